@@ -1,0 +1,68 @@
+// Cartridge memories, NES images in memory and on disk, and CRC-32.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "reader/reader.h"
+
+// One memory that a job transfers: program ROM, character ROM or work RAM.
+struct memory_image {
+    const reader_memory_ops* ops;  // the bus group that reads and writes it
+    const char* name;              // for messages; not owned
+    int32_t size;                  // bytes in the memory
+    int32_t offset;                // bytes transferred so far in the writing pass
+    int32_t attribute;             // 1 read from the cartridge, 0 written to it, 2 unused
+    uint8_t* data;                 // owned buffer (new[]), or null
+    int32_t count;                 // bytes the checking pass declared
+    int32_t increase;              // the increase choice handed to the core script
+    progress_control progress;     // the gauge of this memory
+};
+
+// attribute values
+enum : int32_t { memory_write = 0, memory_read = 1, memory_unused = 2 };
+
+// An NES image in memory. Owns prg.data and chr.data; wram.data is never owned.
+struct romimage {
+    memory_image prg;
+    memory_image chr;   // size 0: the cartridge has character RAM
+    memory_image wram;  // only size is used: non-zero marks battery RAM
+    int32_t mapper;     // 0 to 255
+    int32_t mirroring;  // 1 vertical, 0 horizontal
+    int32_t battery;    // 1: battery-backed work RAM
+};
+
+// Sets size 0, offset 0, the attribute, data null and count 0.
+void memory_image_init(memory_image* m, int32_t attribute);
+
+// Loads an iNES file; true when read. Prints its error through `log`.
+bool nes_image_load(const message_sink* log, const char* path, romimage* image);
+
+// Cuts mirrored ROM data, reports the memories, writes the file safely (never
+// destroying an existing file on failure). Returns the CRC-32 of the ROM data
+// written, or 0 when nothing was written.
+uint32_t nes_image_save(const message_sink* log, romimage* image, const char* path);
+
+// Finds the real size of repeated ROM data. 0 fine (size may be reduced),
+// 1 the data is all 0xFF. A memory smaller than `minimum` is left unchanged.
+int rom_mirror_fix(const message_sink* log, memory_image* m, int32_t minimum);
+
+// Prints "%s RAM\n" or "%s ROM: size 0x%06x, crc32 0x%08x\n".
+void memory_report(const message_sink* log, const memory_image* m);
+
+// Releases prg.data and chr.data and clears both pointers.
+void romimage_free(romimage* image);
+
+uint32_t crc32_update(uint32_t previous, const uint8_t* bytes, size_t length);
+uint32_t crc32(const uint8_t* bytes, size_t length);
+
+// The whole file in a new[] buffer; null and *length 0 when it cannot be
+// opened or is empty.
+uint8_t* file_load(const char* path, size_t* length);
+// 0 after reading up to `length` bytes from the start; 1 when it cannot be opened.
+int file_read_into(uint8_t* buffer, const char* path, size_t length);
+// Writes the bytes safely (temporary file in the same folder, then rename).
+// Returns true on success; on failure the old file is intact and `error`
+// (when given) receives the reason.
+bool file_save(const uint8_t* bytes, const char* path, size_t length, std::string* error = nullptr);

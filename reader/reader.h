@@ -1,0 +1,68 @@
+// The reader operation tables. Every job reaches the cartridge through one
+// constant `reader_driver`; code that handles one memory holds a pointer to
+// the bus group (`cpu` or `ppu`) and never asks which driver or bus it has.
+//
+// All operations run synchronously on the calling thread and return no error
+// code: a transfer failure goes to the error callback given to `open`, which
+// in a job does not return (see report.h).
+#pragma once
+
+#include <cstdint>
+
+#include "report.h"
+
+// Opaque: allocated by `open`, released by `close`; its contents are the
+// driver's own.
+struct reader_handle;
+
+// The six operations of one bus, in this order. Addresses, lengths and results
+// are signed 32-bit; a flag byte counts as on only when it equals 1.
+struct reader_memory_ops {
+    // Reads `length` bytes at `address` into `buffer`, advancing `progress`
+    // (value_add) as blocks arrive. Length 0 transfers nothing.
+    void (*read)(reader_handle* h, const progress_control* progress, int32_t address, int32_t length,
+                 uint8_t* buffer);
+    // Writes `length` bytes of `data` starting at `address`. No progress.
+    void (*write)(reader_handle* h, int32_t address, int32_t length, const uint8_t* data);
+    // Tells the reader the flash chip's command addresses (for flash addresses
+    // 0x0000, 0x2AAA and 0x5555 as seen on this bus), its page size and the
+    // retry flag. Sent before any erase or program on the bus.
+    void (*flash_config)(reader_handle* h, int32_t command_0000, int32_t command_2aaa, int32_t command_5555,
+                         int32_t pagesize, uint8_t retry);
+    // Starts a chip erase; with wait == 1 polls the bus's busy byte until idle.
+    void (*flash_erase)(reader_handle* h, int32_t address, uint8_t wait);
+    // Programs 256-byte blocks. wait == 0: exactly one block, no polling,
+    // returns 256. Otherwise every whole block of `length` (polling after each
+    // when wait == 1). skip_blank == 1 counts an all-0xFF block without sending
+    // it. Returns the bytes accounted as programmed.
+    int32_t (*flash_program)(reader_handle* h, const progress_control* progress, int32_t address, int32_t length,
+                             const uint8_t* data, uint8_t wait, uint8_t skip_blank);
+    // Reads the chip's two identification bytes.
+    void (*flash_id)(reader_handle* h, uint8_t id[2]);
+};
+
+struct reader_driver {
+    const char* name;  // "zelko" or "dummy"; informational only
+    // Opens the reader; null when none could be found or opened. Both
+    // arguments are kept by the handle: `raise` receives every transfer
+    // failure, `log` the driver's own output.
+    reader_handle* (*open)(error_raise_fn raise, const message_sink* log);
+    // Closes the reader and frees the handle. Exactly once per open.
+    void (*close)(reader_handle* h);
+    // Puts a freshly opened reader into its starting state.
+    void (*init)(reader_handle* h);
+    // Busy bytes of both buses' flash programming: [0] CPU, [1] PPU; 0 = idle.
+    void (*flash_status)(reader_handle* h, uint8_t status[2]);
+    // The cartridge's nametable wiring byte: 5 or 10 vertical, 9 or 12
+    // horizontal; anything else is unknown.
+    uint8_t (*vram_connection)(reader_handle* h);
+    reader_memory_ops cpu;
+    reader_memory_ops ppu;
+};
+
+// A progress record that shows nothing: for small internal reads, compares
+// and the connection check.
+extern const progress_control null_progress;
+
+extern const reader_driver dummy_reader;
+extern const reader_driver usb_reader;
