@@ -1,0 +1,27 @@
+// Choice helpers shared by the pages.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class wxChoice;
+class wxTextCtrl;
+
+// Lists the board scripts of the working directory that match `patterns`
+// (hidden files and folders left out) into `choice`, sorted by character
+// code, and selects the first. When none matches, prints
+// "warning: <pattern> <pattern> script not found.\n" into `log` (GUI thread).
+void script_list_fill(wxChoice* choice, const std::vector<std::string>& patterns, wxTextCtrl* log);
+
+// "x1", "x2", "x4", with "x1" selected.
+void increase_choice_fill(wxChoice* choice);
+
+// The increase number of the selection: 1, 2, 4, and 11 for a fourth item
+// ("Auto" on the dump page); 1 for no selection or any other index.
+int increase_choice_value(const wxChoice* choice);
+
+// The selected item as UTF-8; empty when nothing is selected.
+std::string choice_selected_text(const wxChoice* choice);
+
+// Selects the item equal to `name` ignoring case, else the first item.
+void choice_select_name(wxChoice* choice, const std::string& name);

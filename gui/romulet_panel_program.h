@@ -1,0 +1,55 @@
+// The program page: writes an NES image into a flash cartridge on a worker.
+#pragma once
+
+#include <string>
+
+#include "job_thread.h"
+#include "panel_program.h"
+
+class wxFileConfig;
+class wxTextCtrl;
+struct reader_driver;
+
+// What the page's inputs ask for, once they have passed the page's checks.
+struct program_order {
+    std::string script_file;
+    std::string image_file;
+    bool compare = false;
+    std::string cpu_device;
+    int cpu_mode = 0;
+    std::string ppu_device;
+    int ppu_mode = 0;
+};
+
+// The placement code of a mode choice's selection: "full" 3, "top" 1,
+// "bottom" 2, "empty" 0; no selection 0.
+int placement_mode_value(const wxChoice* choice);
+
+class romulet_panel_program : public panel_program {
+public:
+    romulet_panel_program(wxWindow* parent, const reader_driver* driver, int* job_state, wxFileConfig& settings,
+                          wxTextCtrl* log);
+
+    bool Enable(bool enable = true) override;
+
+    // Reads and checks the inputs; prints the first fault and returns false.
+    bool order_read(program_order* order);
+
+    const std::string& sound_success() const { return m_sound_success; }
+    const std::string& sound_fail() const { return m_sound_fail; }
+
+protected:
+    void on_button(wxCommandEvent& event) override;
+
+private:
+    void start();
+    bool device_known(const std::string& name) const;
+    bool launch(const program_order& order);
+
+    page_job m_job;
+    const reader_driver* m_driver;
+    std::string m_sound_success;
+    std::string m_sound_fail;
+    int* m_job_state;  // this page's job is 2
+    wxTextCtrl* m_log;
+};

@@ -1,0 +1,118 @@
+#include "sound.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <canberra.h>
+#include <wx/filename.h>
+
+namespace {
+
+// Plays through libcanberra on its own thread: opening the context may wait
+// for the sound server, which must never stall the GUI thread.
+class canberra_output : public sound_output {
+public:
+    canberra_output() : m_thread([this]() { run(); }) {}
+
+    ~canberra_output() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    void play(const std::string& path) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_queue.push_back(path);
+        }
+        m_wake.notify_all();
+    }
+
+private:
+    void run()
+    {
+        ca_context* context = nullptr;
+        uint32_t id = 0;
+        for (;;) {
+            std::string path;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this]() { return m_quit || !m_queue.empty(); });
+                if (m_queue.empty())
+                    break;
+                path = m_queue.front();
+                m_queue.pop_front();
+            }
+            if (!context) {
+                if (ca_context_create(&context) != CA_SUCCESS) {
+                    context = nullptr;
+                    continue;
+                }
+                ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "romulet", CA_PROP_APPLICATION_ID,
+                                        "romulet", nullptr);
+            }
+            // Asynchronous: returns once the sound has been handed over.
+            ca_context_play(context, ++id, CA_PROP_MEDIA_FILENAME, path.c_str(), CA_PROP_CANBERRA_CACHE_CONTROL,
+                            "never", nullptr);
+        }
+        if (context)
+            ca_context_destroy(context);
+    }
+
+    std::mutex m_mutex;  // protects m_queue and m_quit
+    std::condition_variable m_wake;
+    std::deque<std::string> m_queue;
+    bool m_quit = false;
+    std::thread m_thread;
+};
+
+sound_output* installed = nullptr;
+
+sound_output* standard_output()
+{
+    static canberra_output output;
+    return &output;
+}
+
+}  // namespace
+
+sound_output* sound_output_current()
+{
+    return installed ? installed : standard_output();
+}
+
+sound_output* sound_output_install(sound_output* output)
+{
+    sound_output* previous = installed;
+    installed = output;
+    return previous;
+}
+
+sound_clip::sound_clip(const std::string& file)
+{
+    if (file.empty())
+        return;
+    wxFileName name(wxString::FromUTF8(file));
+    name.MakeAbsolute();
+    std::string path = name.GetFullPath().utf8_string();
+    if (!name.FileExists())
+        return;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::fclose(f);
+        m_path = path;
+    }
+}
+
+void sound_clip::play() const
+{
+    if (ready())
+        sound_output_current()->play(m_path);
+}
