@@ -7,6 +7,7 @@
 // in a job does not return (see report.h).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "report.h"
@@ -66,3 +67,14 @@ extern const progress_control null_progress;
 
 extern const reader_driver dummy_reader;
 extern const reader_driver usb_reader;
+
+// Cooperative stop. A job's worker thread names the flag that cancels it;
+// from then on every driver operation on that thread checks it before each
+// request, pacing sleep and busy poll, and when it is set hands
+// `reader_stop_text` to the handle's error callback instead of going on (a
+// callback that returns makes the operation give up at once). This is how a
+// poll on a reader that never reports idle still ends. The flag is per
+// thread: other threads, tests included, are unaffected. Null stops watching.
+void reader_stop_watch(const std::atomic<bool>* flag);
+bool reader_stop_requested();
+extern const char* const reader_stop_text;

@@ -31,6 +31,7 @@ extern const usb_backend libusb_backend;
 
 // The backend the USB driver uses, libusb_backend until replaced. Installing
 // returns the previous one. One backend serves the whole process; install it
-// before a job opens the reader, never while one runs.
+// before a job opens the reader, never while one runs. Installing null puts
+// libusb_backend back. An open handle keeps the backend it was opened with.
 const usb_backend* usb_backend_install(const usb_backend* backend);
 const usb_backend* usb_backend_current();

@@ -6,6 +6,14 @@
 // firmware, which this project cannot see. These are the defaults; a user
 // whose reader differs sets `usb.vendor` and `usb.mask` in romulet.cfg, and
 // the simulated reader answers with the same defaults.
+//
+// Settings keys (top level of romulet.cfg, read by usb_reader_configure_from_file
+// in usb_settings.h for the window and the command line alike):
+//   usb.vendor=<text>   the manufacturer string the reader reports. It is a
+//                       shell-style pattern (pattern_match), so `*` accepts any
+//                       manufacturer. Absent or empty: default_vendor_name.
+//   usb.mask=<byte>     the XOR mask of every OUT data stage, 0 to 255, written
+//                       in decimal or as 0x.. hexadecimal. Absent: default_out_mask.
 #pragma once
 
 #include <cstdint>
@@ -20,5 +28,9 @@ constexpr const char* product_name = "zelko";
 constexpr const char* default_vendor_name = "romulet.invalid";
 // Default XOR mask of every OUT data stage (settings key usb.mask).
 constexpr uint8_t default_out_mask = 0xA5;
+
+// Every request's timeout; the direct string descriptor read allows longer.
+constexpr int request_timeout_ms = 4000;
+constexpr int descriptor_timeout_ms = 5000;
 
 }  // namespace usb_ids

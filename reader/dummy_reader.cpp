@@ -1,0 +1,133 @@
+// The dummy reader: a stand-in that needs no hardware. It echoes the short
+// CPU writes a board script makes (its mapper register writes), fills reads
+// with fixed patterns and sleeps to keep roughly the real reader's pace, so
+// that scripts and jobs run end to end without a cartridge. It never fails;
+// only a stop request (reader_stop_watch) ends an operation early.
+#include "reader.h"
+
+#include <chrono>
+#include <cstring>
+#include <new>
+#include <thread>
+
+namespace {
+
+struct dummy_handle {
+    error_raise_fn raise;    // kept for the stop request only
+    const message_sink* log; // receives the echoed CPU writes; may be null
+};
+
+dummy_handle* handle_of(reader_handle* h) { return reinterpret_cast<dummy_handle*>(h); }
+
+constexpr int32_t read_step = 512;
+constexpr uint8_t read_fill = 0x02;       // every whole 512-byte step
+constexpr uint8_t read_tail_fill = 0x21;  // the last, shorter step
+constexpr int write_ms = 4;
+constexpr int read_step_ms = 10;
+constexpr int erase_ms = 10;
+constexpr int program_ms = 20;
+constexpr int32_t program_accounted = 512;
+constexpr int32_t echo_limit = 8;  // longer CPU writes are data, not register writes
+
+// Sleeps unless the job is being stopped; false (after telling the
+// callback) when it is.
+bool paced(dummy_handle* d, int ms)
+{
+    if (reader_stop_requested()) {
+        if (d->raise != nullptr)
+            d->raise(reader_stop_text);
+        return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return true;
+}
+
+void progress_add(const progress_control* progress, int delta)
+{
+    const progress_control* p = progress ? progress : &null_progress;
+    p->value_add(p->gauge, p->label, delta);
+}
+
+reader_handle* dummy_open(error_raise_fn raise, const message_sink* log)
+{
+    return reinterpret_cast<reader_handle*>(new dummy_handle{raise, log});
+}
+
+void dummy_close(reader_handle* h) { delete handle_of(h); }
+
+void dummy_init(reader_handle*) {}
+
+void dummy_flash_status(reader_handle*, uint8_t status[2])
+{
+    status[0] = 0;
+    status[1] = 0;
+}
+
+uint8_t dummy_vram_connection(reader_handle*) { return 0; }
+
+// The address is ignored: every read gets the same patterns.
+void dummy_read(reader_handle* h, const progress_control* progress, int32_t, int32_t length, uint8_t* buffer)
+{
+    int32_t left = length;
+    while (left >= read_step) {
+        if (!paced(handle_of(h), read_step_ms))
+            return;
+        std::memset(buffer, read_fill, read_step);
+        progress_add(progress, read_step);
+        buffer += read_step;
+        left -= read_step;
+    }
+    if (left > 0) {
+        std::memset(buffer, read_tail_fill, static_cast<size_t>(left));
+        progress_add(progress, left);
+    }
+}
+
+void dummy_cpu_write(reader_handle* h, int32_t address, int32_t length, const uint8_t* data)
+{
+    dummy_handle* d = handle_of(h);
+    if (length <= echo_limit && d->log != nullptr) {
+        for (int32_t i = 0; i < length; ++i)
+            d->log->print(d->log->object, " cpu_write $%04x <- $%02x\n", address + i, data[i]);
+    }
+    paced(d, write_ms);
+}
+
+void dummy_ppu_write(reader_handle* h, int32_t, int32_t, const uint8_t*) { paced(handle_of(h), write_ms); }
+
+void dummy_flash_config(reader_handle*, int32_t, int32_t, int32_t, int32_t, uint8_t) {}
+
+void dummy_flash_erase(reader_handle* h, int32_t, uint8_t wait)
+{
+    if (wait == 1)
+        paced(handle_of(h), erase_ms);
+}
+
+// Accounts 512 bytes whatever it is given, as the jobs' pacing expects.
+int32_t dummy_flash_program(reader_handle* h, const progress_control* progress, int32_t, int32_t, const uint8_t*,
+                            uint8_t wait, uint8_t)
+{
+    if (wait == 1 && !paced(handle_of(h), program_ms))
+        return 0;
+    progress_add(progress, program_accounted);
+    return program_accounted;
+}
+
+void dummy_flash_id(reader_handle*, uint8_t id[2])
+{
+    id[0] = 0;
+    id[1] = 0;
+}
+
+}  // namespace
+
+const reader_driver dummy_reader = {
+    "dummy",
+    dummy_open,
+    dummy_close,
+    dummy_init,
+    dummy_flash_status,
+    dummy_vram_connection,
+    {dummy_read, dummy_cpu_write, dummy_flash_config, dummy_flash_erase, dummy_flash_program, dummy_flash_id},
+    {dummy_read, dummy_ppu_write, dummy_flash_config, dummy_flash_erase, dummy_flash_program, dummy_flash_id},
+};

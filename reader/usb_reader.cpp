@@ -1,0 +1,301 @@
+// The USB cartridge reader "zelko". Every operation is a short series of
+// vendor control requests on endpoint 0, sent through the backend seam
+// (usb_backend.h): no configuration is selected and no interface claimed.
+//
+// Requests: bmRequestType 0xC0 (IN) or 0x40 (OUT), wValue a 16-bit bus
+// address or 0, wIndex the bus (0 none, 1 CPU, 2 PPU, 3 both), at most 256
+// data bytes. Every OUT data stage travels XORed with the firmware's mask,
+// applied to a copy so that the caller's data never change.
+#include "reader.h"
+
+#include <new>
+#include <string>
+
+#include "usb_backend.h"
+#include "usb_discovery.h"
+#include "usb_ids.h"
+#include "usb_settings.h"
+
+namespace {
+
+struct zelko_handle {
+    const usb_backend* backend;  // the one it was opened through, until close
+    usb_dev_handle* device;
+    error_raise_fn raise;        // receives every failed request's text
+    uint8_t out_mask;            // taken from the settings at open
+};
+
+zelko_handle* handle_of(reader_handle* h) { return reinterpret_cast<zelko_handle*>(h); }
+
+enum bus_index : int { bus_none = 0, bus_cpu = 1, bus_ppu = 2, bus_both = 3 };
+
+enum request_code : int {
+    request_start = 1,            // OUT, no data: the reader's starting state
+    request_cpu_read = 3,         // IN, wValue = address
+    request_cpu_write = 4,        // OUT, wValue = address
+    request_ppu_read = 6,         // IN, wValue = address
+    request_ppu_write = 7,        // OUT, wValue = address
+    request_flash_status = 8,     // IN, wIndex = bus (1 byte) or both (2 bytes); 0 = idle
+    request_flash_config = 9,     // OUT, wIndex = bus, the 9-byte configuration
+    request_flash_program = 10,   // OUT, wValue = block address, wIndex = bus, 256 bytes
+    request_flash_erase = 11,     // OUT, wValue = address, wIndex = bus, no data
+    request_flash_id = 12,        // IN, wIndex = bus, 2 bytes
+    request_vram_connection = 13, // IN, 1 byte: the nametable wiring
+};
+
+// The request codes of one bus group.
+template <int bus> struct bus_requests;
+template <> struct bus_requests<bus_cpu> {
+    static constexpr int read = request_cpu_read;
+    static constexpr int write = request_cpu_write;
+};
+template <> struct bus_requests<bus_ppu> {
+    static constexpr int read = request_ppu_read;
+    static constexpr int write = request_ppu_write;
+};
+
+constexpr int type_in = USB_TYPE_VENDOR | USB_RECIP_DEVICE | USB_ENDPOINT_IN;    // 0xC0
+constexpr int type_out = USB_TYPE_VENDOR | USB_RECIP_DEVICE | USB_ENDPOINT_OUT;  // 0x40
+constexpr int32_t chunk_max = 256;   // the largest data stage the firmware takes
+constexpr int32_t block_size = 256;  // one flash program request
+constexpr int poll_ms = 10;
+constexpr int config_size = 9;
+
+// What became of one request. With the jobs' callback a failure never
+// returns here; a callback that does return lets the operation go on with
+// its next step, while a stop ends the operation.
+enum class outcome { sent, failed, stopped };
+
+bool stop_seen(zelko_handle* u)
+{
+    if (!reader_stop_requested())
+        return false;
+    u->raise(reader_stop_text);
+    return true;
+}
+
+// A negative result carries the library's own text. A short transfer sets
+// no error in the library, whose text would then be stale or empty, so it
+// gets a text of its own.
+void request_failed(zelko_handle* u, int request, int result, int length)
+{
+    std::string text;
+    if (result < 0) {
+        const char* library = u->backend->strerror(u->backend->context);
+        text = library && *library ? library : format_text("USB request %d failed with error %d", request, result);
+    } else {
+        text = format_text("USB request %d transferred %d of %d bytes", request, result, length);
+    }
+    u->raise(text.c_str());
+}
+
+outcome request_in(zelko_handle* u, int request, int value, int index, uint8_t* buffer, int length)
+{
+    if (stop_seen(u))
+        return outcome::stopped;
+    const usb_backend* b = u->backend;
+    int r = b->control_msg(b->context, u->device, type_in, request, value & 0xFFFF, index,
+                           reinterpret_cast<char*>(buffer), length, usb_ids::request_timeout_ms);
+    if (r == length)
+        return outcome::sent;
+    request_failed(u, request, r, length);
+    return outcome::failed;
+}
+
+// `length` is at most chunk_max; zero-length requests carry no data stage.
+outcome request_out(zelko_handle* u, int request, int value, int index, const uint8_t* data, int length)
+{
+    if (stop_seen(u))
+        return outcome::stopped;
+    uint8_t masked[chunk_max];
+    for (int i = 0; i < length; ++i)
+        masked[i] = data[i] ^ u->out_mask;
+    const usb_backend* b = u->backend;
+    int r = b->control_msg(b->context, u->device, type_out, request, value & 0xFFFF, index,
+                           length > 0 ? reinterpret_cast<char*>(masked) : nullptr, length,
+                           usb_ids::request_timeout_ms);
+    if (r == length)
+        return outcome::sent;
+    request_failed(u, request, r, length);
+    return outcome::failed;
+}
+
+// Waits for the bus's flash to report idle, sleeping before every status
+// read so that the programmer has time to turn busy first. A reader that
+// never reports idle keeps this going until the job is stopped; a failed
+// status read (with a callback that returns) ends the wait.
+void busy_wait(zelko_handle* u, int bus)
+{
+    for (;;) {
+        u->backend->sleep_ms(u->backend->context, poll_ms);
+        uint8_t busy = 0;
+        if (request_in(u, request_flash_status, 0, bus, &busy, 1) != outcome::sent || busy == 0)
+            return;
+    }
+}
+
+void progress_add(const progress_control* progress, int delta)
+{
+    const progress_control* p = progress ? progress : &null_progress;
+    p->value_add(p->gauge, p->label, delta);
+}
+
+reader_handle* zelko_open(error_raise_fn raise, const message_sink*)
+{
+    zelko_handle* u = new zelko_handle{usb_backend_current(), nullptr, raise, usb_reader_out_mask()};
+    const std::string vendor = usb_reader_vendor_name();
+    int code = usb_reader_find(u->backend, &u->device, usb_ids::vendor_id, vendor.c_str(), usb_ids::product_id,
+                               usb_ids::product_name, nullptr);
+    if (code != usb_find_found) {
+        delete u;
+        return nullptr;
+    }
+    return reinterpret_cast<reader_handle*>(u);
+}
+
+void zelko_close(reader_handle* h)
+{
+    zelko_handle* u = handle_of(h);
+    if (u == nullptr)
+        return;
+    u->backend->close(u->backend->context, u->device);
+    delete u;
+}
+
+void zelko_init(reader_handle* h) { request_out(handle_of(h), request_start, 0, bus_none, nullptr, 0); }
+
+void zelko_flash_status(reader_handle* h, uint8_t status[2])
+{
+    status[0] = 0;
+    status[1] = 0;
+    request_in(handle_of(h), request_flash_status, 0, bus_both, status, 2);
+}
+
+uint8_t zelko_vram_connection(reader_handle* h)
+{
+    uint8_t wiring = 0;
+    request_in(handle_of(h), request_vram_connection, 0, bus_none, &wiring, 1);
+    return wiring;
+}
+
+template <int bus>
+void zelko_read(reader_handle* h, const progress_control* progress, int32_t address, int32_t length, uint8_t* buffer)
+{
+    zelko_handle* u = handle_of(h);
+    for (int32_t done = 0; done < length;) {
+        const int32_t n = length - done < chunk_max ? length - done : chunk_max;
+        if (request_in(u, bus_requests<bus>::read, address + done, bus_none, buffer + done, n) == outcome::stopped)
+            return;
+        progress_add(progress, n);
+        done += n;
+    }
+}
+
+template <int bus>
+void zelko_write(reader_handle* h, int32_t address, int32_t length, const uint8_t* data)
+{
+    zelko_handle* u = handle_of(h);
+    for (int32_t done = 0; done < length;) {
+        const int32_t n = length - done < chunk_max ? length - done : chunk_max;
+        if (request_out(u, bus_requests<bus>::write, address + done, bus_none, data + done, n) == outcome::stopped)
+            return;
+        done += n;
+    }
+}
+
+// Each 16-bit field carries the low 16 bits of its value, low byte first.
+template <int bus>
+void zelko_flash_config(reader_handle* h, int32_t command_0000, int32_t command_2aaa, int32_t command_5555,
+                      int32_t pagesize, uint8_t retry)
+{
+    const int32_t fields[] = {command_0000, command_2aaa, command_5555, pagesize};
+    uint8_t payload[config_size];
+    for (int i = 0; i < 4; ++i) {
+        payload[2 * i] = static_cast<uint8_t>(fields[i] & 0xFF);
+        payload[2 * i + 1] = static_cast<uint8_t>((fields[i] >> 8) & 0xFF);
+    }
+    payload[8] = retry == 1 ? 1 : 0;
+    request_out(handle_of(h), request_flash_config, 0, bus, payload, config_size);
+}
+
+template <int bus>
+void zelko_flash_erase(reader_handle* h, int32_t address, uint8_t wait)
+{
+    zelko_handle* u = handle_of(h);
+    if (request_out(u, request_flash_erase, address, bus, nullptr, 0) == outcome::stopped)
+        return;
+    if (wait == 1)
+        busy_wait(u, bus);
+}
+
+bool block_blank(const uint8_t* data)
+{
+    for (int32_t i = 0; i < block_size; ++i) {
+        if (data[i] != 0xFF)
+            return false;
+    }
+    return true;
+}
+
+// Sends one block, or with skip_blank skips one that an erased chip already
+// holds; false when the job is being stopped.
+bool block_handle(zelko_handle* u, int bus, int32_t address, const uint8_t* data, uint8_t skip_blank)
+{
+    if (skip_blank == 1 && block_blank(data))
+        return !stop_seen(u);
+    return request_out(u, request_flash_program, address, bus, data, block_size) != outcome::stopped;
+}
+
+// wait == 0: one block at address whatever `length` says, no polling (the
+// caller watches flash_status and feeds both buses side by side). Any other
+// wait: every whole block of `length`, polling after each when wait == 1;
+// a tail shorter than a block is not sent.
+template <int bus>
+int32_t zelko_flash_program(reader_handle* h, const progress_control* progress, int32_t address, int32_t length,
+                          const uint8_t* data, uint8_t wait, uint8_t skip_blank)
+{
+    zelko_handle* u = handle_of(h);
+    if (wait == 0) {
+        if (!block_handle(u, bus, address, data, skip_blank))
+            return 0;
+        progress_add(progress, block_size);
+        return block_size;
+    }
+    int32_t done = 0;
+    while (length - done >= block_size) {
+        if (!block_handle(u, bus, address + done, data + done, skip_blank))
+            return done;
+        progress_add(progress, block_size);
+        done += block_size;
+        if (wait == 1)
+            busy_wait(u, bus);
+    }
+    return done;
+}
+
+template <int bus>
+void zelko_flash_id(reader_handle* h, uint8_t id[2])
+{
+    id[0] = 0;
+    id[1] = 0;
+    request_in(handle_of(h), request_flash_id, 0, bus, id, 2);
+}
+
+template <int bus>
+constexpr reader_memory_ops zelko_bus_ops = {
+    zelko_read<bus>,        zelko_write<bus>,         zelko_flash_config<bus>,
+    zelko_flash_erase<bus>, zelko_flash_program<bus>, zelko_flash_id<bus>,
+};
+
+}  // namespace
+
+const reader_driver usb_reader = {
+    usb_ids::product_name,
+    zelko_open,
+    zelko_close,
+    zelko_init,
+    zelko_flash_status,
+    zelko_vram_connection,
+    zelko_bus_ops<bus_cpu>,
+    zelko_bus_ops<bus_ppu>,
+};
