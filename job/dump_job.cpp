@@ -1,0 +1,234 @@
+#include "dump_job.h"
+
+#include <cstring>
+
+#include "cancel_reader.h"
+#include "job_pass.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Checking pass: no reader, no buffers.
+
+int check_memory_new(engine::vm* v)
+{
+    return script_guarded(v, [&]() -> int {
+        job_context* c = nullptr;
+        if (int r = job_of(v, &c); r < 0)
+            return r;
+        int32_t sizes[2];
+        if (int r = script_args_int(v, 2, sizes); r < 0)
+            return r;
+        if (int r = check_declared_size(v, "cpu_size", sizes[0], cpu_size_maximum); r < 0)
+            return r;
+        if (int r = check_declared_size(v, "ppu_size", sizes[1], ppu_size_maximum); r < 0)
+            return r;
+        c->job.cpu.size = sizes[0];
+        c->job.ppu.size = sizes[1];
+        return 0;
+    });
+}
+
+int check_cpu_read(engine::vm* v)
+{
+    job_context* c = nullptr;
+    void* p = nullptr;
+    if (int r = script_arg_job(v, &p); r < 0)
+        return r;
+    c = static_cast<job_context*>(p);
+    return check_read(v, c->job.cpu, cpu_read_window);
+}
+
+int check_ppu_read(engine::vm* v)
+{
+    void* p = nullptr;
+    if (int r = script_arg_job(v, &p); r < 0)
+        return r;
+    return check_read(v, static_cast<job_context*>(p)->job.ppu, ppu_read_window);
+}
+
+int check_ppu_ramfind(engine::vm* v)
+{
+    return script_return_bool(v, false);
+}
+
+int check_nesfile_save(engine::vm* v)
+{
+    return script_guarded(v, [&]() -> int {
+        job_context* c = nullptr;
+        if (int r = job_of(v, &c); r < 0)
+            return r;
+        return check_sizes(v, c->job, false);
+    });
+}
+
+const script_native_entry checking_natives[] = {
+    {"cpu_write", cpu_write_check},     {"memory_new", check_memory_new},
+    {"nesfile_save", check_nesfile_save}, {"cpu_read", check_cpu_read},
+    {"ppu_read", check_ppu_read},       {"ppu_ramfind", check_ppu_ramfind},
+    {nullptr, nullptr},
+};
+
+// ---------------------------------------------------------------------------
+// Writing pass.
+
+int write_memory_new(engine::vm* v)
+{
+    return script_guarded(v, [&]() -> int {
+        job_context* c = nullptr;
+        if (int r = job_of(v, &c); r < 0)
+            return r;
+        int32_t sizes[2];
+        if (int r = script_args_int(v, 2, sizes); r < 0)
+            return r;
+        if (int r = check_declared_size(v, "cpu_size", sizes[0], cpu_size_maximum); r < 0)
+            return r;
+        if (int r = check_declared_size(v, "ppu_size", sizes[1], ppu_size_maximum); r < 0)
+            return r;
+        dump_config& job = c->job;
+        job.cpu.size = sizes[0];
+        job.ppu.size = sizes[1];
+        memory_image_allocate(job.cpu);
+        if (job.mode == 0)
+            memory_image_allocate(job.ppu);
+        return 0;
+    });
+}
+
+int write_cpu_read(engine::vm* v)
+{
+    return script_guarded(v, [&]() -> int {
+        job_context* c = nullptr;
+        if (int r = job_of(v, &c); r < 0)
+            return r;
+        return transfer_read(v, *c, c->job.cpu, cpu_read_window);
+    });
+}
+
+int write_ppu_read(engine::vm* v)
+{
+    return script_guarded(v, [&]() -> int {
+        job_context* c = nullptr;
+        if (int r = job_of(v, &c); r < 0)
+            return r;
+        return transfer_read(v, *c, c->job.ppu, ppu_read_window);
+    });
+}
+
+// Character RAM keeps what is written to it; ROM does not.
+const uint8_t ramfind_pattern_1[8] = {0xAA, 0x55, 0x00, 0xFF, 0x46, 0x49, 0x07, 0x21};
+const uint8_t ramfind_pattern_2[8] = {'p', 'p', 'u', 't', 'e', 's', 't', 0};
+constexpr int32_t ramfind_address = 0x04D2;
+
+bool ppu_keeps(dump_config& job, const uint8_t pattern[8])
+{
+    uint8_t back[8] = {};
+    job.ppu.ops->write(job.handle, ramfind_address, 8, pattern);
+    job.ppu.ops->read(job.handle, &null_progress, ramfind_address, 8, back);
+    return std::memcmp(back, pattern, 8) == 0;
+}
+
+int write_ppu_ramfind(engine::vm* v)
+{
+    return script_guarded(v, [&]() -> int {
+        job_context* c = nullptr;
+        if (int r = job_of(v, &c); r < 0)
+            return r;
+        dump_config& job = c->job;
+        if (!ppu_keeps(job, ramfind_pattern_1) || !ppu_keeps(job, ramfind_pattern_2))
+            return script_return_bool(v, false);
+        job.ppu.size = 0;
+        job.ppu.offset = 0;
+        return script_return_bool(v, true);
+    });
+}
+
+int write_nesfile_save(engine::vm* v)
+{
+    return script_guarded(v, [&]() -> int {
+        job_context* c = nullptr;
+        if (int r = job_of(v, &c); r < 0)
+            return r;
+        int32_t args[2];
+        if (int r = script_args_int(v, 2, args); r < 0)
+            return r;
+        if (int r = script_check_range(v, "mapper", args[0], {0, 255}); r < 0)
+            return r;
+        dump_config& job = c->job;
+        // An image with bytes that were never read is not a dump.
+        if (!job.cpu.data || (job.ppu.size > 0 && !job.ppu.data))
+            return script_raise(v, "memory_new must come before nesfile_save");
+        if (int r = check_sizes(v, job, true); r < 0)
+            return r;
+
+        romimage image{};
+        image.prg = job.cpu;
+        image.chr = job.ppu;
+        image.wram = memory_image_blank();
+        image.mapper = args[0];
+        image.mirroring = 0;
+        if (args[1] == 1) {
+            uint8_t wiring = cancel_reader.vram_connection(job.handle);
+            image.mirroring = (wiring == 5 || wiring == 10) ? 1 : 0;
+        }
+        image.battery = job.battery ? 1 : 0;
+        job.crc = nes_image_save(&job.log, &image, job.image_file.c_str());
+        c->finished = job.crc != 0;
+        // The buffers stay the job's; the image only borrowed them.
+        memory_release(job.cpu);
+        memory_release(job.ppu);
+        return 0;
+    });
+}
+
+const script_native_entry writing_natives[] = {
+    {"cpu_write", native_cpu_write},      {"memory_new", write_memory_new},
+    {"nesfile_save", write_nesfile_save}, {"cpu_read", write_cpu_read},
+    {"ppu_read", write_ppu_read},         {"ppu_ramfind", write_ppu_ramfind},
+    {nullptr, nullptr},
+};
+
+bool run_dump_core(engine::vm* v, job_context& c)
+{
+    dump_config& job = c.job;
+    return run_core(v, c, "dump", {job.mapper, job.cpu.increase, job.ppu.increase});
+}
+
+}  // namespace
+
+job_outcome dump_job_run(dump_config& job)
+{
+    memory_image_init(&job.cpu, memory_read);
+    job.cpu.name = "Program";
+    memory_image_init(&job.ppu, memory_read);
+    job.ppu.name = "Charcter";
+    job.crc = 0;
+    buffer_release cpu_buffer(job.cpu);
+    buffer_release ppu_buffer(job.ppu);
+    job_context context(job);
+    auto stopped = [&](job_outcome o) { return job.cancelled() ? job_outcome::cancelled : o; };
+
+    {
+        script_instance pass = open_pass(job);
+        script_register_all(pass.get(), checking_natives);
+        if (!run_dump_core(pass.get(), context))
+            return stopped(job_outcome::stopped_before_writing);
+    }
+    if (job.cancelled())
+        return job_outcome::cancelled;
+
+    reader_session reader(job);
+    if (!reader.open_and_test())
+        return stopped(job_outcome::stopped_before_writing);
+
+    bool ran = false;
+    {
+        script_instance pass = open_pass(job);
+        script_register_all(pass.get(), writing_natives);
+        ran = run_dump_core(pass.get(), context);
+    }
+    reader.close();
+    if (ran && context.finished)
+        return job_outcome::completed;
+    return stopped(job_outcome::writing_failed);
+}

@@ -1,0 +1,286 @@
+#include "job_pass.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include "cancel_reader.h"
+#include "dump_job.h"
+
+const char* job_outcome_name(job_outcome outcome)
+{
+    switch (outcome) {
+    case job_outcome::stopped_before_writing:
+        return "stopped before writing";
+    case job_outcome::writing_failed:
+        return "writing failed";
+    case job_outcome::completed:
+        return "completed";
+    case job_outcome::reader_failed:
+        return "reader failed";
+    case job_outcome::cancelled:
+        return "cancelled";
+    }
+    return "unknown";
+}
+
+memory_image memory_image_blank()
+{
+    memory_image m{};
+    m.name = "";
+    m.attribute = memory_unused;
+    m.increase = 1;
+    m.progress = null_progress;
+    return m;
+}
+
+void job_print(const dump_config& job, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string text = vformat_text(format, args);
+    va_end(args);
+    if (job.log.print)
+        job.log.print(job.log.object, "%s", text.c_str());
+    else
+        std::fputs(text.c_str(), stdout);
+}
+
+int job_of(engine::vm* v, job_context** out)
+{
+    void* p = nullptr;
+    if (int r = script_arg_job(v, &p); r < 0)
+        return r;
+    *out = static_cast<job_context*>(p);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+
+void memory_release(memory_image& m)
+{
+    delete[] m.data;
+    m.data = nullptr;
+}
+
+void buffer_release::release()
+{
+    memory_release(m_memory);
+}
+
+void memory_image_allocate(memory_image& m)
+{
+    memory_release(m);
+    m.offset = 0;
+    m.data = new uint8_t[static_cast<size_t>(m.size > 0 ? m.size : 0)]();
+    if (m.progress.range_set)
+        m.progress.range_set(m.progress.gauge, m.size);
+    if (m.progress.value_set)
+        m.progress.value_set(m.progress.gauge, m.progress.label, 0);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Four reads of the same 16 bytes must agree.
+bool bus_stable(reader_handle* h, const message_sink& log, const reader_memory_ops* bus, int32_t address)
+{
+    uint8_t reference[16];
+    uint8_t again[16];
+    bus->read(h, &null_progress, address, 16, reference);
+    for (int i = 0; i < 3; ++i) {
+        bus->read(h, &null_progress, address, 16, again);
+        if (std::memcmp(reference, again, sizeof reference) != 0) {
+            if (log.print)
+                log.print(log.object, "maybe cartridge connection error\n");
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool cartridge_connection_check(reader_handle* handle, const message_sink& log, const reader_memory_ops* cpu,
+                                const reader_memory_ops* ppu)
+{
+    return bus_stable(handle, log, cpu, 0xF000) && bus_stable(handle, log, ppu, 0x0000);
+}
+
+reader_session::reader_session(dump_config& job) : m_job(job), m_cpu_ops(job.cpu.ops), m_ppu_ops(job.ppu.ops) {}
+
+bool reader_session::open_and_test()
+{
+    const reader_driver* d = m_job.driver;
+    reader_handle* h = nullptr;
+    if (d)
+        h = cancel_reader_open(d, m_cpu_ops ? m_cpu_ops : &d->cpu, m_ppu_ops ? m_ppu_ops : &d->ppu,
+                               m_job.cancel.get(), m_job.error_callback, &m_job.log);
+    if (!h) {
+        job_print(m_job, "reader open error\n");
+        return false;
+    }
+    m_open = true;
+    m_job.handle = h;
+    m_job.cpu.ops = &cancel_reader.cpu;
+    m_job.ppu.ops = &cancel_reader.ppu;
+    cancel_reader.init(h);
+    return cartridge_connection_check(h, m_job.log, m_job.cpu.ops, m_job.ppu.ops);
+}
+
+void reader_session::close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    cancel_reader.close(m_job.handle);
+    m_job.handle = nullptr;
+    m_job.cpu.ops = m_cpu_ops;
+    m_job.ppu.ops = m_ppu_ops;
+}
+
+// ---------------------------------------------------------------------------
+
+script_instance open_pass(dump_config& job)
+{
+    script_instance s(script_open(&job.log));
+    script_set_interrupt(s.get(), job.cancel.get());
+    return s;
+}
+
+bool run_core(engine::vm* v, job_context& c, const char* entry, std::initializer_list<int32_t> values)
+{
+    dump_config& job = c.job;
+    if (script_run_file(v, job.core_script.c_str()) < 0) {
+        job_print(job, "dump core script error\n");
+        memory_release(job.cpu);
+        memory_release(job.ppu);
+        return false;
+    }
+    if (script_call(v, entry, &c, job.script_file.c_str(), values) < 0) {
+        memory_release(job.cpu);
+        memory_release(job.ppu);
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+const transfer_window cpu_read_window = {{0x8000, 0x10000}, {0, 0x4000}};
+const transfer_window ppu_read_window = {{0x0000, 0x2000}, {1, 0x2000}};
+const transfer_window cpu_ramrw_window = {{0x6000, 0xDFFF}, {1, 0x2000}};
+
+namespace {
+
+// Window of the address: minimum <= address and address + length <= maximum.
+int check_address(engine::vm* v, const dump_config& job, int32_t address, int32_t length, const transfer_window& w)
+{
+    if (address >= w.address.minimum && int64_t(address) + length <= w.address.maximum)
+        return 0;
+    job_print(job, "address range must be 0x%06x to 0x%06x", static_cast<unsigned>(w.address.minimum),
+              static_cast<unsigned>(w.address.maximum));
+    return script_raise(v, "script logical error");
+}
+
+}  // namespace
+
+int check_read(engine::vm* v, memory_image& m, const transfer_window& w)
+{
+    return script_guarded(v, [&]() -> int {
+        job_context* c = nullptr;
+        if (int r = job_of(v, &c); r < 0)
+            return r;
+        int32_t args[2];
+        if (int r = script_args_int(v, 2, args); r < 0)
+            return r;
+        if (int r = script_check_range(v, "length", args[1], w.length); r < 0)
+            return r;
+        if (int r = check_address(v, c->job, args[0], args[1], w); r < 0)
+            return r;
+        int64_t sum = int64_t(m.count) + args[1];
+        m.count = sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
+        return 0;
+    });
+}
+
+int transfer_args(engine::vm* v, const memory_image& m, const transfer_window& w, int32_t* address,
+                  int32_t* length)
+{
+    job_context* c = nullptr;
+    if (int r = job_of(v, &c); r < 0)
+        return r;
+    int32_t args[2];
+    if (int r = script_args_int(v, 2, args); r < 0)
+        return r;
+    // The writing pass may take another road than its checking pass did
+    // (after ppu_ramfind, say), so the windows are checked again.
+    if (int r = script_check_range(v, "length", args[1], {w.length.minimum, w.length.maximum}); r < 0)
+        return r;
+    if (int r = check_address(v, c->job, args[0], args[1], w); r < 0)
+        return r;
+    if (args[1] > 0 && (!m.data || int64_t(m.offset) + args[1] > m.size)) {
+        job_print(c->job, "%s transfer of 0x%06x bytes at 0x%06x runs past its declared size 0x%06x\n", m.name,
+                  static_cast<unsigned>(args[1]), static_cast<unsigned>(m.offset), static_cast<unsigned>(m.size));
+        return script_raise(v, "script logical error");
+    }
+    *address = args[0];
+    *length = args[1];
+    return 0;
+}
+
+int transfer_read(engine::vm* v, job_context& c, memory_image& m, const transfer_window& w)
+{
+    (void)c;
+    // A zero-length cpu_read is allowed; ppu_read's window starts at 1.
+    transfer_window writing = w;
+    int32_t address = 0, length = 0;
+    if (int r = transfer_args(v, m, writing, &address, &length); r < 0)
+        return r;
+    if (length == 0) {
+        // One bus cycle, as the reader makes for a zero-length request; its
+        // byte lands where the next transfer will, or nowhere at the end.
+        uint8_t scratch = 0;
+        uint8_t* at = (m.data && m.offset < m.size) ? m.data + m.offset : &scratch;
+        m.ops->read(c.job.handle, &m.progress, address, 1, at);
+        return 0;
+    }
+    m.ops->read(c.job.handle, &m.progress, address, length, m.data + m.offset);
+    m.offset += length;
+    return 0;
+}
+
+int check_sizes(engine::vm* v, const dump_config& job, bool writing)
+{
+    int32_t cpu_done = writing ? job.cpu.offset : job.cpu.count;
+    int32_t ppu_done = writing ? job.ppu.offset : job.ppu.count;
+    bool bad = false;
+    if (job.cpu.size != cpu_done) {
+        job_print(job, "cpu_romsize is not connected 0x%06x/0x%06x\n", static_cast<unsigned>(cpu_done),
+                  static_cast<unsigned>(job.cpu.size));
+        bad = true;
+    }
+    if (job.ppu.size != ppu_done) {
+        job_print(job, "ppu_romsize is not connected 0x%06x/0x%06x\n", static_cast<unsigned>(ppu_done),
+                  static_cast<unsigned>(job.ppu.size));
+        bad = true;
+    }
+    return bad ? script_raise(v, "script logical error") : 0;
+}
+
+int check_declared_size(engine::vm* v, const char* name, int32_t size, int32_t maximum)
+{
+    return script_check_range(v, name, size, {0, maximum});
+}
+
+int native_cpu_write(engine::vm* v)
+{
+    if (int r = cpu_write_check(v); r < 0)
+        return r;
+    return script_guarded(v, [&]() -> int {
+        job_context* c = nullptr;
+        if (int r = job_of(v, &c); r < 0)
+            return r;
+        return bus_write_from_script(v, c->job.handle, c->job.cpu.ops);
+    });
+}

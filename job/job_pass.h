@@ -1,0 +1,110 @@
+// What the dump and work-RAM jobs share: the state their natives reach
+// through `d`, scoped owners for the buffers and the reader, the core-script
+// run and the checked transfer routines. Internal to job/.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dump_config.h"
+#include "script_host.h"
+
+// What the scripts see as `d`.
+struct job_context {
+    dump_config& job;
+    // The work-RAM write's copy of what the cartridge held before each block
+    // was written, and how many leading bytes of it are valid.
+    std::unique_ptr<uint8_t[]> backup;
+    int32_t backup_length = 0;
+    // The writing pass loaded the RAM image into the work-RAM buffer.
+    bool image_loaded = false;
+    // The writing pass finished its work: image written, RAM image saved or
+    // every block written and verified.
+    bool finished = false;
+
+    explicit job_context(dump_config& j) : job(j) {}
+};
+
+// The job record behind `d` (index 2), or a raised error.
+int job_of(engine::vm* v, job_context** out);
+
+// Releases a memory's buffer on every way out of the scope.
+class buffer_release {
+public:
+    explicit buffer_release(memory_image& m) : m_memory(m) {}
+    ~buffer_release() { release(); }
+    void release();
+    buffer_release(const buffer_release&) = delete;
+    buffer_release& operator=(const buffer_release&) = delete;
+
+private:
+    memory_image& m_memory;
+};
+
+void memory_release(memory_image& m);
+
+// The open reader of a job. Opens the driver behind a cancel check, points
+// the memories at the wrapper's bus groups, and on every way out closes the
+// reader, clears job.handle and gives the memories their groups back.
+class reader_session {
+public:
+    explicit reader_session(dump_config& job);
+    ~reader_session() { close(); }
+    reader_session(const reader_session&) = delete;
+    reader_session& operator=(const reader_session&) = delete;
+
+    // Prints "reader open error\n" when no reader could be opened; then init
+    // and the connection check. False when the job must stop here.
+    bool open_and_test();
+    void close();
+
+private:
+    dump_config& m_job;
+    const reader_memory_ops* m_cpu_ops;
+    const reader_memory_ops* m_ppu_ops;
+    bool m_open = false;
+};
+
+// Runs the core script and calls `entry` with the job's integers. On failure
+// prints "dump core script error\n" when the file did not run, releases both
+// memories' buffers and returns false.
+bool run_core(engine::vm* v, job_context& c, const char* entry, std::initializer_list<int32_t> values);
+
+// A fresh instance for one pass, watching the job's cancel flag.
+script_instance open_pass(dump_config& job);
+
+// Windows of the read requests (inclusive; address + length <= maximum).
+struct transfer_window {
+    value_range address;
+    value_range length;
+};
+extern const transfer_window cpu_read_window;
+extern const transfer_window ppu_read_window;
+extern const transfer_window cpu_ramrw_window;
+
+// Checking pass: checks (address, length) against the window and adds the
+// length to m.count.
+int check_read(engine::vm* v, memory_image& m, const transfer_window& w);
+// Writing pass: reads the request into m.data + m.offset, never past m.size.
+int transfer_read(engine::vm* v, job_context& c, memory_image& m, const transfer_window& w);
+// Writing pass: checks that the request lies in the window and in the buffer;
+// sets *address and *length. A raised error otherwise.
+int transfer_args(engine::vm* v, const memory_image& m, const transfer_window& w, int32_t* address,
+                  int32_t* length);
+// Checks that everything declared was counted (checking pass) or
+// transferred (writing pass): "cpu_romsize is not connected 0x%06x/0x%06x\n"
+// and/or the ppu line, then "script logical error".
+int check_sizes(engine::vm* v, const dump_config& job, bool writing);
+// Range check of declared sizes.
+int check_declared_size(engine::vm* v, const char* name, int32_t size, int32_t maximum);
+
+// The most that memory_new accepts: what an iNES header can describe.
+constexpr int32_t cpu_size_maximum = 0xFF * 0x4000;
+constexpr int32_t ppu_size_maximum = 0xFF * 0x2000;
+
+// The writing cpu_write: the checking pass's checks again (a script may take
+// another road in its writing pass), then the write on the job's reader.
+int native_cpu_write(engine::vm* v);
+
+void job_print(const dump_config& job, const char* format, ...) __attribute__((format(printf, 2, 3)));

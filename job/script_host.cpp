@@ -1,0 +1,390 @@
+#include "script_host.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/api.h"
+
+namespace {
+
+// What the host hangs on an instance as its foreign pointer.
+struct host_state {
+    const message_sink* sink = nullptr;
+    const std::atomic<bool>* interrupt = nullptr;  // the job's cancel flag
+    std::exception_ptr held;                        // thrown inside a native
+    std::atomic<bool> halt{false};                  // set once `held` is
+};
+
+host_state* state_of(engine::vm* v)
+{
+    return static_cast<host_state*>(engine::foreign(v));
+}
+
+// message_sink::vprint takes a va_list; this builds one for a single "%s".
+void sink_vprint(const message_sink* sink, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    sink->vprint(sink->object, format, args);
+    va_end(args);
+}
+
+void host_print(engine::vm* v, const char* text)
+{
+    host_state* s = state_of(v);
+    if (s && s->sink && s->sink->vprint)
+        sink_vprint(s->sink, "%s", text);
+    else {
+        std::fputs(text, stdout);
+        std::fflush(stdout);
+    }
+}
+
+// Error reports share the print route, except after a cancel: the report of
+// the interrupt would only repeat that the user stopped the job.
+void host_error_print(engine::vm* v, const char* text)
+{
+    host_state* s = state_of(v);
+    if (s && s->interrupt && s->interrupt->load())
+        return;
+    host_print(v, text);
+}
+
+// Rethrows what a native held, leaving the stack at `top`.
+void rethrow_held(engine::vm* v, int top)
+{
+    host_state* s = state_of(v);
+    if (!s || !s->held)
+        return;
+    std::exception_ptr e = s->held;
+    s->held = nullptr;
+    engine::set_top(v, top);
+    std::rethrow_exception(e);
+}
+
+}  // namespace
+
+engine::vm* script_open(const message_sink* sink)
+{
+    engine::vm* v = engine::open(1024);
+    auto* s = new host_state;
+    s->sink = sink;
+    engine::set_foreign(v, s);
+    engine::set_print(v, host_print, host_error_print);
+    engine::push_root(v);
+    engine::install_error_handlers(v);
+    engine::register_io(v);
+    return v;
+}
+
+void script_close(engine::vm* v)
+{
+    if (!v)
+        return;
+    host_state* s = state_of(v);
+    if (engine::top(v) >= 1)
+        engine::pop(v, 1);
+    engine::close(v);
+    delete s;
+}
+
+void script_register(engine::vm* v, const char* name, script_native fn)
+{
+    engine::push_root(v);
+    engine::push_string(v, name);
+    engine::new_native(v, fn);
+    engine::set_native_info(v, -1, name);
+    engine::new_slot(v, -3, false);
+    engine::pop(v, 1);
+}
+
+void script_register_all(engine::vm* v, const script_native_entry* entries)
+{
+    for (; entries->name; ++entries)
+        script_register(v, entries->name, entries->fn);
+}
+
+int script_run_file(engine::vm* v, const char* path)
+{
+    int top = engine::top(v);
+    engine::push_root(v);
+    engine::status s = engine::do_file(v, path, false, true);
+    engine::set_top(v, top);
+    rethrow_held(v, top);
+    return s == engine::status::ok ? 0 : -1;
+}
+
+int script_call(engine::vm* v, const char* name, void* job, const char* text, int count, const int32_t* values)
+{
+    int top = engine::top(v);
+    engine::push_root(v);
+    engine::push_string(v, name);
+    if (engine::get(v, -2) != engine::status::ok) {
+        engine::reset_error(v);
+        engine::set_top(v, top);
+        return -1;
+    }
+    engine::push_root(v);
+    engine::push_userpointer(v, job);
+    engine::push_string(v, text ? text : "");
+    for (int i = 0; i < count; ++i)
+        engine::push_integer(v, values[i]);
+    engine::status s = engine::call(v, count + 3, false, true);
+    engine::set_top(v, top);
+    rethrow_held(v, top);
+    return s == engine::status::ok ? 0 : -1;
+}
+
+int script_call(engine::vm* v, const char* name, void* job, const char* text, std::initializer_list<int32_t> values)
+{
+    return script_call(v, name, job, text, static_cast<int>(values.size()), values.begin());
+}
+
+void script_set_interrupt(engine::vm* v, const std::atomic<bool>* flag)
+{
+    host_state* s = state_of(v);
+    s->interrupt = flag;
+    if (!s->halt.load())
+        engine::set_interrupt(v, flag);
+}
+
+const message_sink* script_sink(engine::vm* v)
+{
+    host_state* s = state_of(v);
+    return s ? s->sink : nullptr;
+}
+
+void script_print(engine::vm* v, const char* text)
+{
+    if (engine::print_fn p = engine::get_print(v))
+        p(v, text);
+}
+
+void script_print_banner(const message_sink* sink)
+{
+    std::string name = std::string(engine::version()) + " (" + engine::language() + ") ";
+    std::string copyright = std::string(engine::copyright()) + "\n";
+    if (sink && sink->print) {
+        sink->print(sink->object, "%s", name.c_str());
+        sink->print(sink->object, "%s", copyright.c_str());
+    } else {
+        std::fputs(name.c_str(), stdout);
+        std::fputs(copyright.c_str(), stdout);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+bool script_arg_int(engine::vm* v, int index, int32_t* out)
+{
+    if (index > engine::top(v))
+        return false;
+    engine::integer n = 0;
+    if (!engine::get_integer(v, index, &n))
+        return false;
+    *out = n;
+    return true;
+}
+
+int script_args_int(engine::vm* v, int count, int32_t* out)
+{
+    if (engine::top(v) != count + 2)
+        return engine::raise_error(v, "argument number error");
+    for (int i = 0; i < count; ++i)
+        if (!script_arg_int(v, 3 + i, &out[i]))
+            return engine::raise_error(v, "argument type error");
+    return 0;
+}
+
+int script_arg_job(engine::vm* v, void** job)
+{
+    if (engine::top(v) < 2 || !engine::get_userpointer(v, 2, job))
+        return engine::raise_error(v, "1st argument must be d (userpointer)");
+    return 0;
+}
+
+int script_check_range(engine::vm* v, const char* name, int32_t value, value_range range)
+{
+    if (range.minimum <= value && value <= range.maximum)
+        return 0;
+    std::string text = format_text("%s range must be 0x%06x to 0x%06x", name, static_cast<unsigned>(range.minimum),
+                                   static_cast<unsigned>(range.maximum));
+    script_print(v, text.c_str());
+    return engine::raise_error(v, "script logical error");
+}
+
+int script_raise(engine::vm* v, const char* message)
+{
+    return engine::raise_error(v, message);
+}
+
+int script_return_bool(engine::vm* v, bool value)
+{
+    engine::push_bool(v, value);
+    return 1;
+}
+
+bool script_slot_int(engine::vm* v, const char* key, int32_t* out)
+{
+    engine::push_string(v, key);
+    if (engine::raw_get(v, -2) != engine::status::ok) {
+        engine::reset_error(v);
+        return false;
+    }
+    engine::integer n = 0;
+    if (!engine::get_integer(v, -1, &n))
+        return false;
+    *out = n;
+    engine::pop(v, 1);
+    return true;
+}
+
+bool script_slot_bool(engine::vm* v, const char* key, bool* out)
+{
+    engine::push_string(v, key);
+    if (engine::raw_get(v, -2) != engine::status::ok) {
+        engine::reset_error(v);
+        return false;
+    }
+    bool b = false;
+    if (!engine::get_bool(v, -1, &b))
+        return false;
+    *out = b;
+    engine::pop(v, 1);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+int native_nothing(engine::vm*)
+{
+    return 0;
+}
+
+namespace {
+
+constexpr value_range cpu_write_address = {0x4000, 0x10000};
+constexpr value_range cpu_write_data = {0x00, 0xFF};
+
+// Element i of the array at `index`, pushed; false (nothing pushed) when it
+// cannot be fetched.
+bool push_element(engine::vm* v, int index, int i)
+{
+    engine::push_integer(v, i);
+    if (engine::get(v, index) != engine::status::ok) {
+        engine::reset_error(v);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int cpu_write_check(engine::vm* v)
+{
+    return script_guarded(v, [&]() -> int {
+        if (engine::top(v) < 4)
+            return engine::raise_error(v, "argument number error");
+        switch (engine::type_of(v, 4)) {
+        case engine::value_type::integer: {
+            int32_t args[2];
+            if (int r = script_args_int(v, 2, args); r < 0)
+                return r;
+            if (int r = script_check_range(v, "address", args[0], cpu_write_address); r < 0)
+                return r;
+            if (int r = script_check_range(v, "data", args[1], cpu_write_data); r < 0)
+                return r;
+            return 0;
+        }
+        case engine::value_type::array: {
+            int32_t address = 0;
+            if (!script_arg_int(v, 3, &address))
+                return engine::raise_error(v, "argument number error");
+            int n = engine::size(v, 4);
+            for (int i = 0; i < n; ++i) {
+                if (int r = script_check_range(v, "address", address, cpu_write_address); r < 0)
+                    return r;
+                if (!push_element(v, 4, i))
+                    return engine::raise_error(v, "script type error");
+                int32_t data = 0;
+                bool is_int = script_arg_int(v, engine::top(v), &data);
+                engine::pop(v, 1);
+                if (!is_int)
+                    return engine::raise_error(v, "script type error");
+                if (int r = script_check_range(v, "data", data, cpu_write_data); r < 0)
+                    return r;
+                // A 32-bit wrap cannot pass the address check above.
+                address = static_cast<int32_t>(static_cast<uint32_t>(address) + 1);
+            }
+            return 0;
+        }
+        default:
+            return engine::raise_error(v, "script type error");
+        }
+    });
+}
+
+int bus_write_from_script(engine::vm* v, reader_handle* handle, const reader_memory_ops* bus)
+{
+    if (engine::top(v) < 4)
+        return 0;
+    int32_t address = 0;
+    script_arg_int(v, 3, &address);
+    switch (engine::type_of(v, 4)) {
+    case engine::value_type::integer: {
+        int32_t data = 0;
+        script_arg_int(v, 4, &data);
+        uint8_t byte = static_cast<uint8_t>(data);
+        bus->write(handle, address, 1, &byte);
+        return 0;
+    }
+    case engine::value_type::array: {
+        int n = engine::size(v, 4);
+        std::vector<uint8_t> bytes(static_cast<size_t>(n > 0 ? n : 0));
+        for (int i = 0; i < n; ++i) {
+            int32_t data = 0;
+            if (push_element(v, 4, i)) {
+                script_arg_int(v, engine::top(v), &data);
+                engine::pop(v, 1);
+            }
+            bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(data);
+        }
+        bus->write(handle, address, n, bytes.data());
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+int script_hold_exception(engine::vm* v, std::exception_ptr e)
+{
+    host_state* s = state_of(v);
+    std::string text = "stopped";
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        text = x.what();
+    } catch (...) {
+    }
+    if (s) {
+        if (!s->held)
+            s->held = e;
+        // The failure is reported once, by whoever catches it after the
+        // engine has unwound; the engine's own report would repeat it.
+        s->halt.store(true);
+        engine::set_interrupt(v, &s->halt);
+        engine::set_print(v, engine::get_print(v), nullptr);
+    }
+    return engine::raise_error(v, text.c_str());
+}
+
+bool script_holds_exception(engine::vm* v)
+{
+    host_state* s = state_of(v);
+    return s && s->held;
+}

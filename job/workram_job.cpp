@@ -1,0 +1,313 @@
+#include "workram_job.h"
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "dump_job.h"
+#include "image/safe_file.h"
+#include "job_pass.h"
+
+namespace {
+
+constexpr int32_t workram_size_maximum = 0x100000;
+
+// The RAM image's length in bytes, or -1 when it cannot be opened.
+long long file_length(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return -1;
+    long long n = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0)
+        n = std::ftell(f);
+    std::fclose(f);
+    return n;
+}
+
+// A write job must have a whole save to write: a shorter file would leave
+// part of the cartridge's RAM overwritten with whatever the buffer held.
+int check_ram_image(engine::vm* v, const dump_config& job)
+{
+    long long length = file_length(job.image_file);
+    if (length < 0)
+        return script_raise(v, "RAM image open error");
+    if (length < job.cpu.size) {
+        job_print(job, "RAM image %s holds 0x%06llx bytes, the work RAM 0x%06x; nothing is written\n",
+                  job.image_file.c_str(), length, static_cast<unsigned>(job.cpu.size));
+        return script_raise(v, "RAM image too short");
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Checking pass. Unlike the dump's, it allocates the work-RAM buffer, which
+// the writing pass then fills.
+
+int check_memory_new(engine::vm* v)
+{
+    return script_guarded(v, [&]() -> int {
+        job_context* c = nullptr;
+        if (int r = job_of(v, &c); r < 0)
+            return r;
+        int32_t sizes[2];
+        if (int r = script_args_int(v, 2, sizes); r < 0)
+            return r;
+        if (int r = check_declared_size(v, "ram_size", sizes[0], workram_size_maximum); r < 0)
+            return r;
+        if (int r = check_declared_size(v, "other_size", sizes[1], ppu_size_maximum); r < 0)
+            return r;
+        dump_config& job = c->job;
+        job.cpu.size = sizes[0];
+        job.ppu.size = sizes[1];
+        memory_image_allocate(job.cpu);
+        if (job.mode == 2)
+            return check_ram_image(v, job);
+        return 0;
+    });
+}
+
+int check_cpu_ramrw(engine::vm* v)
+{
+    void* p = nullptr;
+    if (int r = script_arg_job(v, &p); r < 0)
+        return r;
+    return check_read(v, static_cast<job_context*>(p)->job.cpu, cpu_ramrw_window);
+}
+
+int check_memory_finalize(engine::vm* v)
+{
+    return script_guarded(v, [&]() -> int {
+        job_context* c = nullptr;
+        if (int r = job_of(v, &c); r < 0)
+            return r;
+        return check_sizes(v, c->job, false);
+    });
+}
+
+const script_native_entry checking_natives[] = {
+    {"memory_new", check_memory_new},
+    {"cpu_write", cpu_write_check},
+    {"cpu_ramrw", check_cpu_ramrw},
+    {"memory_finalize", check_memory_finalize},
+    {nullptr, nullptr},
+};
+
+// ---------------------------------------------------------------------------
+// Writing pass, read job.
+
+int read_cpu_ramrw(engine::vm* v)
+{
+    return script_guarded(v, [&]() -> int {
+        job_context* c = nullptr;
+        if (int r = job_of(v, &c); r < 0)
+            return r;
+        return transfer_read(v, *c, c->job.cpu, cpu_ramrw_window);
+    });
+}
+
+int read_memory_finalize(engine::vm* v)
+{
+    return script_guarded(v, [&]() -> int {
+        job_context* c = nullptr;
+        if (int r = job_of(v, &c); r < 0)
+            return r;
+        dump_config& job = c->job;
+        if (!job.cpu.data)
+            return 0;
+        if (int r = check_sizes(v, job, true); r < 0) {
+            memory_release(job.cpu);
+            return r;
+        }
+        std::string error;
+        if (safe_file_write(job.image_file.c_str(), job.cpu.data, static_cast<size_t>(job.cpu.size), &error)) {
+            c->finished = true;
+        } else {
+            job_print(job, "the RAM image could not be saved: %s\n", error.c_str());
+        }
+        memory_release(job.cpu);
+        return 0;
+    });
+}
+
+const script_native_entry read_natives[] = {
+    {"cpu_write", native_cpu_write},
+    {"memory_new", native_nothing},
+    {"cpu_ramrw", read_cpu_ramrw},
+    {"memory_finalize", read_memory_finalize},
+    {nullptr, nullptr},
+};
+
+// ---------------------------------------------------------------------------
+// Writing pass, write job.
+
+int write_memory_new(engine::vm* v)
+{
+    return script_guarded(v, [&]() -> int {
+        job_context* c = nullptr;
+        if (int r = job_of(v, &c); r < 0)
+            return r;
+        dump_config& job = c->job;
+        if (!job.cpu.data)
+            return script_raise(v, "script logical error");
+        // The file may have changed since the checking pass.
+        if (int r = check_ram_image(v, job); r < 0)
+            return r;
+        if (file_read_into(job.cpu.data, job.image_file.c_str(), static_cast<size_t>(job.cpu.size)) != 0)
+            return script_raise(v, "RAM image open error");
+        job.cpu.offset = 0;
+        c->backup.reset(new uint8_t[static_cast<size_t>(job.cpu.size)]());
+        c->backup_length = 0;
+        c->image_loaded = true;
+        return 0;
+    });
+}
+
+// Keeps the block's current bytes, writes the new ones, reads them back.
+int write_cpu_ramrw(engine::vm* v)
+{
+    return script_guarded(v, [&]() -> int {
+        job_context* c = nullptr;
+        if (int r = job_of(v, &c); r < 0)
+            return r;
+        dump_config& job = c->job;
+        memory_image& m = job.cpu;
+        if (!c->image_loaded)
+            return script_raise(v, "memory_new must come before cpu_ramrw");
+        int32_t address = 0, length = 0;
+        if (int r = transfer_args(v, m, cpu_ramrw_window, &address, &length); r < 0)
+            return r;
+        const uint8_t* source = m.data + m.offset;
+        uint8_t* previous = c->backup.get() + m.offset;
+        m.ops->read(job.handle, &null_progress, address, length, previous);
+        // From here on the block may change on the cartridge.
+        c->backup_length = m.offset + length;
+        m.ops->write(job.handle, address, length, source);
+        std::unique_ptr<uint8_t[]> back(new uint8_t[static_cast<size_t>(length)]());
+        m.ops->read(job.handle, &m.progress, address, length, back.get());
+        m.offset += length;
+        if (std::memcmp(source, back.get(), static_cast<size_t>(length)) != 0)
+            return script_raise(v, "memory write failed");
+        return 0;
+    });
+}
+
+int write_memory_finalize(engine::vm* v)
+{
+    return script_guarded(v, [&]() -> int {
+        job_context* c = nullptr;
+        if (int r = job_of(v, &c); r < 0)
+            return r;
+        dump_config& job = c->job;
+        bool all_written = c->image_loaded && job.cpu.offset == job.cpu.size;
+        memory_release(job.cpu);
+        if (!all_written && c->image_loaded)
+            return check_sizes(v, job, true);
+        c->finished = all_written;
+        return 0;
+    });
+}
+
+const script_native_entry write_natives[] = {
+    {"cpu_write", native_cpu_write},
+    {"memory_new", write_memory_new},
+    {"cpu_ramrw", write_cpu_ramrw},
+    {"memory_finalize", write_memory_finalize},
+    {nullptr, nullptr},
+};
+
+// ---------------------------------------------------------------------------
+
+std::string timestamp(long long unix_time)
+{
+    std::time_t t = static_cast<std::time_t>(unix_time);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+// Saves what the cartridge held before the write, whatever ended the pass.
+void save_backup(dump_config& job, job_context& c)
+{
+    if (!c.backup || c.backup_length == 0)
+        return;
+    std::string name = workram_backup_name(job.image_file, static_cast<long long>(std::time(nullptr)));
+    std::string base = name;
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(name, ec) && n < 1000; ++n) {
+        std::filesystem::path p(base);
+        name = (p.parent_path() / (p.stem().string() + "-" + std::to_string(n) + p.extension().string())).string();
+    }
+    std::string error;
+    if (!safe_file_write(name.c_str(), c.backup.get(), static_cast<size_t>(c.backup_length), &error)) {
+        job_print(job, "the previous work RAM could not be saved: %s\n", error.c_str());
+        return;
+    }
+    job.backup_file = name;
+    if (c.backup_length == job.cpu.size)
+        job_print(job, "previous work RAM saved in %s\n", name.c_str());
+    else
+        job_print(job, "previous work RAM (the first 0x%06x of 0x%06x bytes, the rest was not written) saved in %s\n",
+                  static_cast<unsigned>(c.backup_length), static_cast<unsigned>(job.cpu.size), name.c_str());
+}
+
+}  // namespace
+
+std::string workram_backup_name(const std::string& image_file, long long unix_time)
+{
+    std::filesystem::path p(image_file);
+    std::string ext = p.extension().string();
+    if (ext.empty())
+        ext = ".sav";
+    std::string file = p.stem().string() + ".before-" + timestamp(unix_time) + ext;
+    return (p.parent_path() / file).string();
+}
+
+job_outcome workram_job_run(dump_config& job)
+{
+    if (job.mode != 1 && job.mode != 2)
+        return job_outcome::stopped_before_writing;
+    bool read_job = job.mode == 1;
+    memory_image_init(&job.cpu, read_job ? memory_read : memory_write);
+    job.cpu.name = "Workram";
+    memory_image_init(&job.ppu, memory_unused);
+    job.ppu.name = "N/A";
+    job.backup_file.clear();
+    buffer_release cpu_buffer(job.cpu);
+    buffer_release ppu_buffer(job.ppu);
+    job_context context(job);
+    auto stopped = [&](job_outcome o) { return job.cancelled() ? job_outcome::cancelled : o; };
+
+    {
+        script_instance pass = open_pass(job);
+        script_register_all(pass.get(), checking_natives);
+        if (!run_core(pass.get(), context, "workram_rw", {job.cpu.increase}))
+            return stopped(job_outcome::stopped_before_writing);
+    }
+    if (job.cancelled())
+        return job_outcome::cancelled;
+
+    reader_session reader(job);
+    if (!reader.open_and_test())
+        return stopped(job_outcome::stopped_before_writing);
+
+    bool ran = false;
+    try {
+        script_instance pass = open_pass(job);
+        script_register_all(pass.get(), read_job ? read_natives : write_natives);
+        ran = run_core(pass.get(), context, "workram_rw", {job.cpu.increase});
+    } catch (...) {
+        reader.close();
+        save_backup(job, context);
+        throw;
+    }
+    reader.close();
+    save_backup(job, context);
+    if (ran && context.finished)
+        return job_outcome::completed;
+    return stopped(job_outcome::writing_failed);
+}
