@@ -1,0 +1,5 @@
+// A compile error is reported on standard error; nothing runs; exit 254.
+print("never printed\n");
+local x = ;
+// expect exit: 254
+// expect stderr: shell_compile_error.nut line = (4) column = (11) : error expression expected
