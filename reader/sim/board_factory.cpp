@@ -1,0 +1,161 @@
+#include "board_factory.h"
+
+#include <cctype>
+
+#include "boards/board_axrom.h"
+#include "boards/board_bnrom.h"
+#include "boards/board_cnrom.h"
+#include "boards/board_color_dreams.h"
+#include "boards/board_gxrom.h"
+#include "boards/board_mmc1.h"
+#include "boards/board_mmc2.h"
+#include "boards/board_mmc3.h"
+#include "boards/board_nrom.h"
+#include "boards/board_uxrom.h"
+
+namespace {
+
+enum class chr_need { any, ram, rom };
+
+// What a variant adds to the board class: its memories.
+struct variant_row {
+    int mapper;
+    const char* name;
+    chr_need chr;
+    uint32_t wram_size;
+    bool battery_board;  // the board always carries a battery
+};
+
+const variant_row variant_rows[] = {
+    {1, "SNROM", chr_need::ram, 0x2000, true},
+    {1, "SUROM", chr_need::ram, 0x2000, true},
+    {1, "SKROM", chr_need::rom, 0x2000, true},
+    {1, "SLROM", chr_need::rom, 0, false},
+    {1, "SGROM", chr_need::ram, 0, false},
+    {2, "UNROM", chr_need::any, 0, false},
+    {2, "UOROM", chr_need::any, 0, false},
+    {4, "TKROM", chr_need::rom, 0x2000, true},
+    {4, "TLROM", chr_need::rom, 0, false},
+    {4, "TSROM", chr_need::rom, 0x2000, false},
+    {4, "TNROM", chr_need::ram, 0x2000, true},
+    {4, "TGROM", chr_need::ram, 0, false},
+};
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+const variant_row* find_variant(int mapper, const std::string& name) {
+    for (const variant_row& v : variant_rows)
+        if (v.mapper == mapper && name == v.name) return &v;
+    return nullptr;
+}
+
+// The variant an image implies when none is named.
+std::string default_variant(const sim_cartridge_spec& spec) {
+    bool chr_ram = spec.chr.empty() && !spec.chr_flash;
+    uint32_t prg = spec.prg_flash ? spec.prg_flash->capacity : static_cast<uint32_t>(spec.prg.size());
+    if (spec.mapper == 1) return chr_ram ? (prg > 0x40000 ? "SUROM" : "SNROM") : "SKROM";
+    return "";
+}
+
+std::unique_ptr<sim_board> make_board(int mapper, const std::string& variant) {
+    static const mmc1_variant snrom{"SNROM", true, false};
+    static const mmc1_variant surom{"SUROM", false, true};
+    static const mmc1_variant skrom{"SKROM", false, false};
+    static const mmc1_variant slrom{"SLROM", false, false};
+    static const mmc1_variant sgrom{"SGROM", false, false};
+    switch (mapper) {
+    case 0: return std::make_unique<board_nrom>();
+    case 1: {
+        const mmc1_variant& v = variant == "SNROM"   ? snrom
+                                : variant == "SUROM" ? surom
+                                : variant == "SLROM" ? slrom
+                                : variant == "SGROM" ? sgrom
+                                                     : skrom;
+        return std::make_unique<board_mmc1>(v);
+    }
+    case 2:
+        if (variant == "UNROM") return std::make_unique<board_uxrom>("UNROM", 0x07);
+        if (variant == "UOROM") return std::make_unique<board_uxrom>("UOROM", 0x0F);
+        return std::make_unique<board_uxrom>("UxROM", 0xFF);
+    case 3: return std::make_unique<board_cnrom>();
+    case 4: {
+        static const char* const names[] = {"TKROM", "TLROM", "TSROM", "TNROM", "TGROM"};
+        for (const char* n : names)
+            if (variant == n) return std::make_unique<board_mmc3>(n);
+        return std::make_unique<board_mmc3>("TxROM");
+    }
+    case 7: return std::make_unique<board_axrom>();
+    case 9: return std::make_unique<board_mmc2>();
+    case 10: return std::make_unique<board_mmc4>();
+    case 11: return std::make_unique<board_color_dreams>();
+    case 34: return std::make_unique<board_bnrom>();
+    case 66: return std::make_unique<board_gxrom>();
+    default: return nullptr;
+    }
+}
+
+// Work RAM of the boards whose mapper number alone implies it.
+uint32_t mapper_wram(int mapper) { return mapper == 4 || mapper == 10 ? 0x2000 : 0; }
+
+}  // namespace
+
+std::vector<std::string> sim_board_variants(int mapper) {
+    std::vector<std::string> names;
+    for (const variant_row& v : variant_rows)
+        if (v.mapper == mapper) names.push_back(v.name);
+    return names;
+}
+
+sim_board_build sim_board_create(const sim_cartridge_spec& spec, const sim_clock& clock, std::string* error) {
+    sim_board_build out;
+    std::string variant = upper(spec.variant);
+    if (variant.empty()) variant = default_variant(spec);
+    std::unique_ptr<sim_board> board = make_board(spec.mapper, variant);
+    if (!board) {
+        *error = "no simulated board for mapper " + std::to_string(spec.mapper);
+        return out;
+    }
+    const variant_row* row = variant.empty() ? nullptr : find_variant(spec.mapper, variant);
+    if (!variant.empty() && !row && upper(board->name()) != variant) {
+        *error = "mapper " + std::to_string(spec.mapper) + " has no board " + spec.variant;
+        return out;
+    }
+    bool chr_ram = spec.chr.empty() && !spec.chr_flash;
+    if (row && row->chr == chr_need::ram && !chr_ram) {
+        *error = std::string("board ") + row->name + " has character RAM, not character ROM or flash";
+        return out;
+    }
+    if (row && row->chr == chr_need::rom && chr_ram) {
+        *error = std::string("board ") + row->name + " needs character ROM or flash";
+        return out;
+    }
+    if (spec.prg_flash && spec.prg.size() > spec.prg_flash->capacity) {
+        *error = std::string("program memory larger than the ") + spec.prg_flash->name;
+        return out;
+    }
+    if (spec.chr_flash && spec.chr.size() > spec.chr_flash->capacity) {
+        *error = std::string("character memory larger than the ") + spec.chr_flash->name;
+        return out;
+    }
+    if (!spec.prg_flash && spec.prg.empty()) {
+        *error = "the image has no program memory";
+        return out;
+    }
+
+    sim_memory prg = spec.prg_flash ? sim_memory::make_flash(*spec.prg_flash, clock, spec.prg)
+                                    : sim_memory::make_rom(spec.prg);
+    sim_memory chr = spec.chr_flash ? sim_memory::make_flash(*spec.chr_flash, clock, spec.chr)
+                     : chr_ram      ? sim_memory::make_ram(0x2000)
+                                    : sim_memory::make_rom(spec.chr);
+    uint32_t wram_size = row ? row->wram_size : mapper_wram(spec.mapper);
+    sim_memory wram = sim_memory::make_ram(wram_size);
+    for (size_t i = 0; i < spec.wram.size() && i < wram_size; ++i) wram.bytes()[i] = spec.wram[i];
+
+    out.battery = wram_size != 0 && (spec.battery || (row && row->battery_board && !spec.variant.empty()));
+    board->install(std::move(prg), std::move(chr), std::move(wram), spec.mirroring);
+    out.board = std::move(board);
+    return out;
+}

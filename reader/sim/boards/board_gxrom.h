@@ -1,0 +1,18 @@
+// GxROM (mapper 66): any write to $8000-$FFFF selects a 32 KiB program
+// bank with bits 4-5 and an 8 KiB character bank with bits 0-1.
+#pragma once
+
+#include "../sim_board.h"
+
+class board_gxrom : public sim_board {
+public:
+    const char* name() const override { return "GxROM"; }
+
+protected:
+    uint32_t prg_page_size() const override { return 0x8000; }
+    void on_reset() override { on_cpu_write(0x8000, 0); }
+    void on_cpu_write(uint16_t, uint8_t value) override {
+        select_prg(0, (value >> 4) & 0x03);
+        select_chr(0, value & 0x03);
+    }
+};

@@ -1,0 +1,96 @@
+#include "sim_board.h"
+
+void sim_board::install(sim_memory prg, sim_memory chr, sim_memory wram, int mirroring) {
+    m_prg = std::move(prg);
+    m_chr = std::move(chr);
+    m_wram = std::move(wram);
+    m_mirroring = mirroring;
+    power_on();
+}
+
+void sim_board::power_on() {
+    for (uint32_t& o : m_prg_map) o = 0;
+    for (uint32_t& o : m_chr_map) o = 0;
+    on_reset();
+}
+
+uint32_t sim_board::bank_offset(int bank, uint32_t page, uint32_t size) {
+    int count = static_cast<int>(size / page);
+    if (count == 0) return 0;  // memory smaller than a page: mirrored
+    bank %= count;
+    if (bank < 0) bank += count;
+    return static_cast<uint32_t>(bank) * page;
+}
+
+int sim_board::prg_bank_count() const {
+    int n = static_cast<int>(m_prg.size() / prg_page_size());
+    return n ? n : 1;
+}
+
+int sim_board::chr_bank_count() const {
+    int n = static_cast<int>(m_chr.size() / chr_page_size());
+    return n ? n : 1;
+}
+
+void sim_board::select_prg(int slot, int bank) {
+    uint32_t page = prg_page_size();
+    uint32_t base = bank_offset(bank, page, m_prg.size());
+    uint32_t per_page = page / 0x2000;
+    for (uint32_t i = 0; i < per_page; ++i) {
+        uint32_t s = static_cast<uint32_t>(slot) * per_page + i;
+        if (s < 4) m_prg_map[s] = base + i * 0x2000;
+    }
+}
+
+void sim_board::select_chr(int slot, int bank) {
+    uint32_t page = chr_page_size();
+    uint32_t base = bank_offset(bank, page, m_chr.size());
+    uint32_t per_page = page / 0x400;
+    for (uint32_t i = 0; i < per_page; ++i) {
+        uint32_t s = static_cast<uint32_t>(slot) * per_page + i;
+        if (s < 8) m_chr_map[s] = base + i * 0x400;
+    }
+}
+
+uint32_t sim_board::prg_offset(uint16_t address) const {
+    return m_prg_map[(address - 0x8000) >> 13] + (address & 0x1FFF);
+}
+
+uint32_t sim_board::chr_offset(uint16_t address) const {
+    return m_chr_map[address >> 10] + (address & 0x3FF);
+}
+
+uint8_t sim_board::cpu_read(uint16_t address) {
+    if (address >= 0x8000 && m_prg.present()) m_cpu_bus = m_prg.read(prg_offset(address));
+    else if (address >= 0x6000 && address < 0x8000 && m_wram.present() && wram_readable())
+        m_cpu_bus = m_wram.read(address & 0x1FFF);
+    return m_cpu_bus;
+}
+
+void sim_board::cpu_write(uint16_t address, uint8_t value) {
+    m_cpu_bus = value;
+    if (address >= 0x6000 && address < 0x8000) {
+        if (m_wram.present() && wram_readable() && wram_writable()) m_wram.write(address & 0x1FFF, value);
+        return;
+    }
+    if (address < 0x8000) return;
+    // The flash chip sees the cycle with the banks as they were; the
+    // registers latch the value at the end of it.
+    if (flash_board() && flash_write_enabled(address)) m_prg.write(prg_offset(address), value);
+    if (!flash_board() || register_write_enabled(address)) on_cpu_write(address, value);
+}
+
+uint8_t sim_board::ppu_read(uint16_t address) {
+    address &= 0x3FFF;
+    if (address < 0x2000 && m_chr.present()) {
+        m_ppu_bus = m_chr.read(chr_offset(address));
+        on_ppu_read(address);
+    }
+    return m_ppu_bus;
+}
+
+void sim_board::ppu_write(uint16_t address, uint8_t value) {
+    address &= 0x3FFF;
+    m_ppu_bus = value;
+    if (address < 0x2000 && m_chr.present()) m_chr.write(chr_offset(address), value);
+}

@@ -1,0 +1,95 @@
+// The simulated cartridge board: the base of every board model.
+//
+// A board owns the cartridge's memories (program memory on the CPU bus,
+// character memory on the PPU bus, work RAM at $6000-$7FFF) and maps them
+// through banks that its registers select. Each board class only says its
+// page sizes, its power-on state and what its register writes do; the base
+// does the mapping, work RAM, character RAM, open bus and the wiring byte.
+//
+// Open bus: the reader drives only the address lines, so when nothing on
+// the cartridge answers, the data lines keep the last value that was on them
+// (read or written) on that bus.
+//
+// Flash boards: when the program memory is a flash chip, a CPU write in
+// $8000-$FFFF is a write cycle of the chip at the offset the current banks
+// map the address to (its high address lines come from the bank register),
+// and it also reaches the mapper's registers, which latch at the end of the
+// cycle. A board may keep the two apart (`flash_write_enabled`,
+// `register_write_enabled`), as reflashable boards do to stop command cycles
+// from switching banks. Character flash sees PPU writes in $0000-$1FFF the
+// same way. So a board script unlocks and programs any bank by selecting the
+// bank whose page the command and data cycles must hit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim_memory.h"
+
+class sim_board {
+public:
+    virtual ~sim_board() = default;
+
+    // Takes the memories and powers the board on.
+    void install(sim_memory prg, sim_memory chr, sim_memory wram, int mirroring);
+    // Power-on state of the registers; memories keep their contents.
+    void power_on();
+
+    uint8_t cpu_read(uint16_t address);
+    void cpu_write(uint16_t address, uint8_t value);
+    uint8_t ppu_read(uint16_t address);
+    void ppu_write(uint16_t address, uint8_t value);
+
+    // The cartridge's nametable wiring byte: bit n is the CIRAM A10 level the
+    // board gives nametable n ($2000 + n * 0x400). Vertical mirroring is 10,
+    // horizontal 12; single-screen boards answer 0 or 15.
+    virtual uint8_t wiring() const { return m_mirroring == 1 ? 10 : 12; }
+
+    virtual const char* name() const = 0;
+
+    sim_memory& prg() { return m_prg; }
+    sim_memory& chr() { return m_chr; }
+    sim_memory& wram() { return m_wram; }
+
+protected:
+    // Sizes of the banks that select_prg and select_chr switch.
+    virtual uint32_t prg_page_size() const { return 0x4000; }
+    virtual uint32_t chr_page_size() const { return 0x2000; }
+    // Registers to their power-on values, then the banks they select.
+    virtual void on_reset() = 0;
+    // A CPU write in $8000-$FFFF that reached the registers.
+    virtual void on_cpu_write(uint16_t address, uint8_t value) = 0;
+    // Called after every PPU read of character memory (latching boards).
+    virtual void on_ppu_read(uint16_t) {}
+    virtual bool wram_readable() const { return true; }
+    virtual bool wram_writable() const { return true; }
+    // On a flash board: whether a CPU write at `address` is a flash cycle,
+    // and whether it also reaches the registers.
+    virtual bool flash_write_enabled(uint16_t) const { return true; }
+    virtual bool register_write_enabled(uint16_t) const { return true; }
+
+    // Maps bank `bank` into page slot `slot` ($8000 + slot * page size, or
+    // $0000 + slot * page size on the PPU bus). A negative bank counts from
+    // the last one (-1 is the last bank). Banks past the memory wrap.
+    void select_prg(int slot, int bank);
+    void select_chr(int slot, int bank);
+    int prg_bank_count() const;
+    int chr_bank_count() const;
+    bool flash_board() const { return m_prg.type() == sim_memory::kind::flash; }
+
+    int m_mirroring = 0;  // from the image: 1 vertical, 0 horizontal
+
+private:
+    uint32_t prg_offset(uint16_t address) const;
+    uint32_t chr_offset(uint16_t address) const;
+    static uint32_t bank_offset(int bank, uint32_t page, uint32_t size);
+
+    sim_memory m_prg;
+    sim_memory m_chr;
+    sim_memory m_wram;
+    uint32_t m_prg_map[4] = {};  // offsets of $8000, $A000, $C000, $E000 in 8 KiB slots
+    uint32_t m_chr_map[8] = {};  // offsets of each 1 KiB of $0000-$1FFF
+    uint8_t m_cpu_bus = 0;
+    uint8_t m_ppu_bus = 0;
+};

@@ -1,0 +1,168 @@
+#include "sim_firmware.h"
+
+#include <cerrno>
+#include <vector>
+
+namespace {
+
+constexpr int type_out = 0x40;
+constexpr int type_in = 0xC0;
+
+bool bus_selector(int index) { return index == 1 || index == 2; }
+
+// Restores the clock when the firmware's own scheduling is done: the host
+// sees the request return at once, the chip stays busy into the future.
+struct clock_rewind {
+    sim_clock& clock;
+    uint64_t start;
+    explicit clock_rewind(sim_clock& c) : clock(c), start(c.now_us) {}
+    ~clock_rewind() { clock.now_us = start; }
+};
+
+}  // namespace
+
+sim_firmware::sim_firmware(sim_board* board, sim_clock& clock, uint8_t out_mask)
+    : m_board(board), m_clock(clock), m_mask(out_mask) {}
+
+uint8_t sim_firmware::read(int bus, uint16_t address) {
+    if (!m_board) return 0xFF;
+    return bus == 1 ? m_board->cpu_read(address) : m_board->ppu_read(address);
+}
+
+void sim_firmware::write(int bus, uint16_t address, uint8_t value) {
+    if (!m_board) return;
+    if (bus == 1) m_board->cpu_write(address, value);
+    else m_board->ppu_write(address, value);
+}
+
+flash_chip* sim_firmware::chip(int bus) {
+    if (!m_board) return nullptr;
+    return bus == 1 ? m_board->prg().chip() : m_board->chr().chip();
+}
+
+bool sim_firmware::bus_busy(int bus) const {
+    if (!m_board) return false;
+    const flash_chip* c = bus == 1 ? m_board->prg().chip() : m_board->chr().chip();
+    return c && c->busy();
+}
+
+void sim_firmware::wait_chip(int bus) {
+    flash_chip* c = chip(bus);
+    if (c && c->busy()) m_clock.now_us = c->busy_until();
+}
+
+void sim_firmware::unlock(int bus, uint8_t command) {
+    const sim_flash_config& cfg = flash_config(bus);
+    write(bus, cfg.command_5555, 0xAA);
+    write(bus, cfg.command_2aaa, 0x55);
+    write(bus, cfg.command_5555, command);
+}
+
+void sim_firmware::program_block(int bus, uint16_t address, const uint8_t* data) {
+    const sim_flash_config& cfg = flash_config(bus);
+    clock_rewind rewind(m_clock);
+    int page = cfg.pagesize > 1 && cfg.pagesize < 256 ? cfg.pagesize : 1;
+    for (int at = 0; at < 256; at += page) {
+        int n = page < 256 - at ? page : 256 - at;
+        for (int attempt = 0; attempt < (cfg.retry ? 2 : 1); ++attempt) {
+            bool blank = true;
+            for (int i = 0; i < n; ++i) blank = blank && data[at + i] == 0xFF;
+            if (page == 1 && blank) break;  // an erased byte needs no programming
+            wait_chip(bus);
+            unlock(bus, 0xA0);
+            for (int i = 0; i < n; ++i) write(bus, static_cast<uint16_t>(address + at + i), data[at + i]);
+            wait_chip(bus);
+            bool same = true;
+            for (int i = 0; i < n; ++i)
+                same = same && read(bus, static_cast<uint16_t>(address + at + i)) == data[at + i];
+            if (same) break;
+        }
+    }
+}
+
+void sim_firmware::erase(int bus) {
+    clock_rewind rewind(m_clock);
+    wait_chip(bus);
+    unlock(bus, 0x80);
+    unlock(bus, 0x10);
+}
+
+void sim_firmware::flash_id(int bus, uint8_t* out) {
+    clock_rewind rewind(m_clock);
+    const sim_flash_config& cfg = flash_config(bus);
+    wait_chip(bus);
+    unlock(bus, 0x90);
+    out[0] = read(bus, cfg.command_0000);
+    out[1] = read(bus, static_cast<uint16_t>(cfg.command_0000 + 1));
+    unlock(bus, 0xF0);
+}
+
+int sim_firmware::control(int requesttype, int request, int value, int index, uint8_t* data, int size) {
+    if (size < 0 || size > 256 || (size > 0 && !data)) return -EPIPE;
+    uint16_t address = static_cast<uint16_t>(value);
+    bool out = requesttype == type_out;
+    if (!out && requesttype != type_in) return -EPIPE;
+    std::vector<uint8_t> plain;
+    if (out) {
+        plain.assign(data, data + size);
+        for (uint8_t& b : plain) b ^= m_mask;
+    }
+    switch (request) {
+    case 1:
+        if (!out || size != 0) return -EPIPE;
+        m_config[0] = m_config[1] = sim_flash_config{};
+        return 0;
+    case 3:
+    case 6:
+        if (out || index != 0) return -EPIPE;
+        for (int i = 0; i < size; ++i) data[i] = read(request == 3 ? 1 : 2, static_cast<uint16_t>(address + i));
+        return size;
+    case 4:
+    case 7:
+        if (!out || index != 0) return -EPIPE;
+        for (int i = 0; i < size; ++i) write(request == 4 ? 1 : 2, static_cast<uint16_t>(address + i), plain[i]);
+        return size;
+    case 8:
+        if (out) return -EPIPE;
+        if (bus_selector(index) && size == 1) {
+            data[0] = bus_busy(index) ? 1 : 0;
+            return 1;
+        }
+        if (index == 3 && size == 2) {
+            data[0] = bus_busy(1) ? 1 : 0;
+            data[1] = bus_busy(2) ? 1 : 0;
+            return 2;
+        }
+        return -EPIPE;
+    case 9: {
+        if (!out || !bus_selector(index) || size != 9) return -EPIPE;
+        sim_flash_config& cfg = m_config[index - 1];
+        auto word = [&](int at) { return static_cast<uint16_t>(plain[at] | plain[at + 1] << 8); };
+        cfg.command_0000 = word(0);
+        cfg.command_2aaa = word(2);
+        cfg.command_5555 = word(4);
+        cfg.pagesize = word(6);
+        cfg.retry = plain[8] == 1;
+        cfg.valid = true;
+        return 9;
+    }
+    case 10:
+        if (!out || !bus_selector(index) || size != 256 || !flash_config(index).valid) return -EPIPE;
+        program_block(index, address, plain.data());
+        return 256;
+    case 11:
+        if (!out || !bus_selector(index) || size != 0 || !flash_config(index).valid) return -EPIPE;
+        erase(index);
+        return 0;
+    case 12:
+        if (out || !bus_selector(index) || size != 2 || !flash_config(index).valid) return -EPIPE;
+        flash_id(index, data);
+        return 2;
+    case 13:
+        if (out || size != 1) return -EPIPE;
+        data[0] = m_board ? m_board->wiring() : 0;
+        return 1;
+    default:
+        return -EPIPE;
+    }
+}

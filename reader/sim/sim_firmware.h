@@ -1,0 +1,71 @@
+// The simulated reader's firmware: answers the vendor control requests the
+// host sends on endpoint 0 by driving the cartridge's two buses.
+//
+// Requests (bRequest): 1 start, 3/4 CPU read/write, 6/7 PPU read/write,
+// 8 flash busy (wIndex 1 CPU, 2 PPU, 3 both), 9 flash configuration, 10
+// program a 256-byte block, 11 erase, 12 flash ID, 13 nametable wiring.
+// Every OUT data stage arrives XORed with the OUT mask and is unmasked on a
+// copy. A request with the wrong direction, bus selector or length is
+// stalled (-EPIPE), as is programming, erasing or an ID read on a bus that
+// was never configured.
+//
+// Flash programming runs in the reader, not on the host: request 10 issues,
+// for every byte that is not 0xFF, the unlock cycles AA to the 0x5555
+// command address and 55 to the 0x2AAA one, then A0 and the data byte at
+// the block address, waiting (data polling) until the chip has finished
+// before the next byte. A page size from 2 to 255 in the configuration
+// selects page writes instead: one unlock and A0 per page, then the whole
+// page. With the retry flag a byte (or page) that does not read back as
+// written is programmed once more. Erase is the six-cycle chip erase;
+// wValue, the address the host sends with it, is not needed. The request
+// returns at once and the bus reports busy until the chip is done; a new
+// request on a busy bus is queued behind the running one. Time is the
+// simulated clock: the firmware schedules the cycles of each byte at the
+// moment the previous one completes.
+#pragma once
+
+#include <cstdint>
+
+#include "sim_board.h"
+#include "sim_clock.h"
+
+struct sim_flash_config {
+    bool valid = false;
+    uint16_t command_0000 = 0;
+    uint16_t command_2aaa = 0;
+    uint16_t command_5555 = 0;
+    uint16_t pagesize = 0;
+    bool retry = false;
+};
+
+class sim_firmware {
+public:
+    // `board` may be null (no cartridge inserted: reads see a floating bus).
+    sim_firmware(sim_board* board, sim_clock& clock, uint8_t out_mask);
+
+    // One vendor control transfer. Returns the bytes transferred (0 for no
+    // data stage) or a negative errno value.
+    int control(int requesttype, int request, int value, int index, uint8_t* data, int size);
+
+    const sim_flash_config& flash_config(int bus) const { return m_config[bus == 2 ? 1 : 0]; }
+    bool bus_busy(int bus) const;
+    uint8_t out_mask() const { return m_mask; }
+    void set_board(sim_board* board) { m_board = board; }
+
+private:
+    uint8_t read(int bus, uint16_t address);
+    void write(int bus, uint16_t address, uint8_t value);
+    flash_chip* chip(int bus);
+    // Moves the clock to when the bus's chip is free, so cycles issued now
+    // happen after the running operation. Returns the time to go back to.
+    void wait_chip(int bus);
+    void unlock(int bus, uint8_t command);
+    void program_block(int bus, uint16_t address, const uint8_t* data);
+    void erase(int bus);
+    void flash_id(int bus, uint8_t* out);
+
+    sim_board* m_board;
+    sim_clock& m_clock;
+    uint8_t m_mask;
+    sim_flash_config m_config[2];
+};

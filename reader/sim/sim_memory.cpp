@@ -1,0 +1,48 @@
+#include "sim_memory.h"
+
+#include <algorithm>
+
+sim_memory sim_memory::make_rom(std::vector<uint8_t> bytes) {
+    sim_memory m;
+    m.m_kind = kind::rom;
+    m.m_bytes = std::move(bytes);
+    return m;
+}
+
+sim_memory sim_memory::make_ram(uint32_t size, uint8_t fill) {
+    sim_memory m;
+    m.m_kind = size ? kind::ram : kind::none;
+    m.m_bytes.assign(size, fill);
+    return m;
+}
+
+sim_memory sim_memory::make_flash(const flash_chip_model& model, const sim_clock& clock,
+                                  const std::vector<uint8_t>& bytes) {
+    sim_memory m;
+    m.m_kind = kind::flash;
+    m.m_chip = std::make_unique<flash_chip>(model, clock);
+    std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), model.capacity), m.m_chip->array().begin());
+    return m;
+}
+
+uint32_t sim_memory::size() const {
+    return m_chip ? m_chip->model().capacity : static_cast<uint32_t>(m_bytes.size());
+}
+
+uint8_t sim_memory::read(uint32_t offset) {
+    if (m_chip) return m_chip->read(offset);
+    return m_bytes.empty() ? 0 : m_bytes[offset % m_bytes.size()];
+}
+
+void sim_memory::write(uint32_t offset, uint8_t value) {
+    if (m_chip) m_chip->write(offset, value);
+    else if (m_kind == kind::ram && !m_bytes.empty()) m_bytes[offset % m_bytes.size()] = value;
+}
+
+uint8_t sim_memory::peek(uint32_t offset) const {
+    if (m_chip) return m_chip->peek(offset);
+    return m_bytes.empty() ? 0 : m_bytes[offset % m_bytes.size()];
+}
+
+std::vector<uint8_t>& sim_memory::bytes() { return m_chip ? m_chip->array() : m_bytes; }
+const std::vector<uint8_t>& sim_memory::bytes() const { return m_chip ? m_chip->array() : m_bytes; }

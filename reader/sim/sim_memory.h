@@ -1,0 +1,44 @@
+// One memory of a simulated cartridge: ROM, RAM or a flash chip.
+//
+// Offsets wrap at the memory's size, as a board whose high address lines are
+// not connected mirrors its memory. A ROM ignores writes; a flash chip takes
+// every write as a bus cycle of its command interface.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "flash_chip.h"
+
+class sim_memory {
+public:
+    enum class kind { none, rom, ram, flash };
+
+    sim_memory() = default;
+    static sim_memory make_rom(std::vector<uint8_t> bytes);
+    static sim_memory make_ram(uint32_t size, uint8_t fill = 0x00);
+    // A flash chip holding `bytes` from offset 0, the rest erased.
+    static sim_memory make_flash(const flash_chip_model& model, const sim_clock& clock,
+                                 const std::vector<uint8_t>& bytes);
+
+    kind type() const { return m_kind; }
+    uint32_t size() const;
+    bool present() const { return size() != 0; }
+
+    uint8_t read(uint32_t offset);
+    void write(uint32_t offset, uint8_t value);
+    // The stored byte without side effects (no flash status, no latch).
+    uint8_t peek(uint32_t offset) const;
+
+    // ROM and RAM contents; for flash, the chip's array.
+    std::vector<uint8_t>& bytes();
+    const std::vector<uint8_t>& bytes() const;
+    flash_chip* chip() { return m_chip.get(); }
+    const flash_chip* chip() const { return m_chip.get(); }
+
+private:
+    kind m_kind = kind::none;
+    std::vector<uint8_t> m_bytes;
+    std::unique_ptr<flash_chip> m_chip;
+};
