@@ -90,6 +90,9 @@ int file_close(vm* v) {
     return 0;
 }
 
+// Two instances cannot own one C stream.
+int file_cloned(vm* v) { return raise_error(v, "cannot clone a file"); }
+
 int file_typeof(vm* v) {
     push_string(v, "file");
     return 1;
@@ -99,6 +102,7 @@ const native_entry file_methods[] = {
     {"constructor", file_constructor, 3, "xss"},
     {"close", file_close, 1, "x"},
     {"_typeof", file_typeof, 1, "x"},
+    {"_cloned", file_cloned, 2, "xx"},
     {nullptr, nullptr, 0, nullptr},
 };
 

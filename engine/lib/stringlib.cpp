@@ -355,6 +355,18 @@ int re_subexpcount(vm* v) {
     return 1;
 }
 
+// A clone gets its own copy of the compiled pattern.
+int re_cloned(vm* v) {
+    void* p = nullptr;
+    if (!get_instance_pointer(v, 2, &p, &regexp_tag) || p == nullptr) return raise_error(v, "invalid regexp");
+    auto* copy = new regex(*static_cast<regex*>(p));
+    if (set_instance_pointer(v, 1, copy, release_regex) != status::ok) {
+        delete copy;
+        return raise_error(v, "not enough memory");
+    }
+    return 0;
+}
+
 int re_typeof(vm* v) {
     push_string(v, "regexp");
     return 1;
@@ -367,6 +379,7 @@ const native_entry regexp_methods[] = {
     {"capture", re_capture, -2, "xsn"},
     {"subexpcount", re_subexpcount, 1, "x"},
     {"_typeof", re_typeof, 1, "x"},
+    {"_cloned", re_cloned, 2, "xx"},
     {nullptr, nullptr, 0, nullptr},
 };
 
