@@ -37,15 +37,29 @@ struct romimage {
 void memory_image_init(memory_image* m, int32_t attribute);
 
 // Loads an iNES file; true when read. Prints its error through `log`.
+// A file that is missing, unreadable or 0x400F bytes or shorter is refused
+// with no message; a wrong magic prints "NES header identify error\n", a
+// length other than header + PRG + CHR (a trainer included) prints
+// "NES header filesize error\n". On success prg.data (and chr.data when
+// chr.size is not 0) are new buffers that the caller releases with
+// romimage_free; on failure `image` is left as it was.
 bool nes_image_load(const message_sink* log, const char* path, romimage* image);
+
+// nes_image_load for an image already in memory. Never reads outside
+// [bytes, bytes + length).
+bool nes_image_parse(const message_sink* log, const uint8_t* bytes, size_t length, romimage* image);
 
 // Cuts mirrored ROM data, reports the memories, writes the file safely (never
 // destroying an existing file on failure). Returns the CRC-32 of the ROM data
-// written, or 0 when nothing was written.
+// written, or 0 when nothing was written. A file that cannot be written gives
+// "error: cannot write <path>: <reason>\n" and leaves any old file intact.
 uint32_t nes_image_save(const message_sink* log, romimage* image, const char* path);
 
 // Finds the real size of repeated ROM data. 0 fine (size may be reduced),
-// 1 the data is all 0xFF. A memory smaller than `minimum` is left unchanged.
+// 1 the data is all 0xFF. Only `size` changes, never the buffer. A memory
+// smaller than `minimum` (or without data) is left unchanged, with no message
+// and result 0: there is no repeat to look for and nothing may be read past
+// its buffer.
 int rom_mirror_fix(const message_sink* log, memory_image* m, int32_t minimum);
 
 // Prints "%s RAM\n" or "%s ROM: size 0x%06x, crc32 0x%08x\n".

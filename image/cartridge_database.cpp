@@ -1,0 +1,174 @@
+#include "cartridge_database.h"
+
+#include <unordered_map>
+
+#include <pugixml.hpp>
+
+#include "sink_print.h"
+
+namespace {
+
+// About 2200 known ROM sets; room for all of them avoids rehashing at start-up.
+constexpr size_t expected_entries = 2200;
+constexpr size_t empty_entries = 20;
+constexpr float index_load = 0.85f;
+
+const char* const missing_attribute = "*error*";
+const char* const missing_revision = "(none)";
+
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// crc := hexdigit+ , and its value fits 32 bits. No sign, prefix or spaces.
+bool crc_parse(const char* text, uint32_t* out)
+{
+    if (!*text)
+        return false;
+    uint64_t value = 0;
+    for (const char* p = text; *p; ++p) {
+        int digit = hex_digit(*p);
+        if (digit < 0)
+            return false;
+        value = value * 16 + static_cast<unsigned>(digit);
+        if (value > 0xFFFFFFFFu)
+            return false;
+    }
+    *out = static_cast<uint32_t>(value);
+    return true;
+}
+
+const char* attribute_or(const pugi::xml_node& node, const char* name, const char* fallback)
+{
+    pugi::xml_attribute a = node.attribute(name);
+    return a ? a.value() : fallback;
+}
+
+}  // namespace
+
+struct cartridge_database::state {
+    pugi::xml_document document;
+    // CRC-32 to the ROM-set element; the element stays in `document`.
+    std::unordered_map<uint32_t, pugi::xml_node> index;
+    std::string load_error;
+
+    explicit state(size_t room)
+    {
+        index.max_load_factor(index_load);
+        index.reserve(room);
+    }
+
+    void take(const pugi::xml_parse_result& result, const char* what)
+    {
+        if (result)
+            return;
+        // A document that failed part-way keeps what parsed so far; a broken
+        // file must find nothing, not a part of itself.
+        document.reset();
+        load_error = format_text("%s: %s at offset %lld", what, result.description(),
+                                 static_cast<long long>(result.offset));
+    }
+};
+
+cartridge_database::cartridge_database(const char* path) : m_state(new state(expected_entries))
+{
+    if (!path) {
+        m_state->load_error = "(no file name): no file";
+        return;
+    }
+    m_state->take(m_state->document.load_file(path, pugi::parse_default, pugi::encoding_utf8), path);
+}
+
+cartridge_database::cartridge_database(const void* bytes, size_t length) : m_state(new state(expected_entries))
+{
+    m_state->take(m_state->document.load_buffer(bytes, length, pugi::parse_default, pugi::encoding_utf8),
+                  "(memory)");
+}
+
+cartridge_database::cartridge_database() : m_state(new state(empty_entries)) {}
+
+cartridge_database::~cartridge_database() = default;
+// A moved-from database is an empty one, never a null state.
+cartridge_database::cartridge_database(cartridge_database&& other)
+    : m_state(std::move(other.m_state))
+{
+    other.m_state.reset(new state(empty_entries));
+}
+
+cartridge_database& cartridge_database::operator=(cartridge_database&& other)
+{
+    if (this != &other) {
+        m_state = std::move(other.m_state);
+        other.m_state.reset(new state(empty_entries));
+    }
+    return *this;
+}
+
+bool cartridge_database::build_index()
+{
+    m_state->index.clear();
+    pugi::xml_node root = m_state->document.document_element();
+    if (!root)
+        return false;
+    bool has_title = false;
+    for (pugi::xml_node title = root.first_child(); title; title = title.next_sibling()) {
+        if (title.type() != pugi::node_element)
+            continue;
+        has_title = true;
+        for (pugi::xml_node set = title.first_child(); set; set = set.next_sibling()) {
+            if (set.type() != pugi::node_element)
+                continue;
+            uint32_t crc;
+            if (crc_parse(set.attribute("crc").value(), &crc))
+                m_state->index[crc] = set;
+        }
+    }
+    return has_title;
+}
+
+bool cartridge_database::find(uint32_t crc, cartridge_entry* out) const
+{
+    auto it = m_state->index.find(crc);
+    if (it == m_state->index.end())
+        return false;
+    const pugi::xml_node& set = it->second;
+    const pugi::xml_node title = set.parent();
+    pugi::xml_attribute altname = title.attribute("altname");
+    out->name = altname ? altname.value() : attribute_or(title, "name", missing_attribute);
+    out->region = attribute_or(title, "region", missing_attribute);
+    out->catalog = attribute_or(title, "catalog", missing_attribute);
+    out->revision = attribute_or(set, "revision", missing_revision);
+    return true;
+}
+
+void cartridge_database::print_cartridge(uint32_t crc, const message_sink* log) const
+{
+    cartridge_entry entry;
+    if (!find(crc, &entry))
+        return;
+    sink_print(log, "name:%s\n", entry.name.c_str());
+    sink_print(log, "region:%s catalog:%s revision:%s\n", entry.region.c_str(), entry.catalog.c_str(),
+               entry.revision.c_str());
+}
+
+bool cartridge_database::loaded() const
+{
+    return static_cast<bool>(m_state->document.document_element());
+}
+
+size_t cartridge_database::size() const
+{
+    return m_state->index.size();
+}
+
+const std::string& cartridge_database::load_error() const
+{
+    return m_state->load_error;
+}

@@ -1,0 +1,194 @@
+#include "nes_image.h"
+
+#include <cstring>
+#include <string>
+
+#include "safe_file.h"
+#include "sink_print.h"
+
+namespace {
+
+const uint8_t nes_magic[4] = {0x4E, 0x45, 0x53, 0x1A};
+constexpr size_t header_size = 16;
+constexpr int32_t prg_bank = 0x4000;
+constexpr int32_t chr_bank = 0x2000;
+// Shorter than a header plus one program bank: not an image at all.
+constexpr size_t shortest_image = header_size + prg_bank;
+
+const char* name_of(const memory_image& m)
+{
+    return m.name ? m.name : "";
+}
+
+bool all_ff(const uint8_t* bytes, int32_t length)
+{
+    for (int32_t i = 0; i < length; ++i)
+        if (bytes[i] != 0xFF)
+            return false;
+    return true;
+}
+
+// A memory whose size claims bytes it has no buffer for cannot be written.
+bool rom_usable(const memory_image& m)
+{
+    return m.size == 0 || (m.size > 0 && m.data);
+}
+
+void header_build(const romimage& image, uint8_t header[header_size])
+{
+    std::memset(header, 0, header_size);
+    std::memcpy(header, nes_magic, sizeof nes_magic);
+    header[4] = static_cast<uint8_t>(image.prg.size / prg_bank);
+    header[5] = static_cast<uint8_t>(image.chr.size / chr_bank);
+    uint8_t flags6 = static_cast<uint8_t>((image.mapper & 0x0F) << 4);
+    if (image.mirroring == 1)
+        flags6 |= 0x01;
+    if (image.wram.size != 0 || image.battery == 1)
+        flags6 |= 0x02;
+    header[6] = flags6;
+    header[7] = static_cast<uint8_t>(image.mapper & 0xF0);
+}
+
+}  // namespace
+
+void memory_image_init(memory_image* m, int32_t attribute)
+{
+    m->size = 0;
+    m->offset = 0;
+    m->attribute = attribute;
+    m->data = nullptr;
+    m->count = 0;
+}
+
+// Repeated ROM data means the script read a wider range than the chip
+// decodes. Halving while both halves match finds the chip's real size; a
+// size that is no power of two but below twice the minimum ends at the
+// minimum (e.g. 0x6000 of program ROM becomes 0x4000).
+int rom_mirror_fix(const message_sink* log, memory_image* m, int32_t minimum)
+{
+    if (minimum <= 0 || !m->data || m->size < minimum)
+        return 0;
+    const int32_t size = m->size;
+    for (int32_t half = size / 2; half >= minimum; half /= 2) {
+        if (std::memcmp(m->data, m->data + half, static_cast<size_t>(half)) != 0) {
+            if (2 * half != size) {
+                sink_print(log, "mirroring %s ROM fixed\n", name_of(*m));
+                m->size = 2 * half;
+            }
+            return 0;
+        }
+    }
+    if (all_ff(m->data, minimum)) {
+        sink_print(log, "error: data is all 0xff\n");
+        return 1;
+    }
+    if (size != minimum) {
+        sink_print(log, "mirroring %s ROM fixed\n", name_of(*m));
+        m->size = minimum;
+    }
+    return 0;
+}
+
+void memory_report(const message_sink* log, const memory_image* m)
+{
+    if (m->size == 0) {
+        sink_print(log, "%s RAM\n", name_of(*m));
+        return;
+    }
+    uint32_t crc = (m->size > 0 && m->data) ? crc32(m->data, static_cast<size_t>(m->size)) : 0;
+    sink_print(log, "%s ROM: size 0x%06x, crc32 0x%08x\n", name_of(*m), static_cast<unsigned>(m->size),
+               static_cast<unsigned>(crc));
+}
+
+uint32_t nes_image_save(const message_sink* log, romimage* image, const char* path)
+{
+    int refused = 0;
+    if (image->prg.size > 0x3FFF)
+        refused |= rom_mirror_fix(log, &image->prg, prg_bank);
+    if (image->chr.size != 0)
+        refused |= rom_mirror_fix(log, &image->chr, chr_bank);
+    if (refused)
+        return 0;
+    for (const memory_image* m : {&image->prg, &image->chr}) {
+        if (!rom_usable(*m)) {
+            sink_print(log, "error: %s ROM has no data\n", name_of(*m));
+            return 0;
+        }
+    }
+
+    sink_print(log, "%s, mapper %d\n", path ? path : "", static_cast<int>(image->mapper));
+    memory_report(log, &image->prg);
+    memory_report(log, &image->chr);
+
+    uint8_t header[header_size];
+    header_build(*image, header);
+    file_piece pieces[3];
+    size_t count = 0;
+    // Below one program bank the file is the raw ROM bytes, with no header.
+    if (image->prg.size > 0x3FFF)
+        pieces[count++] = {header, header_size};
+    pieces[count++] = {image->prg.data, static_cast<size_t>(image->prg.size)};
+    if (image->chr.size != 0)
+        pieces[count++] = {image->chr.data, static_cast<size_t>(image->chr.size)};
+
+    std::string error;
+    if (!safe_file_write(path, pieces, count, &error)) {
+        sink_print(log, "error: %s\n", error.c_str());
+        return 0;
+    }
+    uint32_t crc = crc32(image->prg.data, static_cast<size_t>(image->prg.size));
+    if (image->chr.size != 0)
+        crc = crc32_update(crc, image->chr.data, static_cast<size_t>(image->chr.size));
+    return crc;
+}
+
+// image := header(16) prg(byte4 * 0x4000) chr(byte5 * 0x2000), nothing more.
+bool nes_image_parse(const message_sink* log, const uint8_t* bytes, size_t length, romimage* image)
+{
+    if (!bytes || length < shortest_image)
+        return false;
+    if (std::memcmp(bytes, nes_magic, sizeof nes_magic) != 0) {
+        sink_print(log, "NES header identify error\n");
+        return false;
+    }
+    const size_t prg_size = static_cast<size_t>(bytes[4]) * prg_bank;
+    const size_t chr_size = static_cast<size_t>(bytes[5]) * chr_bank;
+    if (header_size + prg_size + chr_size != length) {
+        sink_print(log, "NES header filesize error\n");
+        return false;
+    }
+
+    uint8_t* prg = new uint8_t[prg_size];
+    std::memcpy(prg, bytes + header_size, prg_size);
+    uint8_t* chr = nullptr;
+    if (chr_size != 0) {
+        chr = new uint8_t[chr_size];
+        std::memcpy(chr, bytes + header_size + prg_size, chr_size);
+    }
+    image->mirroring = bytes[6] & 0x01;
+    image->mapper = (bytes[6] >> 4) | (bytes[7] & 0xF0);
+    image->prg.size = static_cast<int32_t>(prg_size);
+    image->prg.data = prg;
+    image->chr.size = static_cast<int32_t>(chr_size);
+    image->chr.data = chr;
+    return true;
+}
+
+bool nes_image_load(const message_sink* log, const char* path, romimage* image)
+{
+    size_t length;
+    uint8_t* bytes = file_load(path, &length);
+    if (!bytes)
+        return false;
+    bool ok = nes_image_parse(log, bytes, length, image);
+    delete[] bytes;
+    return ok;
+}
+
+void romimage_free(romimage* image)
+{
+    delete[] image->prg.data;
+    delete[] image->chr.data;
+    image->prg.data = nullptr;
+    image->chr.data = nullptr;
+}

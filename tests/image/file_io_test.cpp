@@ -1,0 +1,163 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "file_size_limit.h"
+#include "image/nes_image.h"
+#include "image/safe_file.h"
+#include "temp_folder.h"
+
+namespace {
+
+class file_io_test : public temp_folder_test {};
+
+const std::vector<uint8_t> some_bytes = {0x10, 0x20, 0x30, 0x40, 0x50};
+
+TEST_F(file_io_test, file_load_returns_the_whole_file)
+{
+    const std::string file = path("a.sav");
+    write_bytes(file, some_bytes);
+    size_t length = 99;
+    uint8_t* data = file_load(file.c_str(), &length);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(data, data + length), some_bytes);
+    delete[] data;
+}
+
+TEST_F(file_io_test, file_load_gives_nothing_for_missing_empty_or_folder)
+{
+    write_bytes(path("empty"), {});
+    for (const std::string& file : {path("missing"), path("empty"), m_folder}) {
+        size_t length = 99;
+        EXPECT_EQ(file_load(file.c_str(), &length), nullptr) << file;
+        EXPECT_EQ(length, 0u);
+    }
+}
+
+TEST_F(file_io_test, file_read_into_reads_up_to_the_length_and_keeps_the_rest)
+{
+    const std::string file = path("short.sav");
+    write_bytes(file, some_bytes);
+    std::vector<uint8_t> buffer(8, 0xAA);
+    EXPECT_EQ(file_read_into(buffer.data(), file.c_str(), buffer.size()), 0);
+    EXPECT_EQ(buffer, (std::vector<uint8_t>{0x10, 0x20, 0x30, 0x40, 0x50, 0xAA, 0xAA, 0xAA}));
+
+    std::vector<uint8_t> two(2, 0xAA);
+    EXPECT_EQ(file_read_into(two.data(), file.c_str(), two.size()), 0);
+    EXPECT_EQ(two, (std::vector<uint8_t>{0x10, 0x20}));
+}
+
+TEST_F(file_io_test, file_read_into_refuses_what_is_no_file)
+{
+    std::vector<uint8_t> buffer(4, 0xAA);
+    EXPECT_EQ(file_read_into(buffer.data(), path("missing").c_str(), buffer.size()), 1);
+    EXPECT_EQ(file_read_into(buffer.data(), m_folder.c_str(), buffer.size()), 1);
+    EXPECT_EQ(buffer, std::vector<uint8_t>(4, 0xAA));
+}
+
+TEST_F(file_io_test, file_save_creates_and_replaces)
+{
+    const std::string file = path("game.sav");
+    std::string error = "untouched";
+    ASSERT_TRUE(file_save(some_bytes.data(), file.c_str(), some_bytes.size(), &error));
+    EXPECT_EQ(read_bytes(file), some_bytes);
+    EXPECT_EQ(error, "untouched");
+
+    const std::vector<uint8_t> shorter = {9, 8};
+    ASSERT_TRUE(file_save(shorter.data(), file.c_str(), shorter.size()));
+    EXPECT_EQ(read_bytes(file), shorter);
+    ASSERT_TRUE(file_save(nullptr, file.c_str(), 0));
+    EXPECT_TRUE(read_bytes(file).empty());
+    EXPECT_EQ(entries(), std::vector<std::string>{"game.sav"});
+}
+
+TEST_F(file_io_test, a_new_file_gets_the_usual_permissions_and_a_replaced_one_keeps_its_own)
+{
+    const std::string fresh = path("fresh.sav");
+    ASSERT_TRUE(file_save(some_bytes.data(), fresh.c_str(), some_bytes.size()));
+    mode_t mask = umask(022);
+    umask(mask);
+    struct stat st;
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+
+    const std::string kept = path("kept.sav");
+    write_bytes(kept, some_bytes);
+    ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+    ASSERT_TRUE(file_save(some_bytes.data(), kept.c_str(), 2));
+    ASSERT_EQ(stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(file_io_test, a_link_is_written_through_and_stays_a_link)
+{
+    const std::string real = path("real.sav");
+    const std::string link = path("link.sav");
+    write_bytes(real, {1});
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(file_save(some_bytes.data(), link.c_str(), some_bytes.size()));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(read_bytes(real), some_bytes);
+}
+
+// Each way a write can fail: the old file stays as it was, no temporary is
+// left behind, and the error names the file and the reason.
+TEST_F(file_io_test, a_failed_save_keeps_the_old_file_and_names_file_and_reason)
+{
+    const std::vector<uint8_t> big(0x10000, 0x5A);
+    const std::string old_file = path("old.sav");
+    write_bytes(old_file, some_bytes);
+
+    std::string error;
+    {
+        file_size_limit limit(0x100);
+        EXPECT_FALSE(file_save(big.data(), old_file.c_str(), big.size(), &error));
+    }
+    EXPECT_EQ(error, "cannot write " + old_file + ": File too large");
+    EXPECT_EQ(read_bytes(old_file), some_bytes);
+
+    EXPECT_FALSE(file_save(big.data(), m_folder.c_str(), big.size(), &error));
+    EXPECT_EQ(error, "cannot write " + m_folder + ": Is a directory");
+
+    const std::string nowhere = path("no/such/folder.sav");
+    EXPECT_FALSE(file_save(big.data(), nowhere.c_str(), big.size(), &error));
+    EXPECT_EQ(error, "cannot write " + nowhere + ": No such file or directory");
+
+    EXPECT_FALSE(safe_file_write("", big.data(), big.size(), &error));
+    EXPECT_FALSE(error.empty());
+
+    EXPECT_EQ(entries(), std::vector<std::string>{"old.sav"});
+}
+
+TEST_F(file_io_test, a_folder_without_write_permission_refuses_the_save)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into any folder";
+    const std::string locked = path("locked");
+    std::filesystem::create_directory(locked);
+    const std::string file = locked + "/old.sav";
+    write_bytes(file, some_bytes);
+    ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+    std::string error;
+    EXPECT_FALSE(file_save(some_bytes.data(), file.c_str(), 2, &error));
+    chmod(locked.c_str(), 0755);
+    EXPECT_EQ(error, "cannot write " + file + ": Permission denied");
+    EXPECT_EQ(read_bytes(file), some_bytes);
+}
+
+TEST_F(file_io_test, pieces_are_written_in_order)
+{
+    const uint8_t a[] = {1, 2};
+    const uint8_t b[] = {3};
+    const file_piece pieces[] = {{a, sizeof a}, {nullptr, 0}, {b, sizeof b}};
+    const std::string file = path("pieces");
+    ASSERT_TRUE(safe_file_write(file.c_str(), pieces, 3, nullptr));
+    EXPECT_EQ(read_bytes(file), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+}  // namespace
