@@ -110,6 +110,10 @@ bool safe_file_write(const char* path, const file_piece* pieces, size_t count, s
     if (::stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             return fail(path, EISDIR, error);
+        // A write-protected file stays protected, as it would for a plain
+        // open for writing; the rename alone would not stop at it.
+        if (S_ISREG(st.st_mode) && ::access(target.c_str(), W_OK) != 0)
+            return fail(path, errno, error);
         if (S_ISREG(st.st_mode))
             mode = st.st_mode & 07777;
     }

@@ -22,7 +22,7 @@ struct file_piece {
 // and the reason, e.g. "cannot write /a/b.nes: Permission denied".
 //
 // A new file gets the usual permissions (0666 less the umask); a replaced file
-// keeps its own. A symbolic link is followed, so the file it points to is
+// keeps its own, and one the caller may not write is refused. A symbolic link is followed, so the file it points to is
 // replaced and the link stays.
 bool safe_file_write(const char* path, const file_piece* pieces, size_t count, std::string* error);
 

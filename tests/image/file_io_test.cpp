@@ -134,20 +134,34 @@ TEST_F(file_io_test, a_failed_save_keeps_the_old_file_and_names_file_and_reason)
     EXPECT_EQ(entries(), std::vector<std::string>{"old.sav"});
 }
 
-TEST_F(file_io_test, a_folder_without_write_permission_refuses_the_save)
+TEST_F(file_io_test, what_the_user_may_not_write_is_refused)
 {
     if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into any folder";
-    const std::string locked = path("locked");
-    std::filesystem::create_directory(locked);
-    const std::string file = locked + "/old.sav";
-    write_bytes(file, some_bytes);
-    ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
-    std::string error;
-    EXPECT_FALSE(file_save(some_bytes.data(), file.c_str(), 2, &error));
-    chmod(locked.c_str(), 0755);
-    EXPECT_EQ(error, "cannot write " + file + ": Permission denied");
-    EXPECT_EQ(read_bytes(file), some_bytes);
+        GTEST_SKIP() << "root may write anything";
+    struct permission_case {
+        const char* label;
+        mode_t folder_mode;
+        mode_t file_mode;
+    };
+    const permission_case cases[] = {
+        {"folder without write permission", 0555, 0644},
+        {"write-protected file", 0755, 0444},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string folder = path(c.label);
+        std::filesystem::create_directory(folder);
+        const std::string file = folder + "/old.sav";
+        write_bytes(file, some_bytes);
+        ASSERT_EQ(chmod(file.c_str(), c.file_mode), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0);
+        std::string error;
+        EXPECT_FALSE(file_save(some_bytes.data(), file.c_str(), 2, &error));
+        chmod(folder.c_str(), 0755);
+        EXPECT_EQ(error, "cannot write " + file + ": Permission denied");
+        EXPECT_EQ(read_bytes(file), some_bytes);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+    }
 }
 
 TEST_F(file_io_test, pieces_are_written_in_order)

@@ -83,6 +83,36 @@ std::vector<uint8_t> nes_file(uint8_t prg_banks, uint8_t chr_banks, uint8_t flag
     return bytes;
 }
 
+// ---- memory_image_init ----------------------------------------------------
+
+// The page sets ops, increase and progress before the job starts; the job's
+// init must not wipe them.
+TEST(memory_image_init, resets_the_transfer_and_keeps_what_the_page_set)
+{
+    const reader_memory_ops bus{};
+    memory_image m{};
+    m.ops = &bus;
+    m.name = "Program";
+    m.size = 5;
+    m.offset = 6;
+    m.data = reinterpret_cast<uint8_t*>(&m);
+    m.count = 7;
+    m.increase = 3;
+    m.progress.gauge = &m;
+
+    memory_image_init(&m, memory_write);
+
+    EXPECT_EQ(m.size, 0);
+    EXPECT_EQ(m.offset, 0);
+    EXPECT_EQ(m.attribute, memory_write);
+    EXPECT_EQ(m.data, nullptr);
+    EXPECT_EQ(m.count, 0);
+    EXPECT_EQ(m.ops, &bus);
+    EXPECT_STREQ(m.name, "Program");
+    EXPECT_EQ(m.increase, 3);
+    EXPECT_EQ(m.progress.gauge, &m);
+}
+
 // ---- rom_mirror_fix -------------------------------------------------------
 
 struct mirror_case {
