@@ -1,0 +1,90 @@
+// The wildcard rules the reader's string search relies on.
+#include <gtest/gtest.h>
+
+#include "reader/usb_discovery.h"
+
+namespace {
+
+struct match_case {
+    const char* text;
+    const char* pattern;
+    int result;
+};
+
+TEST(pattern_match, wildcard_rules)
+{
+    const match_case cases[] = {
+        // plain text: exact equality of the whole string
+        {"zelko", "zelko", 1},
+        {"zelko2", "zelko", 0},
+        {"Zelko", "zelko", 0},
+        {"zelk", "zelko", -1},
+        {"", "", 1},
+        {"a", "", 0},
+        {"", "a", -1},
+        // *
+        {"", "*", 1},
+        {"anything", "*", 1},
+        {"zelko", "z*", 1},
+        {"zelko", "*o", 1},
+        {"zelko", "z*l*o", 1},
+        {"zelko", "z***o", 1},
+        {"zelko", "*x", -1},
+        {"zelko", "*e*x", -1},
+        {"abcbd", "*b?", 1},
+        {"abc", "a*c*", 1},
+        {"ab", "a*b*c", -1},
+        // ?
+        {"zelko", "z?lko", 1},
+        {"zelko", "?????", 1},
+        {"zelko", "??????", -1},
+        {"zelko", "????", 0},
+        // sets
+        {"b", "[abc]", 1},
+        {"d", "[abc]", 0},
+        {"d", "[^abc]", 1},
+        {"a", "[^abc]", 0},
+        {"]", "[]a]", 1},
+        {"a", "[]a]", 1},
+        {"-", "[-a]", 1},
+        {"]", "[^]a]", 0},
+        {"x", "[^]a]", 1},
+        {"m", "[a-z]", 1},
+        {"M", "[a-z]", 0},
+        {"z", "[a-z]", 1},
+        {"-", "[a-]", 1},
+        {"b", "[a-]", 0},
+        {"5", "[0-9a-f]", 1},
+        {"e", "[0-9a-f]", 1},
+        {"g", "[0-9a-f]", 0},
+        {"b", "[z-a]", 0},
+        {"\xe9", "[\xe0-\xef]", 1},
+        {"ab", "[a]b", 1},
+        {"a", "[ab", 1},
+        {"c", "[ab", 0},
+        {"ab", "[ab", 0},
+        {"", "[a]", -1},
+        // backslash
+        {"*", "\\*", 1},
+        {"a", "\\*", 0},
+        {"?x", "\\?x", 1},
+        {"[", "\\[", 1},
+        {"a", "\\a", 1},
+        {"\\", "\\", 1},
+        {"a\\", "a\\", 1},
+    };
+    for (const match_case& c : cases)
+        EXPECT_EQ(pattern_match(c.text, c.pattern), c.result) << "text \"" << c.text << "\" pattern \"" << c.pattern
+                                                              << "\"";
+}
+
+TEST(pattern_match, null_pattern_matches_anything_and_null_text_is_empty)
+{
+    EXPECT_EQ(pattern_match("zelko", nullptr), 1);
+    EXPECT_EQ(pattern_match(nullptr, nullptr), 1);
+    EXPECT_EQ(pattern_match(nullptr, ""), 1);
+    EXPECT_EQ(pattern_match(nullptr, "*"), 1);
+    EXPECT_EQ(pattern_match(nullptr, "a"), -1);
+}
+
+}  // namespace
