@@ -86,10 +86,10 @@ public:
     // GUI thread: cuts the link for good.
     void cut_now() { m_cut.store(true); }
 
-    // The job's cooperative stop flag; set by cut_now's callers through
-    // request_stop. Readable from any thread.
-    const std::atomic<bool>* stop_flag() const { return &m_stop; }
-    void request_stop() { m_stop.store(true); }
+    // The job's cooperative stop flag, shared with the job record; set on
+    // the GUI thread by request_stop, read by the job on the worker.
+    std::shared_ptr<std::atomic<bool>> stop_flag() const { return m_stop; }
+    void request_stop() { m_stop->store(true); }
 
     // Worker, as its very last act: the worker no longer uses anything of
     // the window.
@@ -109,7 +109,7 @@ private:
     gauge_slot m_slots[gauge_slots];
 
     std::atomic<bool> m_cut{false};
-    std::atomic<bool> m_stop{false};
+    std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
 
     std::mutex m_log_mutex;  // protects m_log_pending and m_log_queued
     std::string m_log_pending;

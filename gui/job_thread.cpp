@@ -64,7 +64,7 @@ wxThread::ExitCode job_thread::Entry()
     m_wait_for.clear();
 
     if (!m_link->cut()) {
-        job_outcome outcome = job_outcome::stopped;
+        job_outcome outcome = job_outcome::stopped_before_writing;
         try {
             outcome = m_body(*m_link);
         } catch (const std::exception& e) {
@@ -80,7 +80,8 @@ wxThread::ExitCode job_thread::Entry()
                 case job_outcome::completed: success.play(); break;
                 case job_outcome::writing_failed:
                 case job_outcome::reader_failed: fail.play(); break;
-                case job_outcome::stopped: break;
+                case job_outcome::stopped_before_writing:
+                case job_outcome::cancelled: break;
                 }
                 if (give_back)
                     give_back();

@@ -16,21 +16,16 @@
 
 #include <wx/thread.h>
 
+#include "job/dump_config.h"
 #include "job_link.h"
 #include "sound.h"
-
-// How a job ended, as far as the window cares.
-enum class job_outcome {
-    completed,       // the writing pass ran to its end
-    writing_failed,  // the writing pass started and failed
-    stopped,         // stopped before the writing pass (checking pass, connection)
-    reader_failed,   // a reader failure ended it
-};
 
 class job_thread : public wxThread {
 public:
     // Runs on the worker. Reports through `link` only and returns the
-    // outcome; the body prints a reader failure's text itself.
+    // outcome; the body prints a reader failure's text itself. The success
+    // sound follows `completed`, the failure sound `writing_failed` and
+    // `reader_failed`; the other outcomes end silently.
     using body_fn = std::function<job_outcome(job_link& link)>;
 
     // GUI thread. `give_back` runs on the GUI thread as the last end action.

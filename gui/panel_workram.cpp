@@ -61,7 +61,7 @@ void build_half(wxWindow* parent, wxSizer* top, const half& h)
     (*h.increase)->SetMinSize(wxSize(40, -1));
     row->Add(*h.increase, 0, wxALL, 2);
     *h.button = new wxButton(parent, wxID_ANY, h.button_text);
-    row->Add(*h.button, 0, wxALIGN_RIGHT | wxALL, 5);
+    row->Add(*h.button, 0, wxALL, 5);
     top->Add(row, 0, wxEXPAND, 2);
 }
 

@@ -10,7 +10,9 @@
 
 #include "choices.h"
 #include "decimal.h"
+#include "image/cartridge_database.h"
 #include "log.h"
+#include "romulet_dumper.h"
 #include "settings.h"
 
 namespace {
@@ -19,17 +21,18 @@ constexpr int own_job = 1;
 
 }  // namespace
 
-struct romulet_panel_dump::database_holder {
-};
-
 romulet_panel_dump::romulet_panel_dump(wxWindow* parent, const reader_driver* driver, int* job_state,
                                        wxFileConfig& config, wxTextCtrl* log)
     : panel_dump(parent), m_driver(driver), m_job_state(job_state), m_log(log)
 {
     m_database_path = settings::read_text(config, settings::dump_database, settings::default_database);
-    if (!wxFileName::FileExists(wxString::FromUTF8(m_database_path)))
+    if (wxFileName::FileExists(wxString::FromUTF8(m_database_path))) {
+        m_database = std::make_unique<cartridge_database>(m_database_path.c_str());
+        m_database->build_index();
+    } else {
         log_print(m_log, "m_database not found\n");
-    m_database = std::make_unique<database_holder>();
+        m_database = std::make_unique<cartridge_database>();
+    }
 
     m_sound_success = settings::read_text(config, settings::dump_sound_success, settings::default_sound_success);
     m_sound_fail = settings::read_text(config, settings::dump_sound_fail, settings::default_sound_fail);
@@ -107,8 +110,33 @@ void romulet_panel_dump::start()
         Enable(true);  // nothing runs: the button must not read "cancel"
 }
 
-bool romulet_panel_dump::launch(const dump_order&)
+bool romulet_panel_dump::launch(const dump_order& order)
 {
-    log_print(m_log, "thread creating error");
-    return false;
+    std::shared_ptr<job_link> link = m_job.begin(m_log);
+    dump_config job;
+    job.mode = 0;
+    job.script_file = order.script_file;
+    job.image_file = order.image_file;
+    job.mapper = order.mapper;
+    job.battery = order.battery;
+    job.cpu.increase = order.cpu_increase;
+    job.ppu.increase = order.ppu_increase;
+    link->gauge_bind(0, m_cpu_gauge, m_cpu_counter, &job.cpu.progress);
+    link->gauge_bind(1, m_ppu_gauge, m_ppu_counter, &job.ppu.progress);
+    job.log = link->worker_sink();
+    job.error_callback = error_raise;
+    job.driver = m_driver;
+    job.cpu.ops = &m_driver->cpu;
+    job.ppu.ops = &m_driver->ppu;
+    job.cancel = link->stop_flag();
+
+    auto* thread = new romulet_dumper(link, job, m_database.get(), m_sound_success, m_sound_fail, [this]() {
+        m_job.ended();
+        Enable(true);
+    });
+    if (!job_thread::start(thread, m_log)) {
+        m_job.ended();
+        return false;
+    }
+    return true;
 }

@@ -7,6 +7,7 @@
 #include "job_thread.h"
 #include "panel_dump.h"
 
+class cartridge_database;
 class wxFileConfig;
 struct reader_driver;
 
@@ -37,6 +38,7 @@ public:
     bool order_read(dump_order* order);
 
     const std::string& database_path() const { return m_database_path; }
+    const cartridge_database* database() const { return m_database.get(); }
     const std::string& sound_success() const { return m_sound_success; }
     const std::string& sound_fail() const { return m_sound_fail; }
 
@@ -56,6 +58,5 @@ private:
     std::string m_sound_success;
     std::string m_sound_fail;
     std::string m_database_path;
-    struct database_holder;
-    std::unique_ptr<database_holder> m_database;
+    std::unique_ptr<cartridge_database> m_database;  // loaded, or empty
 };

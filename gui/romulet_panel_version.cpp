@@ -6,6 +6,7 @@
 #include <wx/utils.h>
 #include <wx/versioninfo.h>
 
+#include "job/script_host.h"
 #include "log.h"
 
 #include "assets/romulet_picture.xpm"
@@ -29,6 +30,9 @@ romulet_panel_version::~romulet_panel_version() = default;
 void romulet_panel_version::fill()
 {
     log_print(m_info, "romulet build at %s\n\n", __DATE__);
+
+    const message_sink sink{m_info, log_print, log_vprint};
+    script_print_banner(&sink);
 
     // The toolkit line: its name and version, then its copyright on a line
     // of its own so the two never run together.

@@ -8,6 +8,7 @@
 
 #include "choices.h"
 #include "log.h"
+#include "romulet_dumper.h"
 #include "settings.h"
 
 namespace {
@@ -105,8 +106,31 @@ void romulet_panel_workram::click(int mode)
     Enable(false);
 }
 
-bool romulet_panel_workram::launch(const workram_order&)
+bool romulet_panel_workram::launch(const workram_order& order)
 {
-    log_print(m_log, "thread creating error");
-    return false;
+    const bool read = order.mode == 1;
+    std::shared_ptr<job_link> link = m_job.begin(m_log);
+    dump_config job;
+    job.mode = order.mode;
+    job.script_file = order.script_file;
+    job.image_file = order.image_file;
+    job.cpu.increase = order.increase;
+    link->gauge_bind(0, read ? m_read_gauge : m_write_gauge, nullptr, &job.cpu.progress);
+    job.log = link->worker_sink();
+    job.error_callback = error_raise;
+    job.crc = 0;
+    job.driver = m_driver;
+    job.cpu.ops = &m_driver->cpu;
+    job.ppu.ops = &m_driver->ppu;
+    job.cancel = link->stop_flag();
+
+    auto* thread = new romulet_dumper(link, job, nullptr, m_sound_success, m_sound_fail, [this]() {
+        m_job.ended();
+        Enable(true);
+    });
+    if (!job_thread::start(thread, m_log)) {
+        m_job.ended();
+        return false;
+    }
+    return true;
 }

@@ -84,6 +84,11 @@ sound_output* standard_output()
 
 }  // namespace
 
+std::unique_ptr<sound_output> sound_output_canberra()
+{
+    return std::make_unique<canberra_output>();
+}
+
 sound_output* sound_output_current()
 {
     return installed ? installed : standard_output();

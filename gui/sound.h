@@ -16,6 +16,9 @@ public:
     virtual void play(const std::string& path) = 0;
 };
 
+// A new libcanberra output of its own (the standard output is one of these).
+std::unique_ptr<sound_output> sound_output_canberra();
+
 // The output in use (the standard one until replaced). GUI thread.
 sound_output* sound_output_current();
 // Installs `output` (null: the standard one again) and returns the previous.

@@ -14,6 +14,7 @@
 #include <wx/evtloop.h>
 #include <wx/filefn.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
@@ -127,6 +128,8 @@ int main(int argc, char** argv)
         return 1;
     }
     wxTheApp->CallOnInit();
+    // Toolkit messages go to stderr, never into a message box.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     int result;
     {
         wxGUIEventLoop loop;

@@ -1,0 +1,81 @@
+#include "romulet_frame.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <wx/choice.h>
+#include <wx/fileconf.h>
+#include <wx/filefn.h>
+#include <wx/icon.h>
+#include <wx/notebook.h>
+#include <wx/textctrl.h>
+
+#include "gui/choices.h"
+#include "gui/job_thread.h"
+#include "gui/log.h"
+#include "gui/romulet_panel_dump.h"
+#include "gui/romulet_panel_program.h"
+#include "gui/romulet_panel_version.h"
+#include "gui/romulet_panel_workram.h"
+#include "gui/settings.h"
+#include "reader/reader.h"
+
+#include "assets/romulet_icon.xpm"
+
+const char* const dummy_reader_note =
+    "dummy reader in use: no cartridge is read or written, every job works on made-up data\n";
+
+romulet_frame::romulet_frame(wxWindow* parent, const reader_driver* driver) : frame_main(parent), job_state(0)
+{
+    m_config_path = wxGetCwd().utf8_string() + "/" + settings::file_name;
+    std::unique_ptr<wxFileConfig> config = settings::open(m_config_path);
+
+    if (driver && driver->name && std::strcmp(driver->name, "dummy") == 0)
+        log_print(m_log, "%s", dummy_reader_note);
+
+    Move(settings::read_int(*config, settings::position_x, settings::default_position),
+         settings::read_int(*config, settings::position_y, settings::default_position));
+    const bool size_stored = config->HasEntry(settings::size_x) || config->HasEntry(settings::size_y);
+    SetSize(settings::read_int(*config, settings::size_x, settings::default_width),
+            settings::read_int(*config, settings::size_y, settings::default_height));
+
+    m_dump_page = new romulet_panel_dump(m_notebook, driver, &job_state, *config, m_log);
+    m_notebook->AddPage(m_dump_page, "dump", false);
+    m_program_page = new romulet_panel_program(m_notebook, driver, &job_state, *config, m_log);
+    m_notebook->AddPage(m_program_page, "program", false);
+    m_workram_page = new romulet_panel_workram(m_notebook, driver, &job_state, *config, m_log);
+    m_notebook->AddPage(m_workram_page, "workram", false);
+    m_version_page = new romulet_panel_version(m_notebook);
+    m_version_page->fill();
+    m_notebook->AddPage(m_version_page, "version", false);
+
+    SetIcon(wxIcon(romulet_icon_xpm));
+
+    Layout();
+    // Under GTK3 the pages need more room than the classic default size; a
+    // window that was never sized by the user opens large enough to show
+    // every page whole.
+    if (!size_stored) {
+        wxSize best = GetBestSize();
+        wxSize now = GetSize();
+        if (best.x > now.x || best.y > now.y)
+            SetSize(std::max(best.x, now.x), std::max(best.y, now.y));
+    }
+}
+
+romulet_frame::~romulet_frame()
+{
+    // No worker may report into the pages once they go.
+    page_job::abandon_all();
+
+    std::unique_ptr<wxFileConfig> config = settings::open(m_config_path);
+    wxPoint pos = GetPosition();
+    wxSize size = GetSize();
+    settings::write_int(*config, settings::position_x, pos.x);
+    settings::write_int(*config, settings::position_y, pos.y);
+    settings::write_int(*config, settings::size_x, size.x);
+    settings::write_int(*config, settings::size_y, size.y);
+    settings::write_text(*config, settings::program_cpu_device, choice_selected_text(m_program_page->m_cpu_device));
+    settings::write_text(*config, settings::program_ppu_device, choice_selected_text(m_program_page->m_ppu_device));
+    config->Flush();
+}

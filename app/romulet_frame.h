@@ -1,0 +1,42 @@
+// The main window: the pages, the shared job flag, the settings file.
+#pragma once
+
+#include <string>
+
+#include "frame_main.h"
+
+struct reader_driver;
+class romulet_panel_dump;
+class romulet_panel_program;
+class romulet_panel_workram;
+class romulet_panel_version;
+
+class romulet_frame : public frame_main {
+public:
+    // GUI thread. Reads the settings file in the working directory of this
+    // moment; `driver` serves every job of the run.
+    romulet_frame(wxWindow* parent, const reader_driver* driver);
+    // Stops any job and waits for its worker, then writes the settings back
+    // (the file re-read, unknown entries kept); the pages go after that.
+    ~romulet_frame() override;
+
+    // Which job runs: 0 idle, 1 dump, 2 flash program, 3 work-RAM read,
+    // 4 work-RAM write. GUI thread only.
+    int job_state;
+
+    const std::string& config_path() const { return m_config_path; }
+    romulet_panel_dump* dump_page() const { return m_dump_page; }
+    romulet_panel_program* program_page() const { return m_program_page; }
+    romulet_panel_workram* workram_page() const { return m_workram_page; }
+    romulet_panel_version* version_page() const { return m_version_page; }
+
+private:
+    std::string m_config_path;
+    romulet_panel_dump* m_dump_page;
+    romulet_panel_program* m_program_page;
+    romulet_panel_workram* m_workram_page;
+    romulet_panel_version* m_version_page;
+};
+
+// The note the log opens with when the dummy reader serves the run.
+extern const char* const dummy_reader_note;

@@ -1,0 +1,182 @@
+// The main window: pages, the dummy-reader note, and the settings file.
+#include <wx/choice.h>
+#include <wx/fileconf.h>
+#include <wx/filefn.h>
+
+#include "gui/romulet_panel_program.h"
+#include "window_fixture.h"
+
+using namespace gui_test;
+
+namespace {
+
+class gui_frame : public window_test {};
+
+// The file's lines as a set of "key=value" strings, in file order.
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string value_of(const std::string& text, const std::string& key)
+{
+    for (const std::string& line : lines_of(text))
+        if (line.rfind(key + "=", 0) == 0)
+            return line.substr(key.size() + 1);
+    return "<absent>";
+}
+
+TEST_F(gui_frame, pages_in_order_and_the_log_below)
+{
+    open();
+    ASSERT_EQ(frame->m_notebook->GetPageCount(), 4u);
+    const char* labels[] = {"dump", "program", "workram", "version"};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(utf8(frame->m_notebook->GetPageText(i)), labels[i]);
+    EXPECT_EQ(frame->m_notebook->GetSelection(), 0);
+    EXPECT_EQ(utf8(frame->GetTitle()), "romulet wx");
+    EXPECT_EQ(frame->job_state, 0);
+    EXPECT_TRUE(frame->GetIcon().IsOk());
+    EXPECT_EQ(frame->GetIcon().GetWidth(), 32);
+}
+
+TEST_F(gui_frame, dummy_reader_note_is_the_first_log_line_only_for_the_dummy)
+{
+    open(&named_dummy);
+    EXPECT_EQ(log().rfind(dummy_reader_note, 0), 0u) << log();
+    close();
+    open(&named_usb);
+    EXPECT_EQ(log().find("dummy"), std::string::npos) << log();
+}
+
+TEST_F(gui_frame, no_settings_file_opens_at_the_defaults_and_writes_only_the_six_keys)
+{
+    open();
+    EXPECT_EQ(frame->GetPosition(), wxPoint(32, 32));
+    wxSize size = frame->GetSize();
+    // Never smaller than the classic size; larger only where a page needs it.
+    EXPECT_GE(size.x, 340);
+    EXPECT_GE(size.y, 460);
+    close();
+
+    std::string text = file_read(path("romulet.cfg"));
+    EXPECT_EQ(value_of(text, "position.x"), "32");
+    EXPECT_EQ(value_of(text, "position.y"), "32");
+    EXPECT_EQ(value_of(text, "size.x"), std::to_string(size.x));
+    EXPECT_EQ(value_of(text, "size.y"), std::to_string(size.y));
+    // Nothing selected (no flash devices listed): empty values.
+    EXPECT_EQ(value_of(text, "program.cpu.device"), "");
+    EXPECT_EQ(value_of(text, "program.ppu.device"), "");
+    EXPECT_EQ(lines_of(text).size(), 6u) << text;
+}
+
+TEST_F(gui_frame, geometry_round_trip_and_hand_added_entries_survive)
+{
+    file_write(path("romulet.cfg"),
+               "dump.sound.fail=bark.wav\n"
+               "position.x=50\n"
+               "position.y=60\n"
+               "size.x=520\n"
+               "size.y=640\n"
+               "usb.vendor=somebody\n"
+               "my.own.key=kept as it is\n");
+    open();
+    EXPECT_EQ(frame->GetPosition(), wxPoint(50, 60));
+    EXPECT_EQ(frame->GetSize(), wxSize(520, 640));
+    frame->SetSize(600, 700);
+    frame->Move(70, 80);
+    pump_for(50);
+    close();
+
+    std::string text = file_read(path("romulet.cfg"));
+    EXPECT_EQ(value_of(text, "dump.sound.fail"), "bark.wav");
+    EXPECT_EQ(value_of(text, "usb.vendor"), "somebody");
+    EXPECT_EQ(value_of(text, "my.own.key"), "kept as it is");
+    EXPECT_EQ(value_of(text, "position.x"), "70");
+    EXPECT_EQ(value_of(text, "position.y"), "80");
+    EXPECT_EQ(value_of(text, "size.x"), "600");
+    EXPECT_EQ(value_of(text, "size.y"), "700");
+    // Read-only keys never get their defaults written.
+    EXPECT_EQ(value_of(text, "dump.database"), "<absent>");
+    EXPECT_EQ(value_of(text, "dump.sound.success"), "<absent>");
+    EXPECT_EQ(value_of(text, "workram.sound.fail"), "<absent>");
+}
+
+TEST_F(gui_frame, partial_and_bad_geometry_entries_take_their_defaults)
+{
+    struct row {
+        const char* file;
+        wxPoint position;
+        int width;   // 0: not checked
+        int height;  // 0: not checked
+    };
+    const row rows[] = {
+        {"size.x=500\n", wxPoint(32, 32), 500, 0},
+        {"position.x=4x\nposition.y=+40\nsize.x=abc\nsize.y=600\n", wxPoint(32, 40), 0, 600},
+        {"position.x=-1\nposition.y=45\nsize.x=450\nsize.y=-1\n", wxPoint(32, 45), 450, 0},
+    };
+    for (const row& r : rows) {
+        file_write(path("romulet.cfg"), r.file);
+        open();
+        EXPECT_EQ(frame->GetPosition(), r.position) << r.file;
+        if (r.width) {
+            EXPECT_EQ(frame->GetSize().x, r.width) << r.file;
+        }
+        if (r.height) {
+            EXPECT_EQ(frame->GetSize().y, r.height) << r.file;
+        }
+        close();
+    }
+}
+
+TEST_F(gui_frame, settings_file_stays_where_the_program_started)
+{
+    open();
+    std::string elsewhere = path("elsewhere");
+    ASSERT_TRUE(wxMkdir(wxString::FromUTF8(elsewhere)));
+    ASSERT_TRUE(wxSetWorkingDirectory(wxString::FromUTF8(elsewhere)));
+    close();
+    EXPECT_TRUE(wxFileExists(wxString::FromUTF8(path("romulet.cfg"))));
+    EXPECT_FALSE(wxFileExists(wxString::FromUTF8(elsewhere + "/romulet.cfg")));
+}
+
+TEST_F(gui_frame, device_choices_are_written_at_close)
+{
+    open();
+    // The device list comes from the flash device table; stand in for it.
+    wxChoice* cpu = frame->program_page()->m_cpu_device;
+    wxChoice* ppu = frame->program_page()->m_ppu_device;
+    cpu->Append("AM29F040B");
+    cpu->Append("W49F002");
+    cpu->SetSelection(1);
+    ppu->Append("AM29F040B");
+    ppu->SetSelection(0);
+    close();
+    std::string text = file_read(path("romulet.cfg"));
+    EXPECT_EQ(value_of(text, "program.cpu.device"), "W49F002");
+    EXPECT_EQ(value_of(text, "program.ppu.device"), "AM29F040B");
+}
+
+TEST_F(gui_frame, growing_the_window_grows_only_the_log)
+{
+    open();
+    int notebook_height = frame->m_notebook->GetSize().y;
+    int log_height = frame->m_log->GetSize().y;
+    frame->SetSize(frame->GetSize().x, frame->GetSize().y + 200);
+    frame->Layout();
+    pump_for(50);
+    EXPECT_EQ(frame->m_notebook->GetSize().y, notebook_height);
+    EXPECT_GT(frame->m_log->GetSize().y, log_height + 150);
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+// The pages' own rules: their lists, their input checks and messages, and
+// the shared job flag that keeps one job at a time.
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/filefn.h>
+#include <wx/filepicker.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/versioninfo.h>
+
+#include "gui/choices.h"
+#include "gui/romulet_panel_dump.h"
+#include "gui/romulet_panel_program.h"
+#include "gui/romulet_panel_version.h"
+#include "gui/romulet_panel_workram.h"
+#include "window_fixture.h"
+
+using namespace gui_test;
+
+namespace {
+
+class gui_pages : public window_test {
+protected:
+    // The log after the lines the window prints at start-up.
+    std::string log_since(size_t mark) const { return log().substr(mark); }
+    romulet_panel_dump* dump() const { return frame->dump_page(); }
+    romulet_panel_program* program() const { return frame->program_page(); }
+    romulet_panel_workram* workram() const { return frame->workram_page(); }
+};
+
+std::vector<std::string> items_of(const wxChoice* choice)
+{
+    std::vector<std::string> items;
+    for (unsigned i = 0; i < choice->GetCount(); ++i)
+        items.push_back(utf8(choice->GetString(i)));
+    return items;
+}
+
+TEST_F(gui_pages, script_lists_are_sorted_by_character_code_per_page_patterns)
+{
+    for (const char* name : {"b.ad", "A.ag", "a.ae", "z.af", ".hidden.ad", "notes.txt"})
+        file_write(path(name), "");
+    ASSERT_TRUE(wxMkdir(wxString::FromUTF8(path("folder.ad"))));
+    open();
+    EXPECT_EQ(items_of(dump()->m_script), (std::vector<std::string>{"A.ag", "a.ae", "b.ad", "z.af"}));
+    EXPECT_EQ(dump()->m_script->GetSelection(), 0);
+    EXPECT_EQ(items_of(program()->m_script), (std::vector<std::string>{"A.ag", "z.af"}));
+    EXPECT_EQ(items_of(workram()->m_read_script), (std::vector<std::string>{"A.ag", "a.ae"}));
+    EXPECT_EQ(items_of(workram()->m_write_script), (std::vector<std::string>{"A.ag", "a.ae"}));
+    EXPECT_EQ(log().find("script not found"), std::string::npos) << log();
+}
+
+TEST_F(gui_pages, no_scripts_print_one_warning_per_list)
+{
+    open();
+    const std::string text = log();
+    EXPECT_NE(text.find("warning: *.ad *.ae *.af *.ag script not found.\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("warning: *.af *.ag script not found.\n"), std::string::npos) << text;
+    const std::string workram_line = "warning: *.ae *.ag script not found.\n";
+    size_t first = text.find(workram_line);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find(workram_line, first + 1), std::string::npos) << "printed once only:\n" << text;
+    EXPECT_TRUE(dump()->m_script->IsEmpty());
+}
+
+TEST_F(gui_pages, start_up_messages_for_missing_database_and_flash_devices)
+{
+    open();
+    EXPECT_NE(log().find("m_database not found\n"), std::string::npos) << log();
+    EXPECT_NE(log().find("warning: flash device parameter not found\n"), std::string::npos) << log();
+}
+
+TEST_F(gui_pages, increase_choices_and_their_values)
+{
+    open();
+    EXPECT_EQ(items_of(dump()->m_cpu_increase), (std::vector<std::string>{"x1", "x2", "x4", "Auto"}));
+    EXPECT_EQ(increase_choice_value(dump()->m_cpu_increase), 11);
+    EXPECT_EQ(items_of(dump()->m_ppu_increase), (std::vector<std::string>{"x1", "x2", "x4"}));
+    EXPECT_EQ(increase_choice_value(dump()->m_ppu_increase), 1);
+    const int values[] = {1, 2, 4, 11};
+    for (int i = 0; i < 4; ++i) {
+        dump()->m_cpu_increase->SetSelection(i);
+        EXPECT_EQ(increase_choice_value(dump()->m_cpu_increase), values[i]);
+    }
+    dump()->m_cpu_increase->SetSelection(wxNOT_FOUND);
+    EXPECT_EQ(increase_choice_value(dump()->m_cpu_increase), 1);
+    EXPECT_EQ(increase_choice_value(workram()->m_read_increase), 1);
+    EXPECT_EQ(items_of(program()->m_cpu_mode), (std::vector<std::string>{"full", "top", "bottom", "empty"}));
+    const int modes[] = {3, 1, 2, 0};
+    for (int i = 0; i < 4; ++i) {
+        program()->m_ppu_mode->SetSelection(i);
+        EXPECT_EQ(placement_mode_value(program()->m_ppu_mode), modes[i]);
+    }
+}
+
+TEST_F(gui_pages, dump_input_checks_in_order)
+{
+    open();
+    struct row {
+        bool change_mapper;
+        const char* mapper;
+        const char* image;
+        const char* message;  // nullptr: the order passes
+        int mapper_value;
+    };
+    const row rows[] = {
+        {false, "", "", "Enter filename to ROM image\n", -1},
+        {true, "4x", "out.nes", "bad mapper number\n", 0},
+        {true, "", "out.nes", "bad mapper number\n", 0},
+        {true, "4x", "", "bad mapper number\n", 0},  // only the first fault is told
+        {true, "-1", "out.nes", nullptr, -1},
+        {true, "+4", "out.nes", nullptr, 4},
+        {true, "300", "out.nes", nullptr, 300},  // the page applies no range
+        {false, "4x", "out.nes", nullptr, -1},   // an unchecked box ignores the text
+    };
+    for (const row& r : rows) {
+        toggle(dump()->m_change_mapper, r.change_mapper);
+        dump()->m_mapper->SetValue(r.mapper);
+        dump()->m_romimage->GetTextCtrl()->SetValue(r.image);
+        size_t mark = log().size();
+        dump_order order;
+        bool ok = dump()->order_read(&order);
+        EXPECT_EQ(ok, r.message == nullptr) << r.mapper << " / " << r.image;
+        EXPECT_EQ(log_since(mark), r.message ? r.message : "") << r.mapper << " / " << r.image;
+        if (ok) {
+            EXPECT_EQ(order.mapper, r.mapper_value);
+            EXPECT_EQ(order.image_file, r.image);
+        }
+    }
+}
+
+TEST_F(gui_pages, dump_button_with_bad_input_starts_nothing)
+{
+    open();
+    size_t mark = log().size();
+    click(dump()->m_button);
+    EXPECT_EQ(log_since(mark), "Enter filename to ROM image\n");
+    EXPECT_EQ(frame->job_state, 0);
+    EXPECT_EQ(utf8(dump()->m_button->GetLabel()), "&dump");
+    EXPECT_TRUE(dump()->m_script->IsEnabled());
+}
+
+TEST_F(gui_pages, change_mapper_box_switches_the_mapper_field)
+{
+    open();
+    EXPECT_FALSE(dump()->m_mapper->IsEnabled());
+    toggle(dump()->m_change_mapper, true);
+    EXPECT_TRUE(dump()->m_mapper->IsEnabled());
+    // Running look: disabled even though the box is checked; idle again:
+    // enabled only because the box is still checked.
+    dump()->Enable(false);
+    EXPECT_FALSE(dump()->m_mapper->IsEnabled());
+    EXPECT_FALSE(dump()->m_change_mapper->IsEnabled());
+    EXPECT_EQ(utf8(dump()->m_button->GetLabel()), "cancel");
+    EXPECT_TRUE(dump()->m_button->IsEnabled());
+    EXPECT_TRUE(dump()->IsEnabled());
+    dump()->Enable(true);
+    EXPECT_TRUE(dump()->m_mapper->IsEnabled());
+    toggle(dump()->m_change_mapper, false);
+    dump()->Enable(false);
+    dump()->Enable(true);
+    EXPECT_FALSE(dump()->m_mapper->IsEnabled());
+}
+
+TEST_F(gui_pages, workram_and_program_input_messages)
+{
+    open();
+    size_t mark = log().size();
+    click(workram()->m_read_button);
+    click(workram()->m_write_button);
+    EXPECT_EQ(log_since(mark), "Enter filename to ROM image\nEnter filename to ROM image\n");
+
+    mark = log().size();
+    click(program()->m_button);
+    EXPECT_EQ(log_since(mark), "Enter filename to ROM image\n");
+
+    // No flash devices listed: the lookup of the empty name fails.
+    program()->m_romimage->GetTextCtrl()->SetValue("game.nes");
+    mark = log().size();
+    click(program()->m_button);
+    EXPECT_EQ(log_since(mark), "unknown flash memory device \n");
+    EXPECT_EQ(frame->job_state, 0);
+    EXPECT_EQ(utf8(program()->m_button->GetLabel()), "&program");
+}
+
+TEST_F(gui_pages, a_running_job_keeps_every_other_button_inert)
+{
+    open();
+    // The inputs would each print a message if a start were attempted.
+    for (int running : {1, 2, 3, 4}) {
+        frame->job_state = running;
+        size_t mark = log().size();
+        if (running != 1)
+            click(dump()->m_button);
+        if (running != 2)
+            click(program()->m_button);
+        if (running != 3 && running != 4) {
+            click(workram()->m_read_button);
+            click(workram()->m_write_button);
+        }
+        if (running == 3)
+            click(workram()->m_write_button);
+        if (running == 4)
+            click(workram()->m_read_button);
+        EXPECT_EQ(log_since(mark), "") << "job_state " << running;
+        EXPECT_EQ(frame->job_state, running);
+    }
+    frame->job_state = 0;
+}
+
+TEST_F(gui_pages, workram_running_look_follows_the_side)
+{
+    open();
+    frame->job_state = 3;
+    workram()->Enable(false);
+    EXPECT_EQ(utf8(workram()->m_read_button->GetLabel()), "&cancel");
+    EXPECT_FALSE(workram()->m_write_button->IsEnabled());
+    EXPECT_FALSE(workram()->m_read_script->IsEnabled());
+    EXPECT_TRUE(workram()->m_read_increase->IsEnabled());
+    workram()->Enable(true);
+    EXPECT_EQ(frame->job_state, 0);
+    EXPECT_EQ(utf8(workram()->m_read_button->GetLabel()), "&read");
+    EXPECT_TRUE(workram()->m_write_button->IsEnabled());
+    EXPECT_TRUE(workram()->m_read_script->IsEnabled());
+
+    frame->job_state = 4;
+    workram()->Enable(false);
+    EXPECT_EQ(utf8(workram()->m_write_button->GetLabel()), "&cancel");
+    EXPECT_FALSE(workram()->m_read_button->IsEnabled());
+    workram()->Enable(true);
+    EXPECT_EQ(utf8(workram()->m_write_button->GetLabel()), "&write");
+    EXPECT_TRUE(workram()->m_read_button->IsEnabled());
+    EXPECT_EQ(frame->job_state, 0);
+}
+
+TEST_F(gui_pages, program_page_selects_saved_devices_ignoring_case)
+{
+    // The device list is filled from the flash device table, which this
+    // window build may not list; check the selection rule on the choice.
+    open();
+    wxChoice* choice = program()->m_cpu_device;
+    for (const char* name : {"AM29F040B", "W49F002", "SST39SF040"})
+        choice->Append(name);
+    struct row {
+        const char* saved;
+        int selected;
+    };
+    for (const row& r : {row{"w49f002", 1}, row{"SST39SF040", 2}, row{"gone", 0}, row{"", 0}}) {
+        choice_select_name(choice, r.saved);
+        EXPECT_EQ(choice->GetSelection(), r.selected) << r.saved;
+    }
+}
+
+TEST_F(gui_pages, version_page_lines_in_order)
+{
+    open();
+    std::string info = text_of(frame->version_page()->m_info);
+    EXPECT_EQ(info.rfind("romulet build at ", 0), 0u) << info;
+    size_t blank = info.find("\n\n");
+    ASSERT_NE(blank, std::string::npos);
+    wxVersionInfo toolkit = wxGetLibraryVersionInfo();
+    size_t toolkit_at = info.find(utf8(toolkit.GetVersionString()));
+    ASSERT_NE(toolkit_at, std::string::npos) << info;
+    EXPECT_GT(toolkit_at, blank);
+    EXPECT_NE(info.find(utf8(toolkit.GetCopyright())), std::string::npos) << info;
+    EXPECT_TRUE(frame->version_page()->m_picture->GetBitmap().IsOk());
+    EXPECT_EQ(frame->version_page()->m_picture->GetBitmap().GetWidth(), 122);
+    EXPECT_EQ(utf8(frame->version_page()->m_picture->GetToolTipText()), release_name());
+    EXPECT_FALSE(frame->version_page()->m_info->IsEditable());
+}
+
+}  // namespace
