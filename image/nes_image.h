@@ -1,4 +1,5 @@
 // Cartridge memories, NES images in memory and on disk, and CRC-32.
+// Every `log` may be null; the messages then go to standard output.
 #pragma once
 
 #include <cstddef>
@@ -52,7 +53,9 @@ bool nes_image_parse(const message_sink* log, const uint8_t* bytes, size_t lengt
 // Cuts mirrored ROM data, reports the memories, writes the file safely (never
 // destroying an existing file on failure). Returns the CRC-32 of the ROM data
 // written, or 0 when nothing was written. A file that cannot be written gives
-// "error: cannot write <path>: <reason>\n" and leaves any old file intact.
+// "error: cannot write <path>: <reason>\n" and leaves any old file intact; a
+// memory whose size claims bytes it has no buffer for gives
+// "error: <name> ROM has no data\n" and nothing is written.
 uint32_t nes_image_save(const message_sink* log, romimage* image, const char* path);
 
 // Finds the real size of repeated ROM data. 0 fine (size may be reduced),

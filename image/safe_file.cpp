@@ -119,7 +119,9 @@ bool safe_file_write(const char* path, const file_piece* pieces, size_t count, s
     }
 
     const std::string folder = folder_of(target);
-    std::string temporary = folder + "/." + base_of(target) + ".XXXXXX";
+    // The temporary's name is the target's, hidden and shortened so that a
+    // name near the file system's limit still leaves room for the suffix.
+    std::string temporary = folder + "/." + base_of(target).substr(0, 200) + ".XXXXXX";
     int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
     if (fd < 0)
         return fail(path, errno, error);

@@ -164,6 +164,14 @@ TEST_F(file_io_test, what_the_user_may_not_write_is_refused)
     }
 }
 
+TEST_F(file_io_test, a_name_at_the_length_limit_can_still_be_saved)
+{
+    const std::string file = path(std::string(250, 'n') + ".sav");
+    ASSERT_TRUE(file_save(some_bytes.data(), file.c_str(), some_bytes.size()));
+    EXPECT_EQ(read_bytes(file), some_bytes);
+    EXPECT_EQ(entries().size(), 1u);
+}
+
 TEST_F(file_io_test, pieces_are_written_in_order)
 {
     const uint8_t a[] = {1, 2};

@@ -279,6 +279,17 @@ TEST_F(nes_image_save_test, all_ff_writes_nothing_but_still_fixes_the_character_
     EXPECT_EQ(entries().size(), 1u);
 }
 
+TEST_F(nes_image_save_test, a_size_without_a_buffer_writes_nothing)
+{
+    test_image t(rom(0x4000), {});
+    t.image.chr.size = 0x2000;
+    capture_sink log;
+    const std::string file = path("hollow.nes");
+    EXPECT_EQ(nes_image_save(log.get(), &t.image, file.c_str()), 0u);
+    EXPECT_EQ(log.text, "error: Charcter ROM has no data\n");
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 TEST_F(nes_image_save_test, header_bytes_for_mapper_mirroring_and_battery)
 {
     struct header_case {
