@@ -48,7 +48,18 @@ const flash_chip_model* flash_chip_model_find(const std::string& name) {
 flash_chip::flash_chip(const flash_chip_model& model, const sim_clock& clock)
     : m_model(model), m_clock(clock), m_array(model.capacity, 0xFF) {}
 
-bool flash_chip::busy() const { return m_work != work::none && m_clock.now_us < m_busy_until; }
+// The byte-load window of page-write chips (W29C020: 200 us at most).
+constexpr uint64_t page_load_timeout_us = 200;
+
+void flash_chip::settle() {
+    if (m_state == state::page_load && m_page_base != no_page && m_clock.now_us >= m_page_loaded_at + page_load_timeout_us)
+        page_commit();
+}
+
+bool flash_chip::busy() {
+    settle();
+    return m_work != work::none && m_clock.now_us < m_busy_until;
+}
 
 bool flash_chip::is_command(uint32_t offset, uint32_t command) const {
     return (offset & m_model.command_mask) == (command & m_model.command_mask);
@@ -70,7 +81,7 @@ void flash_chip::stick_bits(uint32_t offset, uint8_t mask, uint8_t value) {
 
 uint8_t flash_chip::read(uint32_t offset) {
     offset %= m_model.capacity;
-    if (m_state == state::page_load) page_commit();
+    if (m_state == state::page_load) page_commit();  // reading ends the page load
     if (busy()) {
         // Status read: DQ7 is the complement of the bit being programmed
         // (0 while erasing), DQ6 toggles on every read, DQ3 marks an erase.
@@ -132,6 +143,7 @@ void flash_chip::write(uint32_t offset, uint8_t value) {
             return;
         }
         m_page[offset - base] = value;
+        m_page_loaded_at = m_clock.now_us;
         if (std::none_of(m_page.begin(), m_page.end(), [](int b) { return b < 0; })) page_commit();
         return;
     }

@@ -50,8 +50,9 @@ public:
     uint8_t read(uint32_t offset);
     // One bus write cycle at `offset`.
     void write(uint32_t offset, uint8_t value);
-    // True while an embedded program or erase runs.
-    bool busy() const;
+    // True while an embedded program or erase runs. A page-write chip starts
+    // writing a partly loaded page once no byte arrived for 200 us.
+    bool busy();
     // When the running operation ends (the clock time); in the past when idle.
     uint64_t busy_until() const { return m_work == work::none ? 0 : m_busy_until; }
     // The array byte without any side effect (for saving and tests).
@@ -88,6 +89,7 @@ private:
     void write_command(uint32_t offset, uint8_t value);
     void program_byte(uint32_t offset, uint8_t value);
     void page_commit();
+    void settle();
     void erase_range(uint32_t start, uint32_t length, uint32_t duration_us);
     void start_work(work kind, uint32_t duration_us, uint8_t data);
     uint8_t stuck(uint32_t offset, uint8_t value) const;
@@ -106,4 +108,5 @@ private:
     static constexpr uint32_t no_page = 0xFFFFFFFF;
     uint32_t m_page_base = no_page;
     std::vector<int> m_page;     // -1: not loaded
+    uint64_t m_page_loaded_at = 0;
 };

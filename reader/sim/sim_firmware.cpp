@@ -40,9 +40,8 @@ flash_chip* sim_firmware::chip(int bus) {
     return bus == 1 ? m_board->prg().chip() : m_board->chr().chip();
 }
 
-bool sim_firmware::bus_busy(int bus) const {
-    if (!m_board) return false;
-    const flash_chip* c = bus == 1 ? m_board->prg().chip() : m_board->chr().chip();
+bool sim_firmware::bus_busy(int bus) {
+    flash_chip* c = chip(bus);
     return c && c->busy();
 }
 

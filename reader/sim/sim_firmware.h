@@ -48,7 +48,7 @@ public:
     int control(int requesttype, int request, int value, int index, uint8_t* data, int size);
 
     const sim_flash_config& flash_config(int bus) const { return m_config[bus == 2 ? 1 : 0]; }
-    bool bus_busy(int bus) const;
+    bool bus_busy(int bus);
     uint8_t out_mask() const { return m_mask; }
     void set_board(sim_board* board) { m_board = board; }
 

@@ -1,0 +1,228 @@
+#include "sim_reader.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "image/safe_file.h"
+#include "reader/usb_backend.h"
+#include "reader/usb_settings.h"
+
+namespace {
+
+bool read_file(const std::string& path, std::vector<uint8_t>* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+struct ines_parts {
+    std::vector<uint8_t> header, trainer, prg, chr;
+};
+
+// iNES: "NES" 1A, PRG size in 16 KiB units, CHR size in 8 KiB units, flags
+// 6 (bit 0 vertical mirroring, bit 1 battery, bit 2 trainer, bits 4-7 mapper
+// low nibble) and 7 (bits 4-7 mapper high nibble).
+bool parse_ines(const std::vector<uint8_t>& file, ines_parts* parts, sim_cartridge_spec* spec, std::string* error) {
+    static const uint8_t magic[4] = {'N', 'E', 'S', 0x1A};
+    if (file.size() < 16 || !std::equal(magic, magic + 4, file.begin())) {
+        *error = "not an NES image";
+        return false;
+    }
+    size_t prg = file[4] * size_t{0x4000};
+    size_t chr = file[5] * size_t{0x2000};
+    size_t trainer = file[6] & 0x04 ? 512 : 0;
+    if (file.size() < 16 + trainer + prg + chr) {
+        *error = "NES image shorter than its header says";
+        return false;
+    }
+    auto at = file.begin() + 16;
+    parts->header.assign(file.begin(), file.begin() + 16);
+    parts->trainer.assign(at, at + static_cast<long>(trainer));
+    at += static_cast<long>(trainer);
+    spec->prg.assign(at, at + static_cast<long>(prg));
+    at += static_cast<long>(prg);
+    spec->chr.assign(at, at + static_cast<long>(chr));
+    spec->mapper = (file[6] >> 4) | (file[7] & 0xF0);
+    spec->mirroring = file[6] & 1;
+    spec->battery = file[6] & 2;
+    return true;
+}
+
+struct side_file {
+    std::string board, prg_flash, chr_flash;
+};
+
+side_file read_side_file(const std::string& path) {
+    side_file s;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t eq = line.find('=');
+        if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
+        std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
+        if (key == "board") s.board = value;
+        else if (key == "prg_flash") s.prg_flash = value;
+        else if (key == "chr_flash") s.chr_flash = value;
+    }
+    return s;
+}
+
+bool chip_named(const std::string& name, const flash_chip_model** out, std::string* error) {
+    *out = nullptr;
+    if (name.empty()) return true;
+    *out = flash_chip_model_find(name);
+    if (!*out) *error = "unknown flash chip " + name;
+    return *out != nullptr;
+}
+
+bool wildcard(const std::string& s) { return s.find_first_of("*?[\\") != std::string::npos; }
+
+}  // namespace
+
+std::unique_ptr<sim_session> sim_session_build(const sim_cartridge_spec& spec, const sim_options& options,
+                                               std::string* error) {
+    std::unique_ptr<sim_session> s(new sim_session());
+    s->m_clock.scale = options.time_scale;
+    sim_board_build built = sim_board_create(spec, s->m_clock, error);
+    if (!built.board) return nullptr;
+    s->m_board = std::move(built.board);
+    s->m_battery = built.battery;
+    s->m_saved_wram = s->m_board->wram().bytes();
+
+    uint8_t mask = options.out_mask >= 0 && options.out_mask <= 255 ? static_cast<uint8_t>(options.out_mask)
+                                                                     : usb_reader_out_mask();
+    s->m_firmware = std::make_unique<sim_firmware>(s->m_board.get(), s->m_clock, mask);
+    s->m_bus = std::make_unique<sim_usb_bus>(s->m_clock);
+    s->m_bus->set_real_sleep(options.real_sleep);
+    sim_usb_device_desc desc;
+    std::string vendor = options.vendor.empty() ? usb_reader_vendor_name() : options.vendor;
+    desc.manufacturer = wildcard(vendor) ? usb_ids::default_vendor_name : vendor;
+    desc.product = options.product;
+    desc.serial = options.serial;
+    s->m_device = s->m_bus->add_device(desc, s->m_firmware.get());
+    if (options.install) {
+        s->m_previous = usb_backend_install(s->m_bus->backend());
+        s->m_installed = true;
+    }
+    return s;
+}
+
+std::unique_ptr<sim_session> sim_session_open(const sim_options& options, std::string* error) {
+    std::vector<uint8_t> file;
+    if (!read_file(options.image_path, &file)) {
+        *error = "cannot read " + options.image_path;
+        return nullptr;
+    }
+    ines_parts parts;
+    sim_cartridge_spec spec;
+    if (!parse_ines(file, &parts, &spec, error)) {
+        *error = options.image_path + ": " + *error;
+        return nullptr;
+    }
+    side_file side = read_side_file(options.image_path + ".sim");
+    spec.variant = options.variant.empty() ? side.board : options.variant;
+    if (!chip_named(options.prg_flash.empty() ? side.prg_flash : options.prg_flash, &spec.prg_flash, error) ||
+        !chip_named(options.chr_flash.empty() ? side.chr_flash : options.chr_flash, &spec.chr_flash, error))
+        return nullptr;
+    read_file(options.image_path + ".wram", &spec.wram);
+
+    std::unique_ptr<sim_session> s = sim_session_build(spec, options, error);
+    if (!s) return nullptr;
+    s->m_image_path = options.image_path;
+    s->m_header = std::move(parts.header);
+    s->m_trainer = std::move(parts.trainer);
+    s->m_persist = options.persist;
+    if (s->m_persist) {
+        sim_session* raw = s.get();
+        s->m_bus->set_close_hook([raw](int) {
+            std::string e;
+            if (!raw->save(&e)) raw->m_save_error = e;
+        });
+    }
+    // A missing work RAM file counts as changed, so the first save creates it.
+    if (s->m_battery && !std::ifstream(s->wram_path())) s->m_saved_wram.clear();
+    return s;
+}
+
+sim_session::~sim_session() {
+    if (m_installed) usb_backend_install(m_previous);
+    if (m_persist) save(nullptr);
+}
+
+bool sim_session::save(std::string* error) {
+    if (!m_persist || m_image_path.empty()) return true;
+    bool ok = true;
+    std::string e;
+    flash_chip* prg = m_board->prg().chip();
+    flash_chip* chr = m_board->chr().chip();
+    if ((prg && prg->modified()) || (chr && chr->modified())) {
+        const std::vector<uint8_t>& p = m_board->prg().bytes();
+        std::vector<uint8_t> none;
+        bool chr_ram = m_board->chr().type() == sim_memory::kind::ram;
+        const std::vector<uint8_t>& c = chr_ram ? none : m_board->chr().bytes();
+        std::vector<uint8_t> header = m_header;
+        header[4] = static_cast<uint8_t>(p.size() / 0x4000);
+        header[5] = static_cast<uint8_t>(c.size() / 0x2000);
+        file_piece pieces[] = {{header.data(), header.size()},
+                               {m_trainer.data(), m_trainer.size()},
+                               {p.data(), p.size()},
+                               {c.data(), c.size()}};
+        if (safe_file_write(m_image_path.c_str(), pieces, 4, &e)) {
+            if (prg) prg->clear_modified();
+            if (chr) chr->clear_modified();
+        } else {
+            ok = false;
+        }
+    }
+    const std::vector<uint8_t>& wram = m_board->wram().bytes();
+    if (m_battery && wram != m_saved_wram) {
+        std::string we;
+        if (safe_file_write(wram_path().c_str(), wram.data(), wram.size(), &we)) m_saved_wram = wram;
+        else {
+            ok = false;
+            e = e.empty() ? we : e + "; " + we;
+        }
+    }
+    if (error) *error = e;
+    return ok;
+}
+
+std::string sim_session::last_save_error() const { return m_save_error; }
+
+bool sim_flash_cartridge_create(const sim_blank_cartridge& blank, std::string* error) {
+    sim_cartridge_spec spec;
+    spec.mapper = blank.mapper;
+    spec.variant = blank.variant;
+    spec.mirroring = blank.mirroring;
+    spec.battery = blank.battery;
+    if (blank.prg_flash.empty()) {
+        *error = "a flash cartridge needs a program flash chip";
+        return false;
+    }
+    if (!chip_named(blank.prg_flash, &spec.prg_flash, error) || !chip_named(blank.chr_flash, &spec.chr_flash, error))
+        return false;
+    sim_clock clock;
+    if (!sim_board_create(spec, clock, error).board) return false;
+
+    std::vector<uint8_t> prg(spec.prg_flash->capacity, 0xFF);
+    std::vector<uint8_t> chr(spec.chr_flash ? spec.chr_flash->capacity : 0, 0xFF);
+    uint8_t header[16] = {'N', 'E', 'S', 0x1A};
+    header[4] = static_cast<uint8_t>(prg.size() / 0x4000);
+    header[5] = static_cast<uint8_t>(chr.size() / 0x2000);
+    header[6] = static_cast<uint8_t>((blank.mirroring == 1 ? 1 : 0) | (blank.battery ? 2 : 0) |
+                                     (blank.mapper & 0x0F) << 4);
+    header[7] = static_cast<uint8_t>(blank.mapper & 0xF0);
+    file_piece pieces[] = {{header, 16}, {prg.data(), prg.size()}, {chr.data(), chr.size()}};
+    if (!safe_file_write(blank.path.c_str(), pieces, 3, error)) return false;
+
+    std::ostringstream side;
+    if (!blank.variant.empty()) side << "board=" << blank.variant << "\n";
+    side << "prg_flash=" << spec.prg_flash->name << "\n";
+    if (spec.chr_flash) side << "chr_flash=" << spec.chr_flash->name << "\n";
+    std::string text = side.str();
+    return safe_file_write((blank.path + ".sim").c_str(), reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                           error);
+}

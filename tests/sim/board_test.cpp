@@ -1,0 +1,299 @@
+// Bank mapping of every simulated board, case by case from the boards'
+// hardware descriptions: after the register writes of a case, each 8 KiB
+// CPU window and each 1 KiB PPU window must show the bank the real board
+// maps there.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+#include "reader/sim/board_factory.h"
+#include "sim_fixtures.h"
+
+namespace {
+
+struct bank_case {
+    const char* name;
+    int mapper;
+    const char* variant;
+    uint32_t prg_size;
+    uint32_t chr_size;  // 0: character RAM, not checked
+    std::function<void(sim_board&)> setup;
+    uint8_t prg[4];     // 8 KiB bank at $8000, $A000, $C000, $E000
+    uint8_t chr[8];     // 1 KiB bank at $0000 ... $1C00
+};
+
+auto writes(std::vector<std::pair<uint16_t, uint8_t>> list) {
+    return [list](sim_board& b) {
+        for (auto& w : list) b.cpu_write(w.first, w.second);
+    };
+}
+
+const bank_case cases[] = {
+    {"nrom_256", 0, "", 0x8000, 0x2000, writes({}), {0, 1, 2, 3}, {0, 1, 2, 3, 4, 5, 6, 7}},
+    {"nrom_128_mirrors", 0, "", 0x4000, 0x2000, writes({{0x8000, 5}}), {0, 1, 0, 1}, {0, 1, 2, 3, 4, 5, 6, 7}},
+
+    // MMC1 powers on in PRG mode 3: switchable $8000, last bank at $C000.
+    {"mmc1_power_on", 1, "SKROM", 0x20000, 0x20000, writes({}), {0, 1, 14, 15}, {0, 1, 2, 3, 4, 5, 6, 7}},
+    {"mmc1_mode3_prg", 1, "SKROM", 0x20000, 0x20000, [](sim_board& b) { mmc1_load(b, 0xE000, 3); },
+     {6, 7, 14, 15}, {0, 1, 2, 3, 4, 5, 6, 7}},
+    {"mmc1_mode2_first_fixed", 1, "SKROM", 0x20000, 0x20000,
+     [](sim_board& b) {
+         mmc1_load(b, 0x8000, 0x08);
+         mmc1_load(b, 0xE000, 3);
+     },
+     {0, 1, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}},
+    {"mmc1_32k_ignores_low_bit", 1, "SKROM", 0x20000, 0x20000,
+     [](sim_board& b) {
+         mmc1_load(b, 0x8000, 0x00);
+         mmc1_load(b, 0xE000, 3);
+     },
+     {4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}},
+    {"mmc1_chr_4k", 1, "SKROM", 0x20000, 0x20000,
+     [](sim_board& b) {
+         mmc1_load(b, 0x8000, 0x1C);
+         mmc1_load(b, 0xA000, 5);
+         mmc1_load(b, 0xC000, 9);
+     },
+     {0, 1, 14, 15}, {20, 21, 22, 23, 36, 37, 38, 39}},
+    {"mmc1_chr_8k_ignores_low_bit", 1, "SKROM", 0x20000, 0x20000,
+     [](sim_board& b) {
+         mmc1_load(b, 0xA000, 5);
+         mmc1_load(b, 0xC000, 9);
+     },
+     {0, 1, 14, 15}, {16, 17, 18, 19, 20, 21, 22, 23}},
+    // A write with bit 7 set drops the bits shifted so far and forces mode 3.
+    {"mmc1_reset_bit", 1, "SKROM", 0x20000, 0x20000,
+     [](sim_board& b) {
+         mmc1_load(b, 0x8000, 0x08);
+         b.cpu_write(0xE000, 1);
+         b.cpu_write(0xE000, 1);
+         b.cpu_write(0x8000, 0x80);
+         mmc1_load(b, 0xE000, 2);
+     },
+     {4, 5, 14, 15}, {0, 1, 2, 3, 4, 5, 6, 7}},
+    {"mmc1_256k_last_bank", 1, "SLROM", 0x40000, 0x20000, writes({}), {0, 1, 30, 31}, {0, 1, 2, 3, 4, 5, 6, 7}},
+    // SUROM: CHR bank 0 bit 4 picks the 256 KiB half for both windows.
+    {"surom_low_half", 1, "SUROM", 0x80000, 0, [](sim_board& b) { mmc1_load(b, 0xE000, 2); }, {4, 5, 30, 31}, {}},
+    {"surom_high_half", 1, "SUROM", 0x80000, 0,
+     [](sim_board& b) {
+         mmc1_load(b, 0xA000, 0x10);
+         mmc1_load(b, 0xE000, 2);
+     },
+     {36, 37, 62, 63}, {}},
+    {"surom_default_for_512k_chr_ram", 1, "", 0x80000, 0, [](sim_board& b) { mmc1_load(b, 0xA000, 0x10); },
+     {32, 33, 62, 63}, {}},
+
+    {"uorom_power_on", 2, "UOROM", 0x40000, 0, writes({}), {0, 1, 30, 31}, {}},
+    {"uorom_bank", 2, "UOROM", 0x40000, 0, writes({{0x8000, 5}}), {10, 11, 30, 31}, {}},
+    {"unrom_three_bits", 2, "UNROM", 0x20000, 0, writes({{0xC000, 0x0D}}), {10, 11, 14, 15}, {}},
+    {"uxrom_512k", 2, "", 0x80000, 0, writes({{0xFFFF, 31}}), {62, 63, 62, 63}, {}},
+
+    {"cnrom", 3, "", 0x8000, 0x8000, writes({{0x8000, 2}}), {0, 1, 2, 3}, {16, 17, 18, 19, 20, 21, 22, 23}},
+
+    {"mmc3_power_on", 4, "TKROM", 0x40000, 0x40000, writes({}), {0, 1, 30, 31}, {0, 1, 2, 3, 4, 5, 6, 7}},
+    {"mmc3_prg_mode0", 4, "TKROM", 0x40000, 0x40000, writes({{0x8000, 6}, {0x8001, 5}, {0x8000, 7}, {0x8001, 9}}),
+     {5, 9, 30, 31}, {0, 1, 2, 3, 4, 5, 6, 7}},
+    {"mmc3_prg_mode1", 4, "TKROM", 0x40000, 0x40000, writes({{0x8000, 0x46}, {0x8001, 5}}), {30, 1, 5, 31},
+     {0, 1, 2, 3, 4, 5, 6, 7}},
+    {"mmc3_registers_mirror_by_a0", 4, "TKROM", 0x40000, 0x40000, writes({{0x9FFE, 6}, {0x9FFF, 12}}),
+     {12, 1, 30, 31}, {0, 1, 2, 3, 4, 5, 6, 7}},
+    {"mmc3_chr", 4, "TKROM", 0x40000, 0x40000, writes({{0x8000, 0}, {0x8001, 11}, {0x8000, 2}, {0x8001, 40}}),
+     {0, 1, 30, 31}, {10, 11, 2, 3, 40, 5, 6, 7}},
+    {"mmc3_chr_inverted", 4, "TKROM", 0x40000, 0x40000,
+     writes({{0x8000, 0}, {0x8001, 11}, {0x8000, 2}, {0x8001, 40}, {0x8000, 0x80}}), {0, 1, 30, 31},
+     {40, 5, 6, 7, 10, 11, 2, 3}},
+    {"mmc3_irq_registers_change_nothing", 4, "TKROM", 0x40000, 0x40000,
+     writes({{0xC000, 9}, {0xC001, 9}, {0xE000, 9}, {0xE001, 9}, {0xA000, 1}}), {0, 1, 30, 31},
+     {0, 1, 2, 3, 4, 5, 6, 7}},
+
+    {"axrom_power_on", 7, "", 0x40000, 0, writes({}), {0, 1, 2, 3}, {}},
+    {"axrom_bank_and_screen_bit", 7, "", 0x40000, 0, writes({{0x8000, 0x13}}), {12, 13, 14, 15}, {}},
+
+    // MMC2: 8 KiB at $8000, last three fixed; latches start at $FE.
+    {"mmc2_power_on", 9, "", 0x20000, 0x20000, writes({}), {0, 13, 14, 15}, {0, 1, 2, 3, 0, 1, 2, 3}},
+    {"mmc2_fe_banks", 9, "", 0x20000, 0x20000,
+     writes({{0xA000, 5}, {0xB000, 1}, {0xC000, 2}, {0xD000, 3}, {0xE000, 4}}), {5, 13, 14, 15},
+     {8, 9, 10, 11, 16, 17, 18, 19}},
+    {"mmc2_latch_fd", 9, "", 0x20000, 0x20000,
+     [](sim_board& b) {
+         writes({{0xB000, 1}, {0xC000, 2}, {0xD000, 3}, {0xE000, 4}})(b);
+         b.ppu_read(0x0FD8);
+         b.ppu_read(0x1FDA);
+     },
+     {0, 13, 14, 15}, {4, 5, 6, 7, 12, 13, 14, 15}},
+    {"mmc2_first_latch_exact_address", 9, "", 0x20000, 0x20000,
+     [](sim_board& b) {
+         writes({{0xB000, 1}, {0xC000, 2}})(b);
+         b.ppu_read(0x0FDA);
+     },
+     {0, 13, 14, 15}, {8, 9, 10, 11, 0, 1, 2, 3}},
+    {"mmc2_latch_back_to_fe", 9, "", 0x20000, 0x20000,
+     [](sim_board& b) {
+         writes({{0xB000, 1}, {0xC000, 2}})(b);
+         b.ppu_read(0x0FD8);
+         b.ppu_read(0x0FE8);
+     },
+     {0, 13, 14, 15}, {8, 9, 10, 11, 0, 1, 2, 3}},
+
+    {"mmc4_prg", 10, "", 0x20000, 0x20000, writes({{0xA000, 3}}), {6, 7, 14, 15}, {0, 1, 2, 3, 0, 1, 2, 3}},
+    {"mmc4_first_latch_range", 10, "", 0x20000, 0x20000,
+     [](sim_board& b) {
+         writes({{0xB000, 1}, {0xC000, 2}})(b);
+         b.ppu_read(0x0FDA);
+     },
+     {0, 1, 14, 15}, {4, 5, 6, 7, 0, 1, 2, 3}},
+
+    {"color_dreams", 11, "", 0x20000, 0x20000, writes({{0x8000, 0x32}}), {8, 9, 10, 11},
+     {24, 25, 26, 27, 28, 29, 30, 31}},
+    {"bnrom", 34, "", 0x20000, 0, writes({{0x8000, 2}}), {8, 9, 10, 11}, {}},
+    {"gxrom", 66, "", 0x20000, 0x8000, writes({{0x8000, 0x21}}), {8, 9, 10, 11}, {8, 9, 10, 11, 12, 13, 14, 15}},
+};
+
+void PrintTo(const bank_case& c, std::ostream* os) { *os << c.name; }
+
+class board_banks : public ::testing::TestWithParam<bank_case> {};
+
+TEST_P(board_banks, windows_show_the_banks_the_board_maps) {
+    const bank_case& c = GetParam();
+    sim_clock clock;
+    std::string error;
+    sim_board_build built = sim_board_create(tagged_spec(c.mapper, c.variant, c.prg_size, c.chr_size), clock, &error);
+    ASSERT_TRUE(built.board) << error;
+    sim_board& b = *built.board;
+    c.setup(b);
+    for (int slot = 0; slot < 4; ++slot) {
+        uint16_t base = static_cast<uint16_t>(0x8000 + slot * 0x2000);
+        EXPECT_EQ(b.cpu_read(base), c.prg[slot]) << "CPU $" << std::hex << base;
+        EXPECT_EQ(b.cpu_read(static_cast<uint16_t>(base + 0x1FFF)), c.prg[slot]) << "CPU end of $" << std::hex << base;
+    }
+    if (c.chr_size == 0) return;
+    for (int slot = 0; slot < 8; ++slot) {
+        uint16_t base = static_cast<uint16_t>(slot * 0x400);
+        EXPECT_EQ(b.ppu_read(base), c.chr[slot]) << "PPU $" << std::hex << base;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(boards, board_banks, ::testing::ValuesIn(cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Work RAM at $6000-$7FFF and its enables. Each probe writes a byte, puts a
+// ROM byte on the bus, and reads the RAM back: disabled RAM shows that
+// open-bus ROM byte instead.
+struct wram_case {
+    const char* name;
+    int mapper;
+    const char* variant;
+    uint32_t chr_size;
+    std::function<void(sim_board&)> setup;
+    bool present;  // reads return RAM
+    bool keeps_writes;
+};
+
+const wram_case wram_cases[] = {
+    {"nrom_has_none", 0, "", 0x2000, writes({}), false, false},
+    {"mmc1_enabled_at_power_on", 1, "SKROM", 0x2000, writes({}), true, true},
+    {"mmc1_prg_bit4_disables", 1, "SKROM", 0x2000, [](sim_board& b) { mmc1_load(b, 0xE000, 0x10); }, false, false},
+    {"snrom_chr_bit4_disables", 1, "SNROM", 0, [](sim_board& b) { mmc1_load(b, 0xA000, 0x10); }, false, false},
+    {"skrom_chr_bit4_does_not", 1, "SKROM", 0x20000, [](sim_board& b) { mmc1_load(b, 0xA000, 0x10); }, true, true},
+    {"slrom_has_none", 1, "SLROM", 0x2000, writes({}), false, false},
+    {"mmc3_disabled_at_power_on", 4, "TKROM", 0x2000, writes({}), false, false},
+    {"mmc3_enabled", 4, "TKROM", 0x2000, writes({{0xA001, 0x80}}), true, true},
+    {"mmc3_write_protected", 4, "TNROM", 0, writes({{0xA001, 0xC0}}), true, false},
+    {"tgrom_has_none", 4, "TGROM", 0, writes({{0xA001, 0x80}}), false, false},
+    {"mmc4", 10, "", 0x2000, writes({}), true, true},
+};
+
+void PrintTo(const wram_case& c, std::ostream* os) { *os << c.name; }
+
+class board_wram : public ::testing::TestWithParam<wram_case> {};
+
+TEST_P(board_wram, reads_and_writes_follow_the_enables) {
+    const wram_case& c = GetParam();
+    sim_clock clock;
+    std::string error;
+    sim_cartridge_spec spec = tagged_spec(c.mapper, c.variant, 0x20000, c.chr_size);
+    spec.wram = std::vector<uint8_t>(0x2000, 0x11);
+    sim_board_build built = sim_board_create(spec, clock, &error);
+    ASSERT_TRUE(built.board) << error;
+    sim_board& b = *built.board;
+    c.setup(b);
+    b.cpu_write(0x7ABC, 0x5A);
+    uint8_t rom = b.cpu_read(0xE000);  // the last bank's tag, now on the bus
+    uint8_t got = b.cpu_read(0x7ABC);
+    if (!c.present) EXPECT_EQ(got, rom);
+    else EXPECT_EQ(got, c.keeps_writes ? 0x5A : 0x11);
+}
+
+INSTANTIATE_TEST_SUITE_P(boards, board_wram, ::testing::ValuesIn(wram_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(board, character_ram_keeps_writes_and_rom_ignores_them) {
+    sim_clock clock;
+    std::string error;
+    auto ram = sim_board_create(tagged_spec(2, "", 0x20000, 0), clock, &error);
+    auto rom = sim_board_create(tagged_spec(0, "", 0x8000, 0x2000), clock, &error);
+    ASSERT_TRUE(ram.board && rom.board);
+    ram.board->ppu_write(0x1234, 0x77);
+    rom.board->ppu_write(0x1234, 0x77);
+    EXPECT_EQ(ram.board->ppu_read(0x1234), 0x77);
+    EXPECT_EQ(rom.board->ppu_read(0x1234), 0x04);
+}
+
+TEST(board, unmapped_reads_return_the_last_value_on_the_bus) {
+    sim_clock clock;
+    std::string error;
+    auto built = sim_board_create(tagged_spec(0, "", 0x8000, 0x2000), clock, &error);
+    sim_board& b = *built.board;
+    EXPECT_EQ(b.cpu_read(0xC000), 2);
+    EXPECT_EQ(b.cpu_read(0x5000), 2);
+    EXPECT_EQ(b.cpu_read(0x6000), 2);  // no work RAM on NROM
+    b.cpu_write(0x4020, 0x3C);
+    EXPECT_EQ(b.cpu_read(0x0000), 0x3C);
+    EXPECT_EQ(b.ppu_read(0x0C00), 3);
+    EXPECT_EQ(b.ppu_read(0x2000), 3);  // nametables live in the console
+}
+
+TEST(board, wiring_byte_comes_from_the_mirroring) {
+    sim_clock clock;
+    std::string error;
+    EXPECT_EQ(sim_board_create(tagged_spec(0, "", 0x8000, 0x2000, 1), clock, &error).board->wiring(), 10);
+    EXPECT_EQ(sim_board_create(tagged_spec(0, "", 0x8000, 0x2000, 0), clock, &error).board->wiring(), 12);
+    EXPECT_EQ(sim_board_create(tagged_spec(7, "", 0x20000, 0, 1), clock, &error).board->wiring(), 0);
+}
+
+struct refusal_case {
+    const char* name;
+    int mapper;
+    const char* variant;
+    uint32_t chr_size;
+    const char* prg_flash;
+    const char* text;
+};
+
+const refusal_case refusals[] = {
+    {"unknown_mapper", 5, "", 0x2000, "", "no simulated board for mapper 5"},
+    {"unknown_variant", 1, "TKROM", 0x2000, "", "mapper 1 has no board TKROM"},
+    {"ram_board_with_rom", 1, "SNROM", 0x2000, "", "board SNROM has character RAM, not character ROM or flash"},
+    {"rom_board_without_rom", 4, "TKROM", 0, "", "board TKROM needs character ROM or flash"},
+    {"image_larger_than_chip", 0, "", 0x2000, "AM29F010", "program memory larger than the AM29F010"},
+};
+
+void PrintTo(const refusal_case& c, std::ostream* os) { *os << c.name; }
+
+class board_refusal : public ::testing::TestWithParam<refusal_case> {};
+
+TEST_P(board_refusal, says_why) {
+    const refusal_case& c = GetParam();
+    sim_clock clock;
+    std::string error;
+    sim_cartridge_spec spec = tagged_spec(c.mapper, c.variant, 0x40000, c.chr_size);
+    spec.prg_flash = *c.prg_flash ? flash_chip_model_find(c.prg_flash) : nullptr;
+    EXPECT_FALSE(sim_board_create(spec, clock, &error).board);
+    EXPECT_EQ(error, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(boards, board_refusal, ::testing::ValuesIn(refusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
