@@ -137,7 +137,8 @@ struct fake_calls {
             auto& queue = u->answers[request];
             if (!queue.empty()) {
                 const std::vector<uint8_t>& a = queue.front();
-                std::memcpy(bytes, a.data(), a.size() < static_cast<size_t>(size) ? a.size() : size);
+                if (!a.empty())
+                    std::memcpy(bytes, a.data(), a.size() < static_cast<size_t>(size) ? a.size() : size);
                 queue.pop_front();
             }
         }

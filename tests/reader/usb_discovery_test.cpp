@@ -73,7 +73,8 @@ struct reply_backend {
     {
         auto* self = static_cast<reply_backend*>(ctx);
         int n = std::min(size, static_cast<int>(self->reply.size()));
-        std::memcpy(bytes, self->reply.data(), static_cast<size_t>(n));
+        if (n > 0)
+            std::memcpy(bytes, self->reply.data(), static_cast<size_t>(n));
         return n;
     }
 };
