@@ -21,7 +21,7 @@ namespace {
 struct zelko_handle {
     const usb_backend* backend;  // the one it was opened through, until close
     usb_dev_handle* device;
-    error_raise_fn raise;        // receives every failed request's text
+    error_raise_fn raise;        // receives every failed request's text; may be null
     uint8_t out_mask;            // taken from the settings at open
 };
 
@@ -66,11 +66,17 @@ constexpr int config_size = 9;
 // its next step, while a stop ends the operation.
 enum class outcome { sent, failed, stopped };
 
+void report(zelko_handle* u, const char* text)
+{
+    if (u->raise != nullptr)
+        u->raise(text);
+}
+
 bool stop_seen(zelko_handle* u)
 {
     if (!reader_stop_requested())
         return false;
-    u->raise(reader_stop_text);
+    report(u, reader_stop_text);
     return true;
 }
 
@@ -86,7 +92,7 @@ void request_failed(zelko_handle* u, int request, int result, int length)
     } else {
         text = format_text("USB request %d transferred %d of %d bytes", request, result, length);
     }
-    u->raise(text.c_str());
+    report(u, text.c_str());
 }
 
 outcome request_in(zelko_handle* u, int request, int value, int index, uint8_t* buffer, int length)
