@@ -1,0 +1,2 @@
+// Returning anything but an integer exits 0.
+return "text"
