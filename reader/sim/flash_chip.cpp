@@ -91,7 +91,6 @@ uint8_t flash_chip::read(uint32_t offset) {
         else status |= 0x08;
         return status;
     }
-    m_work = work::none;
     if (m_state == state::autoselect) {
         switch (offset & 0x03) {
         case 0: return m_model.manufacturer_id;
@@ -134,7 +133,6 @@ void flash_chip::erase_range(uint32_t start, uint32_t length, uint32_t duration_
 void flash_chip::write(uint32_t offset, uint8_t value) {
     offset %= m_model.capacity;
     if (busy()) return;  // embedded algorithm running: commands are ignored
-    m_work = work::none;
     if (m_state == state::page_load) {
         uint32_t base = offset - offset % m_model.page_size;
         if (m_page_base == no_page) m_page_base = base;

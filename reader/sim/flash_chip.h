@@ -53,8 +53,9 @@ public:
     // True while an embedded program or erase runs. A page-write chip starts
     // writing a partly loaded page once no byte arrived for 200 us.
     bool busy();
-    // When the running operation ends (the clock time); in the past when idle.
-    uint64_t busy_until() const { return m_work == work::none ? 0 : m_busy_until; }
+    // When the last program or erase ends (the clock time); not in the
+    // future when idle.
+    uint64_t busy_until() const { return m_busy_until; }
     // The array byte without any side effect (for saving and tests).
     uint8_t peek(uint32_t offset) const;
 
