@@ -48,6 +48,28 @@ void job_link::post(std::function<void()> action)
     });
 }
 
+void job_link::post_end(std::function<void()> action)
+{
+    post([this, action = std::move(action)]() {
+        log_drain();
+        action();
+    });
+}
+
+// GUI thread: appends everything pending at once.
+void job_link::log_drain()
+{
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(m_log_mutex);
+        for (const std::string& piece : m_log_pending)
+            text += piece;
+        m_log_pending.clear();
+    }
+    if (m_log && !text.empty())
+        m_log->AppendText(wxString::FromUTF8(text.data(), text.size()));
+}
+
 void job_link::log_append(std::string text)
 {
     if (text.empty() || cut())
@@ -55,7 +77,7 @@ void job_link::log_append(std::string text)
     bool queue = false;
     {
         std::lock_guard<std::mutex> lock(m_log_mutex);
-        m_log_pending += text;
+        m_log_pending.push_back(std::move(text));
         if (!m_log_queued)
             queue = m_log_queued = true;
     }
@@ -63,17 +85,28 @@ void job_link::log_append(std::string text)
         post([this]() { log_flush(); });
 }
 
-// GUI thread: appends everything pending in one piece.
+// GUI thread: appends what is pending, whole prints only, at most about
+// `flush_budget` bytes per pass so that a flood of text cannot hold the
+// window up; the rest follows in the next pass, after anything queued
+// meanwhile (the order of the log itself never changes).
 void job_link::log_flush()
 {
+    constexpr size_t flush_budget = 32 * 1024;
     std::string text;
+    bool more;
     {
         std::lock_guard<std::mutex> lock(m_log_mutex);
-        text.swap(m_log_pending);
-        m_log_queued = false;
+        while (!m_log_pending.empty() && (text.empty() || text.size() + m_log_pending.front().size() <= flush_budget)) {
+            text += m_log_pending.front();
+            m_log_pending.pop_front();
+        }
+        more = !m_log_pending.empty();
+        m_log_queued = more;
     }
     if (m_log && !text.empty())
         m_log->AppendText(wxString::FromUTF8(text.data(), text.size()));
+    if (more)
+        post([this]() { log_flush(); });
 }
 
 void job_link::gauge_range(gauge_slot* slot, int count)

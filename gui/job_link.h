@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -77,9 +78,12 @@ public:
     void gauge_value(gauge_slot* slot, bool with_label, int value);
     void gauge_label(gauge_slot* slot, std::string text);
 
-    // Worker: queues `action` to run on the GUI thread after everything the
-    // job reported so far, unless the link is cut by then.
+    // Worker: queues `action` to run on the GUI thread, unless the link is
+    // cut by then. Gauge updates queued before it have been shown.
     void post(std::function<void()> action);
+    // Worker: as post, and the log shows everything printed before this
+    // call when `action` runs. For the end actions of a job.
+    void post_end(std::function<void()> action);
 
     // Any thread. True once the link is cut.
     bool cut() const { return m_cut.load(); }
@@ -103,6 +107,7 @@ public:
 private:
     explicit job_link(wxTextCtrl* log);
     void log_flush();
+    void log_drain();
     void gauge_apply(gauge_slot* slot);
 
     wxTextCtrl* m_log;  // GUI thread only
@@ -111,8 +116,10 @@ private:
     std::atomic<bool> m_cut{false};
     std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
 
+    // Text waiting for the GUI thread, one piece per print, so a flush can
+    // stop between two prints and never splits one.
     std::mutex m_log_mutex;  // protects m_log_pending and m_log_queued
-    std::string m_log_pending;
+    std::deque<std::string> m_log_pending;
     bool m_log_queued = false;
 
     mutable std::mutex m_done_mutex;  // protects m_started and m_done

@@ -75,7 +75,7 @@ wxThread::ExitCode job_thread::Entry()
             // Copies: the thread object is gone by the time these run.
             sound_clip success = m_sound_success, fail = m_sound_fail;
             std::function<void()> give_back = m_give_back;
-            m_link->post([outcome, success, fail, give_back]() {
+            m_link->post_end([outcome, success, fail, give_back]() {
                 switch (outcome) {
                 case job_outcome::completed: success.play(); break;
                 case job_outcome::writing_failed:

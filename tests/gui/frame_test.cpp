@@ -3,6 +3,7 @@
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 
+#include "app/app.h"
 #include "gui/romulet_panel_program.h"
 #include "window_fixture.h"
 
@@ -177,6 +178,17 @@ TEST_F(gui_frame, growing_the_window_grows_only_the_log)
     pump_for(50);
     EXPECT_EQ(frame->m_notebook->GetSize().y, notebook_height);
     EXPECT_GT(frame->m_log->GetSize().y, log_height + 150);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(gui_app, any_argument_selects_the_dummy_reader)
+{
+    EXPECT_EQ(reader_for_arguments(1), &usb_reader);
+    EXPECT_EQ(reader_for_arguments(2), &dummy_reader);
+    EXPECT_EQ(reader_for_arguments(5), &dummy_reader);
 }
 
 }  // namespace

@@ -173,12 +173,19 @@ TEST_F(report_fixture, gui_cut_link_drops_queued_and_later_reports)
 
 TEST_F(report_fixture, gui_end_action_runs_after_the_jobs_last_line)
 {
-    std::string log_at_end;
+    // Far more text than one pass of the GUI thread appends.
+    std::string expected, log_at_end;
     on_worker([&]() {
+        for (int i = 0; i < 20000; ++i)
+            sink.print(sink.object, "line %05d\n", i);
         sink.print(sink.object, "last line\n");
-        link->post([&]() { log_at_end = text_of(log); });
+        link->post_end([&]() { log_at_end = text_of(log); });
     });
-    EXPECT_EQ(log_at_end, "last line\n");
+    for (int i = 0; i < 20000; ++i)
+        expected += wxString::Format("line %05d\n", i).utf8_string();
+    expected += "last line\n";
+    EXPECT_EQ(log_at_end, expected);
+    EXPECT_EQ(text_of(log), expected);
 }
 
 TEST_F(report_fixture, gui_choice_append_adds_items_and_null_is_empty)
