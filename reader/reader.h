@@ -65,7 +65,10 @@ struct reader_driver {
 // and the connection check.
 extern const progress_control null_progress;
 
+// The software stand-in: patterns, echoed short CPU writes, pacing sleeps.
 extern const reader_driver dummy_reader;
+// The USB reader "zelko", reached through usb_backend.h; its firmware values
+// come from usb_settings.h and it finds its device as usb_discovery.h says.
 extern const reader_driver usb_reader;
 
 // Cooperative stop. A job's worker thread names the flag that cancels it;
