@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "reader/reader.h"
@@ -145,9 +146,11 @@ TEST_F(dummy_fixture, a_stop_request_ends_a_read_through_the_callback)
     } catch (const reader_failure& e) {
         EXPECT_STREQ(e.what(), reader_stop_text);
     }
+    // The flag belongs to this thread: a job on another thread goes on.
+    std::thread other([&] { dummy_reader.cpu.read(h, &progress, 0, 512, buffer.data()); });
+    other.join();
     reader_stop_watch(nullptr);
-    EXPECT_TRUE(deltas.empty());
-    EXPECT_EQ(buffer[0], 0xEE);
+    EXPECT_EQ(deltas, std::vector<int>{512});
 }
 
 }  // namespace

@@ -324,4 +324,14 @@ TEST_F(usb_fixture, a_stop_request_ends_a_poll_that_never_sees_idle)
     EXPECT_EQ(sleeps, 5);
 }
 
+TEST(usb_backend, the_library_is_the_default_and_null_puts_it_back)
+{
+    fake::usb usb;
+    const usb_backend* before = usb_backend_install(&usb.backend);
+    EXPECT_EQ(before, &libusb_backend);
+    EXPECT_EQ(usb_backend_current(), &usb.backend);
+    EXPECT_EQ(usb_backend_install(nullptr), &usb.backend);
+    EXPECT_EQ(usb_backend_current(), &libusb_backend);
+}
+
 }  // namespace
