@@ -1,0 +1,3 @@
+// Recursive calls.
+function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2) }
+print(fib(33) + "\n")
