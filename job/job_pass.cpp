@@ -121,6 +121,8 @@ bool reader_session::open_and_test()
         return false;
     }
     m_open = true;
+    // The drivers' own waits (pacing, busy polls) watch the flag too.
+    reader_stop_watch(m_job.cancel.get());
     m_job.handle = h;
     m_job.cpu.ops = &cancel_reader.cpu;
     m_job.ppu.ops = &cancel_reader.ppu;
@@ -133,6 +135,7 @@ void reader_session::close()
     if (!m_open)
         return;
     m_open = false;
+    reader_stop_watch(nullptr);
     cancel_reader.close(m_job.handle);
     m_job.handle = nullptr;
     m_job.cpu.ops = m_cpu_ops;
