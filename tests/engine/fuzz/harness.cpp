@@ -78,13 +78,19 @@ void run_and_close(engine::vm* v) {
     engine::close(v);
 }
 
-std::string scratch_path() {
-    char name[] = "/tmp/acorn-fuzz-XXXXXX";
-    int fd = mkstemp(name);
-    if (fd >= 0)
+// The file that run_bytecode hands to load_file; removed at exit.
+struct scratch_file {
+    std::string path;
+    scratch_file() {
+        char name[] = "/tmp/acorn-fuzz-XXXXXX";
+        int fd = mkstemp(name);
+        if (fd < 0)
+            std::abort();
         ::close(fd);
-    return name;
-}
+        path = name;
+    }
+    ~scratch_file() { std::remove(path.c_str()); }
+};
 
 }  // namespace
 
@@ -99,7 +105,8 @@ void run_source(const uint8_t* data, size_t size) {
 }
 
 void run_bytecode(const uint8_t* data, size_t size) {
-    static const std::string path = scratch_path();
+    static const scratch_file scratch;
+    const std::string& path = scratch.path;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         std::abort();
