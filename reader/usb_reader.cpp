@@ -8,7 +8,7 @@
 // applied to a copy so that the caller's data never change.
 #include "reader.h"
 
-#include <new>
+#include <cstring>
 #include <string>
 
 #include "usb_backend.h"
@@ -108,14 +108,29 @@ outcome request_in(zelko_handle* u, int request, int value, int index, uint8_t* 
     return outcome::failed;
 }
 
+// to = from XOR mask, a word at a time (a byte loop costs more than the
+// rest of the request on the host).
+void mask_copy(uint8_t* to, const uint8_t* from, int length, uint8_t mask)
+{
+    const uint64_t wide = 0x0101010101010101ull * mask;
+    int i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, from + i, sizeof word);
+        word ^= wide;
+        std::memcpy(to + i, &word, sizeof word);
+    }
+    for (; i < length; ++i)
+        to[i] = from[i] ^ mask;
+}
+
 // `length` is at most chunk_max; zero-length requests carry no data stage.
 outcome request_out(zelko_handle* u, int request, int value, int index, const uint8_t* data, int length)
 {
     if (stop_seen(u))
         return outcome::stopped;
     uint8_t masked[chunk_max];
-    for (int i = 0; i < length; ++i)
-        masked[i] = data[i] ^ u->out_mask;
+    mask_copy(masked, data, length, u->out_mask);
     const usb_backend* b = u->backend;
     int r = b->control_msg(b->context, u->device, type_out, request, value & 0xFFFF, index,
                            length > 0 ? reinterpret_cast<char*>(masked) : nullptr, length,
