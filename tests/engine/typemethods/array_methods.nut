@@ -13,7 +13,7 @@ print(a.len() + " " + a[6] + "\n")             // expect: 7 8
 a.reverse()
 print(a[0] + " " + a[6] + "\n")                // expect: 8 0
 a.resize(3)
-print(a.len() + " " + a[2] + "\n")             // expect: 3 3
+print(a.len() + " " + a[2] + "\n")             // expect: 3 4
 a.resize(5, "f")
 print(a[3] + a[4] + "\n")                      // expect: ff
 a.resize(6)
