@@ -1,0 +1,261 @@
+// The simulated reader end to end: the real USB driver (usb_reader) over
+// the simulated bus, against cartridges built from image files, and the
+// cartridge's state kept in its files from one session to the next.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <ostream>
+
+#include "reader/reader.h"
+#include "reader/sim/sim_reader.h"
+#include "reader/usb_backend.h"
+#include "sim_fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class sim_files : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::path(::testing::TempDir()) /
+                ("romulet_sim_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string path(const char* name) const { return (m_dir / name).string(); }
+
+    static void write(const std::string& p, const std::vector<uint8_t>& bytes) {
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+    }
+    static std::vector<uint8_t> read(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    std::unique_ptr<sim_session> open(const std::string& image, double time_scale = 1.0) {
+        sim_options o;
+        o.image_path = image;
+        o.time_scale = time_scale;
+        std::string error;
+        std::unique_ptr<sim_session> s = sim_session_open(o, &error);
+        EXPECT_TRUE(s) << error;
+        return s;
+    }
+
+    fs::path m_dir;
+};
+
+reader_handle* reader_open() { return usb_reader.open(error_raise, nullptr); }
+
+std::vector<uint8_t> cpu_read(reader_handle* h, int32_t address, int32_t length) {
+    std::vector<uint8_t> out(static_cast<size_t>(length));
+    usb_reader.cpu.read(h, &null_progress, address, length, out.data());
+    return out;
+}
+
+std::vector<uint8_t> pattern(size_t size, unsigned seed) {
+    std::vector<uint8_t> p(size);
+    uint32_t x = seed * 2654435761u + 1;
+    for (uint8_t& b : p) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 16);
+    }
+    return p;
+}
+
+TEST_F(sim_files, driver_dumps_what_the_image_holds) {
+    std::vector<uint8_t> prg = pattern(0x8000, 1), chr = pattern(0x2000, 2);
+    write(path("game.nes"), ines_file(0, prg, chr, 1, false));
+    auto s = open(path("game.nes"));
+    reader_handle* h = reader_open();
+    ASSERT_NE(h, nullptr);
+    usb_reader.init(h);
+    EXPECT_EQ(cpu_read(h, 0x8000, 0x8000), prg);
+    std::vector<uint8_t> got(0x2000);
+    usb_reader.ppu.read(h, &null_progress, 0, 0x2000, got.data());
+    EXPECT_EQ(got, chr);
+    EXPECT_EQ(usb_reader.vram_connection(h), 10);
+    usb_reader.close(h);
+    EXPECT_EQ(s->bus().open_handles(), 0);
+}
+
+TEST_F(sim_files, driver_dumps_every_bank_of_a_switched_board) {
+    // MMC3: every 8 KiB bank through R6 at $8000.
+    std::vector<uint8_t> prg = pattern(0x40000, 3), chr = pattern(0x20000, 4);
+    write(path("mmc3.nes"), ines_file(4, prg, chr, 0, false));
+    auto s = open(path("mmc3.nes"));
+    reader_handle* h = reader_open();
+    ASSERT_NE(h, nullptr);
+    std::vector<uint8_t> dump;
+    for (uint8_t bank = 0; bank < 32; ++bank) {
+        const uint8_t regs[2] = {6, bank};
+        usb_reader.cpu.write(h, 0x8000, 1, &regs[0]);
+        usb_reader.cpu.write(h, 0x8001, 1, &regs[1]);
+        std::vector<uint8_t> part = cpu_read(h, 0x8000, 0x2000);
+        dump.insert(dump.end(), part.begin(), part.end());
+    }
+    EXPECT_EQ(dump, prg);
+    EXPECT_EQ(usb_reader.vram_connection(h), 12);
+    usb_reader.close(h);
+}
+
+struct fault_case {
+    const char* name;
+    sim_fault fault;
+    bool reopens;  // a lost device cannot be opened again
+};
+
+void PrintTo(const fault_case& c, std::ostream* os) { *os << c.name; }
+
+const fault_case fault_cases[] = {
+    {"error", sim_fault::error, true},
+    {"short_transfer", sim_fault::short_transfer, true},
+    {"lost_device", sim_fault::lose_device, false},
+};
+
+class sim_fault_test : public sim_files, public ::testing::WithParamInterface<fault_case> {};
+
+TEST_P(sim_fault_test, failure_mid_read_ends_the_read_with_a_text) {
+    write(path("game.nes"), ines_file(0, pattern(0x8000, 5), pattern(0x2000, 6), 1, false));
+    auto s = open(path("game.nes"));
+    reader_handle* h = reader_open();
+    ASSERT_NE(h, nullptr);
+    s->bus().fail_vendor_transfer(40, GetParam().fault);
+    std::string text;
+    try {
+        cpu_read(h, 0x8000, 0x8000);
+        ADD_FAILURE() << "the read went through";
+    } catch (const reader_failure& e) {
+        text = e.what();
+    }
+    usb_reader.close(h);
+    EXPECT_EQ(s->bus().open_handles(), 0);
+    std::vector<sim_usb_event> sent = s->bus().controls();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().value, 0x8000 + 39 * 0x100) << "the read stopped at the failing request";
+    if (GetParam().fault == sim_fault::short_transfer) {
+        EXPECT_EQ(sent.back().result, 255);
+        EXPECT_FALSE(text.empty());
+    } else {
+        EXPECT_EQ(text, s->bus().backend()->strerror(s->bus().backend()->context));
+    }
+    reader_handle* again = reader_open();
+    EXPECT_EQ(again != nullptr, GetParam().reopens);
+    if (again) {
+        EXPECT_EQ(cpu_read(again, 0x8000, 0x100).size(), 0x100u);
+        usb_reader.close(again);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(sim, sim_fault_test, ::testing::ValuesIn(fault_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Flash jobs as the program job drives the reader: configure, erase and
+// wait, program in loop mode with waiting.
+void flash_bus(const reader_memory_ops& ops, reader_handle* h, int32_t c0000, int32_t c2aaa, int32_t c5555,
+               int32_t address, const std::vector<uint8_t>& data) {
+    ops.flash_config(h, c0000, c2aaa, c5555, 0x100, 0);
+    ops.flash_erase(h, c2aaa, 1);
+    EXPECT_EQ(ops.flash_program(h, &null_progress, address, static_cast<int32_t>(data.size()), data.data(), 1, 1),
+              static_cast<int32_t>(data.size()));
+}
+
+TEST_F(sim_files, flash_round_trip_across_two_sessions) {
+    sim_blank_cartridge blank;
+    blank.path = path("flash.nes");
+    blank.mapper = 0;
+    blank.prg_flash = "SST39SF010A";
+    blank.chr_flash = "AM29F040B";
+    std::string error;
+    ASSERT_TRUE(sim_flash_cartridge_create(blank, &error)) << error;
+    std::vector<uint8_t> prg = pattern(0x8000, 7), chr = pattern(0x2000, 8);
+    for (size_t i = 0x100; i < 0x200; ++i) prg[i] = 0xFF;  // a blank block, skipped
+    {
+        auto s = open(blank.path);
+        reader_handle* h = reader_open();
+        ASSERT_NE(h, nullptr);
+        flash_bus(usb_reader.cpu, h, 0x8000, 0xAAAA, 0xD555, 0x8000, prg);
+        flash_bus(usb_reader.ppu, h, 0x0000, 0x0AAA, 0x1555, 0x0000, chr);
+        uint8_t id[2];
+        usb_reader.cpu.flash_id(h, id);
+        EXPECT_EQ(id[0], 0xBF);
+        EXPECT_EQ(id[1], 0xB5);
+        usb_reader.close(h);
+        EXPECT_EQ(s->last_save_error(), "");
+        EXPECT_GE(s->clock().now_us, 70000u + 8000000u) << "the erases were waited for";
+    }
+    std::vector<uint8_t> file = read(blank.path);
+    ASSERT_EQ(file.size(), 16u + 0x20000 + 0x80000);
+    EXPECT_EQ(file[4], 8);
+    EXPECT_EQ(file[5], 64);
+    EXPECT_TRUE(std::equal(prg.begin(), prg.end(), file.begin() + 16));
+    EXPECT_TRUE(std::equal(chr.begin(), chr.end(), file.begin() + 16 + 0x20000));
+
+    auto s = open(blank.path);
+    EXPECT_EQ(s->board().prg().type(), sim_memory::kind::flash) << "the side file names the chips";
+    reader_handle* h = reader_open();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(cpu_read(h, 0x8000, 0x8000), prg);
+    usb_reader.close(h);
+}
+
+TEST_F(sim_files, battery_ram_round_trip_across_two_sessions) {
+    write(path("save.nes"), ines_file(1, pattern(0x20000, 9), {}, 0, true));
+    std::vector<uint8_t> ram = pattern(0x2000, 10);
+    {
+        auto s = open(path("save.nes"));
+        ASSERT_TRUE(s->battery());
+        EXPECT_STREQ(s->board().name(), "SNROM");
+        reader_handle* h = reader_open();
+        ASSERT_NE(h, nullptr);
+        usb_reader.cpu.write(h, 0x6000, 0x2000, ram.data());
+        usb_reader.close(h);
+    }
+    EXPECT_EQ(read(path("save.nes.wram")), ram);
+    auto s = open(path("save.nes"));
+    reader_handle* h = reader_open();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(cpu_read(h, 0x6000, 0x2000), ram);
+    usb_reader.close(h);
+}
+
+TEST_F(sim_files, session_puts_the_previous_backend_back) {
+    write(path("game.nes"), ines_file(0, pattern(0x4000, 11), pattern(0x2000, 12), 0, false));
+    const usb_backend* before = usb_backend_current();
+    {
+        auto s = open(path("game.nes"));
+        EXPECT_EQ(usb_backend_current(), s->bus().backend());
+    }
+    EXPECT_EQ(usb_backend_current(), before);
+}
+
+TEST_F(sim_files, refusals_name_the_problem) {
+    write(path("bad.nes"), {'N', 'E', 'S', 0x1A, 2, 1, 0, 0});
+    write(path("mapper5.nes"), ines_file(5, pattern(0x4000, 1), {}, 0, false));
+    sim_options o;
+    std::string error;
+    o.image_path = path("missing.nes");
+    EXPECT_FALSE(sim_session_open(o, &error));
+    EXPECT_EQ(error, "cannot read " + o.image_path);
+    o.image_path = path("bad.nes");
+    EXPECT_FALSE(sim_session_open(o, &error));
+    EXPECT_EQ(error, o.image_path + ": not an NES image");
+    o.image_path = path("mapper5.nes");
+    EXPECT_FALSE(sim_session_open(o, &error));
+    EXPECT_EQ(error, "no simulated board for mapper 5");
+    sim_blank_cartridge blank;
+    blank.path = path("x.nes");
+    blank.prg_flash = "AM29F999";
+    EXPECT_FALSE(sim_flash_cartridge_create(blank, &error));
+    EXPECT_EQ(error, "unknown flash chip AM29F999");
+    EXPECT_FALSE(fs::exists(blank.path));
+}
+
+}  // namespace
