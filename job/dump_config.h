@@ -22,6 +22,12 @@ enum class job_outcome {
 
 const char* job_outcome_name(job_outcome outcome);
 
+// What a front sounds at the end: success only when the job completed;
+// failure when the writing pass failed or the reader did; nothing when the
+// job stopped before writing (it said why in the log) or was cancelled.
+enum class job_sound { none, success, failure };
+job_sound job_outcome_sound(job_outcome outcome);
+
 // An empty memory record with a gauge that shows nothing.
 memory_image memory_image_blank();
 
@@ -55,7 +61,8 @@ struct dump_config {
     // The core script; a bare name is taken from the working directory.
     std::string core_script = "dumpcore.nut";
     // Set (from any thread) to stop the job. Copies of the record share it,
-    // so a front keeps one copy to cancel the job that runs on another.
+    // so a front keeps one copy to cancel the job that runs on another. A
+    // front that reuses a record for the next job clears it first.
     std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
     // Set by a work-RAM write: the file that keeps the cartridge's previous
     // work RAM, empty when nothing was overwritten.

@@ -23,6 +23,19 @@ const char* job_outcome_name(job_outcome outcome)
     return "unknown";
 }
 
+job_sound job_outcome_sound(job_outcome outcome)
+{
+    switch (outcome) {
+    case job_outcome::completed:
+        return job_sound::success;
+    case job_outcome::writing_failed:
+    case job_outcome::reader_failed:
+        return job_sound::failure;
+    default:
+        return job_sound::none;
+    }
+}
+
 memory_image memory_image_blank()
 {
     memory_image m{};
