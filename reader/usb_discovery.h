@@ -33,8 +33,9 @@ int usb_string_ascii(const usb_backend* backend, usb_dev_handle* device, int ind
 
 // Shell-style wildcard match of the whole text, byte by byte, case-sensitive:
 // `*` any run (several count as one), `?` any one character, `[...]` a set
-// (`^` first negates; `]` or `-` first is a member; `a-z` an inclusive range;
-// `-` before `]` is a member; an unclosed set ends with the pattern), `\`
+// (`^` first negates; `]` or `-` first is a member; `a-z` an inclusive range,
+// of which a reversed one like `z-a` holds only its first character; `-`
+// before `]` is a member; an unclosed set ends with the pattern), `\`
 // takes the next character literally (a trailing `\` is itself). Returns 1 for
 // a match, 0 for none, -1 when the text ran out before the pattern (also no
 // match). A null pattern matches any text; a null text reads as empty.

@@ -58,6 +58,7 @@ TEST(pattern_match, wildcard_rules)
         {"e", "[0-9a-f]", 1},
         {"g", "[0-9a-f]", 0},
         {"b", "[z-a]", 0},
+        {"z", "[z-a]", 1},
         {"\xe9", "[\xe0-\xef]", 1},
         {"ab", "[a]b", 1},
         {"a", "[ab", 1},
