@@ -123,7 +123,7 @@ struct sim_usb_calls {
             sim_usb_event e;
             e.type = sim_usb_event::kind::sleep;
             e.result = ms;
-            b->m_events.push_back(std::move(e));
+            b->record(std::move(e));
             b->m_clock.advance_ms(ms);
             real = b->m_real_sleep;
         }
@@ -270,7 +270,7 @@ int sim_usb_bus::get_string_simple(handle* h, int index, char* buf, size_t bufle
         e.data.assign(buf, buf + n);
     }
     e.result = result;
-    m_events.push_back(std::move(e));
+    record(std::move(e));
     return result;
 }
 
@@ -316,7 +316,7 @@ int sim_usb_bus::control_msg(handle* h, int requesttype, int request, int value,
     }
     if (in && result > 0) e.data.assign(data, data + result);
     e.result = result;
-    m_events.push_back(std::move(e));
+    record(std::move(e));
     return result;
 }
 
@@ -356,9 +356,21 @@ void sim_usb_bus::set_close_hook(std::function<void(int)> hook) {
     m_close_hook = std::move(hook);
 }
 
+void sim_usb_bus::record(sim_usb_event&& e) {
+    if (m_event_limit == 0) return;
+    if (m_events.size() >= m_event_limit) m_events.pop_front();
+    m_events.push_back(std::move(e));
+}
+
+void sim_usb_bus::set_event_limit(size_t limit) {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_event_limit = limit;
+    while (m_events.size() > limit) m_events.pop_front();
+}
+
 std::vector<sim_usb_event> sim_usb_bus::events() const {
     std::lock_guard<std::mutex> g(m_lock);
-    return m_events;
+    return std::vector<sim_usb_event>(m_events.begin(), m_events.end());
 }
 
 std::vector<sim_usb_event> sim_usb_bus::controls() const {

@@ -22,7 +22,9 @@
 // holds it; every entry point takes the bus's lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -85,6 +87,9 @@ public:
     // closed: the end of a job.
     void set_close_hook(std::function<void(int device)> hook);
 
+    // The bus keeps the most recent `limit` events (65536 at first), so a
+    // long session does not grow without end; 0 records nothing.
+    void set_event_limit(size_t limit);
     std::vector<sim_usb_event> events() const;
     std::vector<sim_usb_event> controls() const;  // control transfers only
     void clear_events();
@@ -110,7 +115,10 @@ private:
     std::vector<std::unique_ptr<device>> m_devices;
     std::vector<std::unique_ptr<struct usb_bus>> m_busses;
     std::vector<handle*> m_handles;
-    std::vector<sim_usb_event> m_events;
+    void record(sim_usb_event&& e);
+
+    std::deque<sim_usb_event> m_events;
+    size_t m_event_limit = 65536;
     std::string m_error;
     int m_fault_countdown = 0;
     sim_fault m_fault = sim_fault::error;
