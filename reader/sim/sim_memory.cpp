@@ -1,7 +1,5 @@
 #include "sim_memory.h"
 
-#include <algorithm>
-
 sim_memory sim_memory::make_rom(std::vector<uint8_t> bytes) {
     sim_memory m;
     m.m_kind = kind::rom;
@@ -21,7 +19,9 @@ sim_memory sim_memory::make_flash(const flash_chip_model& model, const sim_clock
     sim_memory m;
     m.m_kind = kind::flash;
     m.m_chip = std::make_unique<flash_chip>(model, clock);
-    std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), model.capacity), m.m_chip->array().begin());
+    std::vector<uint8_t>& array = m.m_chip->array();
+    if (!bytes.empty())
+        for (size_t i = 0; i < array.size(); ++i) array[i] = bytes[i % bytes.size()];
     return m;
 }
 

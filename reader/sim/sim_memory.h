@@ -18,7 +18,8 @@ public:
     sim_memory() = default;
     static sim_memory make_rom(std::vector<uint8_t> bytes);
     static sim_memory make_ram(uint32_t size, uint8_t fill = 0x00);
-    // A flash chip holding `bytes` from offset 0, the rest erased.
+    // A flash chip holding `bytes` repeated through the whole chip (so it
+    // reads as the ROM did, mirrors included); erased when `bytes` is empty.
     static sim_memory make_flash(const flash_chip_model& model, const sim_clock& clock,
                                  const std::vector<uint8_t>& bytes);
 

@@ -12,8 +12,9 @@
 // A virtual cartridge keeps its state in files:
 // - IMAGE (the NES image): a flash chip's whole contents are written back
 //   into it whenever a job that changed them closes the reader, and when the
-//   session ends. A flash memory is saved at the chip's size, so an image
-//   smaller than its chip grows to the chip on the first write-back.
+//   session ends. A flash memory is saved at the chip's size: an image
+//   smaller than its chip starts repeated through the chip (reading as its
+//   ROM did, mirrors included) and grows to the chip on the first write-back.
 // - IMAGE.wram: the battery-backed work RAM, raw bytes, read at open and
 //   written back the same way. Boards without a battery keep nothing.
 // - IMAGE.sim (optional): the board and chips of a flash cartridge, lines

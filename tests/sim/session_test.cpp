@@ -206,6 +206,39 @@ TEST_F(sim_files, flash_round_trip_across_two_sessions) {
     usb_reader.close(h);
 }
 
+TEST_F(sim_files, waited_erase_polls_until_the_chip_time_has_passed) {
+    // SST39SF010A: 70 ms chip erase, seen by the driver's 10 ms polls.
+    sim_cartridge_spec spec;
+    spec.prg_flash = flash_chip_model_find("SST39SF010A");
+    spec.prg = pattern(0x8000, 13);
+    sim_options o;
+    std::string error;
+    auto s = sim_session_build(spec, o, &error);
+    ASSERT_TRUE(s) << error;
+    reader_handle* h = reader_open();
+    ASSERT_NE(h, nullptr);
+    usb_reader.cpu.flash_config(h, 0x8000, 0xAAAA, 0xD555, 0x100, 0);
+    s->bus().clear_events();
+    usb_reader.cpu.flash_erase(h, 0xAAAA, 1);
+    std::vector<sim_usb_event> ev = s->bus().events();
+    ASSERT_EQ(ev.size(), 1u + 2 * 7);
+    EXPECT_EQ(ev[0].request, 11);
+    EXPECT_EQ(ev[0].value, 0xAAAA);
+    EXPECT_EQ(ev[0].index, 1);
+    for (int poll = 0; poll < 7; ++poll) {
+        const sim_usb_event& sleep = ev[1 + 2 * poll];
+        const sim_usb_event& status = ev[2 + 2 * poll];
+        EXPECT_EQ(sleep.type, sim_usb_event::kind::sleep);
+        EXPECT_EQ(sleep.result, 10);
+        EXPECT_EQ(status.request, 8);
+        EXPECT_EQ(status.index, 1);
+        ASSERT_EQ(status.data.size(), 1u);
+        EXPECT_EQ(status.data[0] != 0, poll < 6) << "poll " << poll;
+    }
+    EXPECT_EQ(cpu_read(h, 0x8000, 0x100), std::vector<uint8_t>(0x100, 0xFF));
+    usb_reader.close(h);
+}
+
 TEST_F(sim_files, battery_ram_round_trip_across_two_sessions) {
     write(path("save.nes"), ines_file(1, pattern(0x20000, 9), {}, 0, true));
     std::vector<uint8_t> ram = pattern(0x2000, 10);
