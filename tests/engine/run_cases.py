@@ -27,7 +27,9 @@ are left out.
 known_failures.txt lists cases ("area/name reason", or "roundtrip:area/name
 reason" for a failure only in round trip mode) that are reported as expected
 failures; a listed case that passes is flagged as an unexpected pass (with
---strict it then fails the run).
+--strict it then fails the run). --update-known rewrites that file from the
+cases run: failing cases are listed (keeping their reasons), passing ones
+dropped; entries for cases that were not run are kept.
 """
 
 import argparse
@@ -128,6 +130,27 @@ def read_known(path):
     return known
 
 
+def update_known(path, known, prefix, cases, results):
+    entries = dict(known)
+    for case, problems in zip(cases, results):
+        key = prefix + case.name
+        if problems:
+            if prefix and case.name in known:
+                continue  # already listed as failing in both modes
+            entries[key] = known.get(key) or problems[0]
+        else:
+            entries.pop(key, None)
+    header = []
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            header = [l.rstrip("\n") for l in f if l.startswith("#")]
+    with open(path, "w", encoding="utf-8") as f:
+        for l in header:
+            f.write(l + "\n")
+        for key in sorted(entries, key=lambda k: (k.startswith("roundtrip:"), k)):
+            f.write(("%s %s" % (key, entries[key])).rstrip() + "\n")
+
+
 def run(cmd, cwd, timeout):
     try:
         p = subprocess.run(cmd, cwd=cwd, stdin=subprocess.DEVNULL,
@@ -159,8 +182,33 @@ def diff(label, expected, actual):
     return "\n".join("    " + l for l in out)
 
 
+def first_difference(expected, actual):
+    for i in range(max(len(expected), len(actual))):
+        e = expected[i] if i < len(expected) else "<nothing>"
+        a = actual[i] if i < len(actual) else "<nothing>"
+        if e != a:
+            return "line %d: expected '%s', got '%s'" % (i + 1, e[:60], a[:60])
+    return ""
+
+
+def summary(case, code, out, err):
+    """One line saying how the case failed, for known_failures.txt."""
+    actual_out = split_output(decode(out))
+    actual_err = split_output(decode(err))
+    if code is None or code < 0:
+        return describe_status(code)
+    if actual_out != case.stdout:
+        return "stdout " + first_difference(case.stdout, actual_out)
+    if case.stderr is not None and actual_err != case.stderr:
+        return "stderr " + first_difference(case.stderr, actual_err)
+    if code != case.exit:
+        return "exit %d instead of %d" % (code, case.exit)
+    return ""
+
+
 def check(case, code, out, err):
-    """Returns a list of problems (empty when the case passed)."""
+    """Returns a list of problems (empty when the case passed); the first
+    entry of a non-empty list is the one-line summary."""
     problems = []
     actual_out = split_output(decode(out))
     actual_err = split_output(decode(err))
@@ -173,6 +221,8 @@ def check(case, code, out, err):
     if problems and case.stderr is None and actual_err:
         shown = actual_err[:30]
         problems.append("  stderr was:\n" + "\n".join("    " + l for l in shown))
+    if problems:
+        problems.insert(0, summary(case, code, out, err))
     return problems
 
 
@@ -187,7 +237,7 @@ def run_case(case, shell, mode, timeout):
             code, out, err = run([shell, os.path.join(HERE, "roundtrip.nut"), case.file, compiled],
                                  work, timeout)
             if code != 0 or not os.path.exists(os.path.join(work, compiled)):
-                return ["  compiling to bytecode failed (%s):\n" % describe_status(code)
+                return ["compiling to bytecode failed", "  compiling to bytecode failed (%s):\n" % describe_status(code)
                         + "\n".join("    " + l for l in split_output(decode(out + err))[:30])]
             script = compiled
         code, out, err = run([shell, script] + case.args, work, timeout)
@@ -206,6 +256,8 @@ def main():
                     default=float(os.environ.get("ROMULET_CASE_TIMEOUT", "120")))
     ap.add_argument("-j", "--jobs", type=int, default=min(4, os.cpu_count() or 1))
     ap.add_argument("-v", "--verbose", action="store_true")
+    ap.add_argument("--update-known", action="store_true",
+                    help="rewrite the known failures file from this run")
     ap.add_argument("targets", nargs="+")
     a = ap.parse_args()
 
@@ -240,14 +292,16 @@ def main():
             reason = known.get(prefix + case.name, known.get(case.name, ""))
             print("xfail   %s%s (%s)" % (prefix, case.name, reason))
             if a.verbose:
-                print("\n".join(problems))
+                print("\n".join(problems[1:]))
         else:
             failed += 1
             print("FAIL    %s%s" % (prefix, case.name))
-            print("\n".join(problems))
+            print("\n".join(problems[1:]))
     for c in skipped:
         if a.verbose:
             print("skip    %s" % c.name)
+    if a.update_known:
+        update_known(a.known, known, prefix, cases, results)
     print("%s passed, %s failed, %s expected failures, %s unexpected passes, %s skipped"
           % (passed, failed, xfail, xpass, len(skipped)))
     if failed or (a.strict and xpass):
