@@ -27,7 +27,7 @@ print(bytes[0] + " " + bytes[1] + " " + bytes[2] + "\n") // expect: 255 128 1
 local gen = (function() { local s = "gen"; yield s; yield s + "!" })()
 print((resume gen) + (resume gen) + "\n")       // expect: gengen!
 local fv = "free"
-local legacy = function():(fv) { return fv + " " + vargc }
+local legacy = function(...):(fv) { return fv + " " + vargc }
 print(legacy() + "\n")                           // expect: free 0
 print(typeof (function() {}).getinfos().src + "\n") // expect: string
 print((-1.5e-3) + " " + 1e-30 + " " + 3.4e38 + "\n") // expect: -0.0015 1e-30 3.4e+38
