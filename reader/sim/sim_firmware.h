@@ -40,7 +40,8 @@ struct sim_flash_config {
 
 class sim_firmware {
 public:
-    // `board` may be null (no cartridge inserted: reads see a floating bus).
+    // `board` may be null: no cartridge inserted, the data lines float and
+    // keep the last value driven on them.
     sim_firmware(sim_board* board, sim_clock& clock, uint8_t out_mask);
 
     // One vendor control transfer. Returns the bytes transferred (0 for no
@@ -68,4 +69,5 @@ private:
     sim_clock& m_clock;
     uint8_t m_mask;
     sim_flash_config m_config[2];
+    uint8_t m_floating[2] = {0xFF, 0xFF};  // per bus, without a cartridge
 };
