@@ -66,13 +66,14 @@ void sim_firmware::program_block(int bus, uint16_t address, const uint8_t* data)
     int page = cfg.pagesize > 1 && cfg.pagesize < 256 ? cfg.pagesize : 1;
     for (int at = 0; at < 256; at += page) {
         int n = page < 256 - at ? page : 256 - at;
-        for (int attempt = 0; attempt < (cfg.retry ? 2 : 1); ++attempt) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
             bool blank = true;
             for (int i = 0; i < n; ++i) blank = blank && data[at + i] == 0xFF;
             if (page == 1 && blank) break;  // an erased byte needs no programming
             wait_chip(bus);
             unlock(bus, 0xA0);
             for (int i = 0; i < n; ++i) write(bus, static_cast<uint16_t>(address + at + i), data[at + i]);
+            if (!cfg.retry || attempt == 1) break;
             wait_chip(bus);
             bool same = true;
             for (int i = 0; i < n; ++i)

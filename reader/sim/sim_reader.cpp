@@ -148,7 +148,8 @@ std::unique_ptr<sim_session> sim_session_open(const sim_options& options, std::s
 }
 
 sim_session::~sim_session() {
-    if (m_installed) usb_backend_install(m_previous);
+    // Someone who installed another backend since keeps it.
+    if (m_installed && usb_backend_current() == m_bus->backend()) usb_backend_install(m_previous);
     if (m_persist) save(nullptr);
 }
 

@@ -289,6 +289,7 @@ int sim_usb_bus::control_msg(handle* h, int requesttype, int request, int value,
     e.timeout = timeout;
     bool in = requesttype & 0x80;
     uint8_t* data = reinterpret_cast<uint8_t*>(bytes);
+    if (size < 0 || (size > 0 && !data)) return fail(-EINVAL, "control transfer");
     if (!in && size > 0 && data) e.data.assign(data, data + size);
 
     int result;
