@@ -102,6 +102,13 @@ uint32_t mapper_wram(int mapper) { return mapper == 4 || mapper == 10 ? 0x2000 :
 
 }  // namespace
 
+std::vector<int> sim_board_mappers() {
+    std::vector<int> out;
+    for (int m = 0; m < 256; ++m)
+        if (make_board(m, "")) out.push_back(m);
+    return out;
+}
+
 std::vector<std::string> sim_board_variants(int mapper) {
     std::vector<std::string> names;
     for (const variant_row& v : variant_rows)

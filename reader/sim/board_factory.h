@@ -38,5 +38,7 @@ struct sim_board_build {
 // not fit together.
 sim_board_build sim_board_create(const sim_cartridge_spec& spec, const sim_clock& clock, std::string* error);
 
+// The mapper numbers that have a simulated board, ascending.
+std::vector<int> sim_board_mappers();
 // The variant names a mapper accepts (empty for boards without variants).
 std::vector<std::string> sim_board_variants(int mapper);

@@ -1,5 +1,6 @@
 #include "sim_reader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -131,6 +132,11 @@ std::unique_ptr<sim_session> sim_session_open(const sim_options& options, std::s
 
     std::unique_ptr<sim_session> s = sim_session_build(spec, options, error);
     if (!s) return nullptr;
+    if (!s->m_battery) {
+        // Without a battery the RAM forgets: a stray IMAGE.wram means nothing.
+        std::vector<uint8_t>& wram = s->m_board->wram().bytes();
+        std::fill(wram.begin(), wram.end(), 0);
+    }
     s->m_image_path = options.image_path;
     s->m_header = std::move(parts.header);
     s->m_trainer = std::move(parts.trainer);

@@ -254,6 +254,22 @@ TEST(board, unmapped_reads_return_the_last_value_on_the_bus) {
     EXPECT_EQ(b.ppu_read(0x2000), 3);  // nametables live in the console
 }
 
+TEST(board, every_listed_mapper_and_variant_builds) {
+    sim_clock clock;
+    std::string error;
+    std::vector<int> mappers = sim_board_mappers();
+    EXPECT_EQ(mappers, (std::vector<int>{0, 1, 2, 3, 4, 7, 9, 10, 11, 34, 66}));
+    for (int m : mappers) {
+        std::vector<std::string> variants = sim_board_variants(m);
+        variants.push_back("");
+        for (const std::string& v : variants) {
+            sim_cartridge_spec rom = tagged_spec(m, v, 0x20000, 0x2000), ram = tagged_spec(m, v, 0x20000, 0);
+            bool built = sim_board_create(rom, clock, &error).board || sim_board_create(ram, clock, &error).board;
+            EXPECT_TRUE(built) << "mapper " << m << " " << v << ": " << error;
+        }
+    }
+}
+
 TEST(board, wiring_byte_comes_from_the_mirroring) {
     sim_clock clock;
     std::string error;
