@@ -94,3 +94,11 @@ void sim_board::ppu_write(uint16_t address, uint8_t value) {
     m_ppu_bus = value;
     if (address < 0x2000 && m_chr.present()) m_chr.write(chr_offset(address), value);
 }
+
+void sim_board::cpu_read_block(uint16_t address, uint8_t* out, int count) {
+    for (int i = 0; i < count; ++i) out[i] = cpu_read(static_cast<uint16_t>(address + i));
+}
+
+void sim_board::ppu_read_block(uint16_t address, uint8_t* out, int count) {
+    for (int i = 0; i < count; ++i) out[i] = ppu_read(static_cast<uint16_t>(address + i));
+}

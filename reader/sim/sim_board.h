@@ -39,6 +39,10 @@ public:
     uint8_t cpu_read(uint16_t address);
     void cpu_write(uint16_t address, uint8_t value);
     uint8_t ppu_read(uint16_t address);
+    // `count` reads at consecutive addresses (wrapping at 0xFFFF), the same
+    // as that many single reads.
+    void cpu_read_block(uint16_t address, uint8_t* out, int count);
+    void ppu_read_block(uint16_t address, uint8_t* out, int count);
     void ppu_write(uint16_t address, uint8_t value);
 
     // The cartridge's nametable wiring byte: bit n is the CIRAM A10 level the

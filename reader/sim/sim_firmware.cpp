@@ -118,7 +118,13 @@ int sim_firmware::control(int requesttype, int request, int value, int index, ui
     case 3:
     case 6:
         if (out || index != 0) return -EPIPE;
-        for (int i = 0; i < size; ++i) data[i] = read(request == 3 ? 1 : 2, static_cast<uint16_t>(address + i));
+        if (!m_board) {
+            for (int i = 0; i < size; ++i) data[i] = read(request == 3 ? 1 : 2, 0);
+        } else if (request == 3) {
+            m_board->cpu_read_block(address, data, size);
+        } else {
+            m_board->ppu_read_block(address, data, size);
+        }
         return size;
     case 4:
     case 7:

@@ -24,10 +24,13 @@ public:
                                  const std::vector<uint8_t>& bytes);
 
     kind type() const { return m_kind; }
-    uint32_t size() const;
+    uint32_t size() const { return m_size; }
     bool present() const { return size() != 0; }
 
-    uint8_t read(uint32_t offset);
+    uint8_t read(uint32_t offset) {
+        if (m_chip) return chip_read(offset);
+        return m_size ? m_bytes[wrap(offset)] : 0;
+    }
     void write(uint32_t offset, uint8_t value);
     // The stored byte without side effects (no flash status, no latch).
     uint8_t peek(uint32_t offset) const;
@@ -39,7 +42,13 @@ public:
     const flash_chip* chip() const { return m_chip.get(); }
 
 private:
+    uint8_t chip_read(uint32_t offset);
+    void set_size(uint32_t size);
+    uint32_t wrap(uint32_t offset) const { return m_wrap_mask ? offset & m_wrap_mask : offset % m_size; }
+
     kind m_kind = kind::none;
+    uint32_t m_size = 0;
+    uint32_t m_wrap_mask = 0;  // size - 1 when the size is a power of two
     std::vector<uint8_t> m_bytes;
     std::unique_ptr<flash_chip> m_chip;
 };
