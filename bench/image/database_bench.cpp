@@ -1,7 +1,7 @@
 // Loads and indexes the cartridge database N times and prints the median,
 // fastest and slowest wall time of one load + index (what the dump page pays
 // at start-up).
-//   image_database_bench [database.xml] [runs]
+//   image_database_bench [database.xml] [runs]   (an empty path: the default)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,7 +16,7 @@
 int main(int argc, char** argv)
 {
     const std::string fallback = std::string(ROMULET_SHARED_DIR) + "/data/cartdb/NesCarts (2010-02-08).xml";
-    const char* path = argc > 1 ? argv[1] : fallback.c_str();
+    const char* path = argc > 1 && *argv[1] ? argv[1] : fallback.c_str();
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 51;
     struct stat st;
     if (stat(path, &st) != 0) {
