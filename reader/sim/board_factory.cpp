@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "image/nes_image.h"
+
 #include "boards/board_axrom.h"
 #include "boards/board_bnrom.h"
 #include "boards/board_cnrom.h"
@@ -101,6 +103,16 @@ std::unique_ptr<sim_board> make_board(int mapper, const std::string& variant) {
 uint32_t mapper_wram(int mapper) { return mapper == 4 || mapper == 10 ? 0x2000 : 0; }
 
 }  // namespace
+
+sim_cartridge_spec sim_cartridge_spec_from(const romimage& image) {
+    sim_cartridge_spec spec;
+    spec.mapper = image.mapper;
+    spec.mirroring = image.mirroring;
+    spec.battery = image.battery == 1 || image.wram.size != 0;
+    if (image.prg.data && image.prg.size > 0) spec.prg.assign(image.prg.data, image.prg.data + image.prg.size);
+    if (image.chr.data && image.chr.size > 0) spec.chr.assign(image.chr.data, image.chr.data + image.chr.size);
+    return spec;
+}
 
 std::vector<int> sim_board_mappers() {
     std::vector<int> out;

@@ -38,6 +38,12 @@ struct sim_board_build {
 // not fit together.
 sim_board_build sim_board_create(const sim_cartridge_spec& spec, const sim_clock& clock, std::string* error);
 
+// The memories, mapper, mirroring and battery flag of an NES image loaded
+// with nes_image_load (variant and flash chips left empty). The loader does
+// not read the header's battery bit: set `battery` when the board has one.
+struct romimage;
+sim_cartridge_spec sim_cartridge_spec_from(const romimage& image);
+
 // The mapper numbers that have a simulated board, ascending.
 std::vector<int> sim_board_mappers();
 // The variant names a mapper accepts (empty for boards without variants).

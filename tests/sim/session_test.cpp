@@ -9,6 +9,7 @@
 #include <iterator>
 #include <ostream>
 
+#include "image/nes_image.h"
 #include "reader/reader.h"
 #include "reader/sim/sim_reader.h"
 #include "reader/usb_backend.h"
@@ -84,6 +85,19 @@ TEST_F(sim_files, driver_dumps_what_the_image_holds) {
     EXPECT_EQ(usb_reader.vram_connection(h), 10);
     usb_reader.close(h);
     EXPECT_EQ(s->bus().open_handles(), 0);
+}
+
+TEST_F(sim_files, cartridge_from_a_loaded_image) {
+    std::vector<uint8_t> prg = pattern(0x20000, 16), chr = pattern(0x20000, 17);
+    write(path("mmc1.nes"), ines_file(1, prg, chr, 1, true));
+    romimage image{};
+    ASSERT_TRUE(nes_image_load(nullptr, path("mmc1.nes").c_str(), &image));
+    sim_cartridge_spec spec = sim_cartridge_spec_from(image);
+    romimage_free(&image);
+    EXPECT_EQ(spec.mapper, 1);
+    EXPECT_EQ(spec.mirroring, 1);
+    EXPECT_EQ(spec.prg, prg);
+    EXPECT_EQ(spec.chr, chr);
 }
 
 TEST_F(sim_files, driver_dumps_every_bank_of_a_switched_board) {
