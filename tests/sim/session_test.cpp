@@ -9,6 +9,8 @@
 #include <iterator>
 #include <ostream>
 
+#include <unistd.h>
+
 #include "image/nes_image.h"
 #include "reader/reader.h"
 #include "reader/sim/sim_reader.h"
@@ -22,8 +24,11 @@ namespace {
 class sim_files : public ::testing::Test {
 protected:
     void SetUp() override {
+        // One folder per test and process: the normal and the sanitizer
+        // builds may run the same test at the same time.
         m_dir = fs::path(::testing::TempDir()) /
-                ("romulet_sim_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("romulet_sim_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                 std::to_string(getpid()));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
