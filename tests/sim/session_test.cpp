@@ -26,9 +26,10 @@ protected:
     void SetUp() override {
         // One folder per test and process: the normal and the sanitizer
         // builds may run the same test at the same time.
-        m_dir = fs::path(::testing::TempDir()) /
-                ("romulet_sim_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-                 std::to_string(getpid()));
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        m_dir = fs::path(::testing::TempDir()) / ("romulet_sim_" + name + "_" + std::to_string(getpid()));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
