@@ -34,6 +34,8 @@ const variant_row variant_rows[] = {
     {1, "SKROM", chr_need::rom, 0x2000, true},
     {1, "SLROM", chr_need::rom, 0, false},
     {1, "SGROM", chr_need::ram, 0, false},
+    {1, "SOROM", chr_need::ram, 0x4000, true},
+    {1, "SXROM", chr_need::ram, 0x8000, true},
     {2, "UNROM", chr_need::any, 0, false},
     {2, "UOROM", chr_need::any, 0, false},
     {4, "TKROM", chr_need::rom, 0x2000, true},
@@ -63,11 +65,13 @@ std::string default_variant(const sim_cartridge_spec& spec) {
 }
 
 std::unique_ptr<sim_board> make_board(int mapper, const std::string& variant) {
-    static const mmc1_variant snrom{"SNROM", true, false};
-    static const mmc1_variant surom{"SUROM", false, true};
-    static const mmc1_variant skrom{"SKROM", false, false};
-    static const mmc1_variant slrom{"SLROM", false, false};
-    static const mmc1_variant sgrom{"SGROM", false, false};
+    static const mmc1_variant snrom{"SNROM", true, false, -1, 0};
+    static const mmc1_variant surom{"SUROM", false, true, -1, 0};
+    static const mmc1_variant skrom{"SKROM", false, false, -1, 0};
+    static const mmc1_variant slrom{"SLROM", false, false, -1, 0};
+    static const mmc1_variant sgrom{"SGROM", false, false, -1, 0};
+    static const mmc1_variant sorom{"SOROM", false, false, 3, 1};
+    static const mmc1_variant sxrom{"SXROM", false, true, 2, 3};
     switch (mapper) {
     case 0: return std::make_unique<board_nrom>();
     case 1: {
@@ -75,6 +79,8 @@ std::unique_ptr<sim_board> make_board(int mapper, const std::string& variant) {
                                 : variant == "SUROM" ? surom
                                 : variant == "SLROM" ? slrom
                                 : variant == "SGROM" ? sgrom
+                                : variant == "SOROM" ? sorom
+                                : variant == "SXROM" ? sxrom
                                                      : skrom;
         return std::make_unique<board_mmc1>(v);
     }

@@ -2,8 +2,8 @@
 //
 // The mapper number picks the board class; an optional variant names the
 // exact board where one mapper number covers boards that differ (MMC1's
-// SNROM, SUROM, SKROM, SLROM, SGROM; UxROM's UNROM, UOROM; MMC3's TKROM,
-// TLROM, TSROM, TNROM, TGROM). Without a variant the board is chosen from
+// SNROM, SUROM, SKROM, SLROM, SGROM, SOROM, SXROM; UxROM's UNROM, UOROM;
+// MMC3's TKROM, TLROM, TSROM, TNROM, TGROM). Without a variant the board is chosen from
 // the image: MMC1 with character RAM is SUROM above 256 KiB of program
 // memory and SNROM otherwise, with character ROM SKROM; MMC3 gets 8 KiB of
 // work RAM. A flash chip named for a bus replaces that bus's ROM.

@@ -11,6 +11,7 @@ void sim_board::install(sim_memory prg, sim_memory chr, sim_memory wram, int mir
 void sim_board::power_on() {
     for (uint32_t& o : m_prg_map) o = 0;
     for (uint32_t& o : m_chr_map) o = 0;
+    m_wram_base = 0;
     on_reset();
 }
 
@@ -52,6 +53,8 @@ void sim_board::select_chr(int slot, int bank) {
     }
 }
 
+void sim_board::select_wram(int bank) { m_wram_base = bank_offset(bank, 0x2000, m_wram.size()); }
+
 uint32_t sim_board::prg_offset(uint16_t address) const {
     return m_prg_map[(address - 0x8000) >> 13] + (address & 0x1FFF);
 }
@@ -63,14 +66,15 @@ uint32_t sim_board::chr_offset(uint16_t address) const {
 uint8_t sim_board::cpu_read(uint16_t address) {
     if (address >= 0x8000 && m_prg.present()) m_cpu_bus = m_prg.read(prg_offset(address));
     else if (address >= 0x6000 && address < 0x8000 && m_wram.present() && wram_readable())
-        m_cpu_bus = m_wram.read(address & 0x1FFF);
+        m_cpu_bus = m_wram.read(m_wram_base + (address & 0x1FFF));
     return m_cpu_bus;
 }
 
 void sim_board::cpu_write(uint16_t address, uint8_t value) {
     m_cpu_bus = value;
     if (address >= 0x6000 && address < 0x8000) {
-        if (m_wram.present() && wram_readable() && wram_writable()) m_wram.write(address & 0x1FFF, value);
+        if (m_wram.present() && wram_readable() && wram_writable())
+            m_wram.write(m_wram_base + (address & 0x1FFF), value);
         return;
     }
     if (address < 0x8000) return;

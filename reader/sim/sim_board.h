@@ -78,6 +78,8 @@ protected:
     // the last one (-1 is the last bank). Banks past the memory wrap.
     void select_prg(int slot, int bank);
     void select_chr(int slot, int bank);
+    // The 8 KiB work RAM bank at $6000 (boards with more than 8 KiB).
+    void select_wram(int bank);
     int prg_bank_count() const;
     int chr_bank_count() const;
     bool flash_board() const { return m_prg.type() == sim_memory::kind::flash; }
@@ -94,6 +96,7 @@ private:
     sim_memory m_wram;
     uint32_t m_prg_map[4] = {};  // offsets of $8000, $A000, $C000, $E000 in 8 KiB slots
     uint32_t m_chr_map[8] = {};  // offsets of each 1 KiB of $0000-$1FFF
+    uint32_t m_wram_base = 0;    // offset of the $6000 bank
     uint8_t m_cpu_bus = 0;
     uint8_t m_ppu_bus = 0;
 };

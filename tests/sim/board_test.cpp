@@ -228,6 +228,29 @@ TEST_P(board_wram, reads_and_writes_follow_the_enables) {
 INSTANTIATE_TEST_SUITE_P(boards, board_wram, ::testing::ValuesIn(wram_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(board, work_ram_banks_of_sorom_and_sxrom) {
+    // CHR bank 0 bit 3 (SOROM) or bits 2-3 (SXROM) select the 8 KiB bank.
+    struct { const char* variant; int banks; int shift; } rows[] = {{"SOROM", 2, 3}, {"SXROM", 4, 2}};
+    for (const auto& r : rows) {
+        sim_clock clock;
+        std::string error;
+        auto built = sim_board_create(tagged_spec(1, r.variant, 0x40000, 0), clock, &error);
+        ASSERT_TRUE(built.board) << error;
+        ASSERT_TRUE(built.battery);
+        sim_board& b = *built.board;
+        EXPECT_EQ(b.wram().size(), 0x2000u * r.banks);
+        for (int bank = 0; bank < r.banks; ++bank) {
+            mmc1_load(b, 0xA000, static_cast<uint8_t>(bank << r.shift));
+            b.cpu_write(0x6000, static_cast<uint8_t>(0xA0 + bank));
+        }
+        for (int bank = 0; bank < r.banks; ++bank) {
+            mmc1_load(b, 0xA000, static_cast<uint8_t>(bank << r.shift));
+            EXPECT_EQ(b.cpu_read(0x6000), 0xA0 + bank) << r.variant << " bank " << bank;
+            EXPECT_EQ(b.wram().bytes()[bank * 0x2000], 0xA0 + bank);
+        }
+    }
+}
+
 TEST(board, character_ram_keeps_writes_and_rom_ignores_them) {
     sim_clock clock;
     std::string error;

@@ -15,7 +15,10 @@
 // - SNROM: CHR bank bit 4 (the chip's CHR A16 line) also disables work RAM.
 // - SUROM: CHR bank bit 4 selects which 256 KiB half of 512 KiB program
 //   memory both PRG windows use.
-// Both take the bit from CHR bank 0, as games that use them run in 8 KiB
+// - SOROM: 16 KiB of work RAM, CHR bank bit 3 selects its 8 KiB bank.
+// - SXROM: 32 KiB of work RAM banked by CHR bank bits 2-3, and the 512 KiB
+//   program selection of SUROM.
+// All take the bits from CHR bank 0, as games that use them run in 8 KiB
 // CHR mode.
 #pragma once
 
@@ -25,6 +28,8 @@ struct mmc1_variant {
     const char* name;
     bool snrom_ram_disable;  // CHR bank 0 bit 4 disables work RAM
     bool surom_outer_bank;   // CHR bank 0 bit 4 selects the 256 KiB half
+    int wram_bank_shift;     // CHR bank 0 bit of the work RAM bank; -1 none
+    int wram_bank_mask;
 };
 
 class board_mmc1 : public sim_board {
@@ -89,6 +94,7 @@ private:
             select_prg(1, outer | 0x0F);
             break;
         }
+        if (m_variant.wram_bank_shift >= 0) select_wram((m_chr0 >> m_variant.wram_bank_shift) & m_variant.wram_bank_mask);
         if (m_control & 0x10) {
             select_chr(0, m_chr0);
             select_chr(1, m_chr1);
