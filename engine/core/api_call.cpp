@@ -1,0 +1,241 @@
+// The embedding API, part two: compiling and loading, calls, errors and
+// threads.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/core/vm.h"
+
+namespace engine {
+
+using namespace core;
+
+namespace {
+
+value* api_base(vm* v) {
+    if (!v->frames.empty() && v->frames.back().nat != nullptr) return v->stack + v->frames.back().base;
+    return v->stack;
+}
+
+void push_value(vm* v, const value& x) {
+    value copy = x;
+    stack_check(v, 1);
+    *v->top++ = copy;
+}
+
+void set_error_text(vm* v, const char* msg) {
+    v->error = value::make_obj(str_new(v, msg));
+    v->has_error = true;
+}
+
+void print_compile_reports(vm* v, const compile_result& r) {
+    if (!v->g->report_compile) return;
+    for (const std::string& line : r.reports) print_text(v, v->g->error_print, line + "\n");
+}
+
+bool read_file(const char* path, std::string& out) {
+    FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) return false;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+}  // namespace
+
+// ---- compiling
+
+status compile(vm* v, const char* source, size_t length, const char* source_name, bool report) {
+    compile_result r;
+    status st = protect(v, false, [&] {
+        r = compile_source(v, source, length, source_name != nullptr ? source_name : "unnamedbuffer");
+        if (r.proto == nullptr) return;
+        push_value(v, value::make_obj(closure_new(v, r.proto, v->g->root)));
+    });
+    if (st != status::ok) return st;
+    if (r.proto == nullptr) {
+        status s2 = protect(v, false, [&] { set_error_text(v, r.message.c_str()); });
+        (void)s2;
+        v->error_status = status::syntax;
+        if (report) print_compile_reports(v, r);
+        return status::syntax;
+    }
+    return status::ok;
+}
+
+status load_file(vm* v, const char* path, bool report) {
+    std::string data;
+    if (!read_file(path, data)) {
+        protect(v, false, [&] { set_error_text(v, "cannot open the file"); });
+        return status::runtime;
+    }
+    auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    if (is_bytecode(bytes, data.size())) {
+        std::string err;
+        status st = protect(v, false, [&] {
+            proto_obj* p = read_bytecode(v, bytes, data.size(), err);
+            if (p == nullptr) raise_msg(v, "%s", err.c_str());
+            push_value(v, value::make_obj(closure_new(v, p, v->g->root)));
+        });
+        return st;
+    }
+    size_t skip = data.size() >= 3 && std::memcmp(data.data(), "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    return compile(v, data.data() + skip, data.size() - skip, path, report);
+}
+
+status write_closure(vm* v, int index, const char* path) {
+    value* b = api_base(v);
+    value* p = index > 0 ? b + index - 1 : v->top + index;
+    if (p < v->stack || p >= v->top || p->type != vt::closure) {
+        protect(v, false, [&] { set_error_text(v, "a closure is expected"); });
+        return status::runtime;
+    }
+    std::string out;
+    proto_obj* proto = p->c->proto;
+    bool ok = true;
+    status st = protect(v, false, [&] {
+        ok = write_bytecode(v, proto, out);
+        if (!ok) raise_msg(v, "cannot write this function");
+        FILE* f = std::fopen(path, "wb");
+        if (f == nullptr) raise_msg(v, "cannot open the file");
+        bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+        written = std::fclose(f) == 0 && written;
+        if (!written) raise_msg(v, "io error");
+    });
+    return st;
+}
+
+status do_file(vm* v, const char* path, bool push_result, bool report) {
+    if (top(v) < 1) push_root(v);
+    status st = load_file(v, path, report);
+    if (st != status::ok) return st;
+    push(v, -2);  // `this`
+    st = call(v, 1, push_result, report);
+    remove(v, push_result && st == status::ok ? -2 : -1);
+    return st;
+}
+
+// ---- calling
+
+status call(vm* v, int params, bool push_result, bool report) {
+    value* b = api_base(v);
+    value* fn = v->top - params - 1;
+    if (params < 1 || fn < b) {
+        protect(v, false, [&] { set_error_text(v, "wrong number of parameters"); });
+        return status::runtime;
+    }
+    size_t fn_index = static_cast<size_t>(fn - v->stack);
+    size_t frames = v->frames.size();
+    value saved = *fn;
+    v->uncatchable = false;
+    value result;
+    status st = protect(v, report, [&] {
+        call_value(v, params);
+        result = v->stack[fn_index];
+    });
+    if (st == status::ok && v->state == vm_state::suspended) {
+        // the main VM suspended: its script ends here with the suspended value
+        result = v->suspend_result;
+        unwind_to(v, frames, v->traps.size(), fn_index + 1);
+        v->state = vm_state::idle;
+    }
+    v->stack[fn_index] = saved;
+    v->top = v->stack + fn_index + 1;
+    if (st == status::ok && push_result) push_value(v, result);
+    return st;
+}
+
+int raise_error(vm* v, const char* message) {
+    protect(v, false, [&] { set_error_text(v, message); });
+    v->error_status = status::runtime;
+    return native_error;
+}
+
+int raise_value(vm* v) {
+    v->error = top(v) > 0 ? v->top[-1] : value();
+    v->has_error = true;
+    v->error_status = status::runtime;
+    if (top(v) > 0) v->top--;
+    return native_error;
+}
+
+const char* last_error(vm* v) {
+    if (!v->has_error) return "";
+    if (v->error.type == vt::string) v->error_text.assign(v->error.s->data, v->error.s->len);
+    else v->error_text = "unknown";
+    return v->error_text.c_str();
+}
+
+void push_last_error(vm* v) { push_value(v, v->has_error ? v->error : value()); }
+
+void reset_error(vm* v) {
+    v->error = value();
+    v->has_error = false;
+    v->error_status = status::ok;
+}
+
+void install_error_handlers(vm* v) {
+    native_obj* n = nullptr;
+    protect(v, false, [&] {
+        n = native_new(v, standard_error_handler, 0);
+        n->name = str_new(v, "errorhandler");
+    });
+    if (n != nullptr) v->g->error_handler = value::make_obj(n);
+    v->g->report_compile = true;
+}
+
+// ---- threads
+
+status new_thread(vm* v, int index, vm** out) {
+    value* b = api_base(v);
+    value* p = index > 0 ? b + index - 1 : v->top + index;
+    if (p < v->stack || p >= v->top || (p->type != vt::closure && p->type != vt::native)) {
+        protect(v, false, [&] { set_error_text(v, "a function is expected"); });
+        return status::runtime;
+    }
+    value f = *p;
+    thread_obj* th = nullptr;
+    status st = protect(v, false, [&] {
+        th = thread_new(v);
+        vm* t = th->thread;
+        t->thread_fn = f;
+        t->stack[0] = f;
+        t->top = t->stack + 1;
+        push_value(v, value::make_obj(th));
+    });
+    if (st == status::ok && out != nullptr) *out = th->thread;
+    return st;
+}
+
+vm_state state(vm* t) { return t->state; }
+
+int suspend(vm* v, bool with_value) {
+    v->suspend_result = with_value && top(v) > 0 ? v->top[-1] : value();
+    v->suspend_has_value = with_value;
+    return native_suspend;
+}
+
+status wakeup(vm* t, bool resume_value, bool push_result, bool report) {
+    value sent;
+    if (resume_value && top(t) > 0) {
+        sent = t->top[-1];
+        t->top--;
+    }
+    value result;
+    status st = thread_resume(t, sent, report, &result);
+    if (st == status::ok && push_result) push_value(t, result);
+    return st;
+}
+
+status thread_call(vm* t, int params, bool push_result, bool report) {
+    value result;
+    status st = thread_start(t, params, report, &result);
+    if (st == status::ok && push_result) push_value(t, result);
+    return st;
+}
+
+}  // namespace engine

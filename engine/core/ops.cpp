@@ -1,0 +1,543 @@
+// The object model: indexing with delegates, classes and metamethods,
+// arithmetic and comparison beyond the VM's fast paths, text forms.
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/opcodes.h"
+#include "engine/core/vm.h"
+
+namespace engine::core {
+namespace {
+
+// Looks a key up along a delegate chain (the table itself excluded).
+value* find_in_delegates(table_obj* t, const value& key) {
+    for (table_obj* d = t->delegate; d != nullptr; d = d->delegate) {
+        if (value* s = table_find(d, key)) return s;
+    }
+    return nullptr;
+}
+
+bool default_method(vm* v, vt type, const value& key, value* out) {
+    if (key.type != vt::string) return false;
+    table_obj* t = v->g->defaults[static_cast<int>(type)];
+    if (t == nullptr) return false;
+    value* s = table_find_str(t, key.s);
+    if (s == nullptr) return false;
+    *out = *s;
+    return true;
+}
+
+// Calls a _get metamethod; a null thrown by it means "no such key".
+bool call_get(vm* v, const value& mm, const value& obj, const value& key, value* out) {
+    value result;
+    status st = protect(v, false, [&] { result = call_function(v, mm, obj, &key, 1); });
+    if (st == status::ok) {
+        *out = result;
+        return true;
+    }
+    if (st == status::runtime && v->error.is_null()) return false;
+    raise(v, v->error, st);
+}
+
+bool array_index(const value& key, integer* out) {
+    if (key.type == vt::integer) *out = key.i;
+    else if (key.type == vt::real) *out = static_cast<integer>(key.f);
+    else return false;
+    return true;
+}
+
+char op_symbol(int op) {
+    switch (op) {
+    case op_add: return '+';
+    case op_sub: return '-';
+    case op_mul: return '*';
+    case op_div: return '/';
+    default: return '%';
+    }
+}
+
+metamethod op_meta(int op) {
+    switch (op) {
+    case op_add: return mm_add;
+    case op_sub: return mm_sub;
+    case op_mul: return mm_mul;
+    case op_div: return mm_div;
+    default: return mm_modulo;
+    }
+}
+
+// How the comparison error shows an operand: numbers and strings by value.
+std::string comparison_text(const value& a) {
+    if (a.type == vt::integer || a.type == vt::real || a.type == vt::string) return key_text(a);
+    return type_name(a.type);
+}
+
+void format_real(char* buf, size_t n, real f) { std::snprintf(buf, n, "%g", static_cast<double>(f)); }
+
+}  // namespace
+
+const char* type_name(vt t) {
+    switch (t) {
+    case vt::null: return "null";
+    case vt::integer: return "integer";
+    case vt::real: return "float";
+    case vt::boolean: return "bool";
+    case vt::string: return "string";
+    case vt::table: return "table";
+    case vt::array: return "array";
+    case vt::closure: return "function";
+    case vt::native: return "function";
+    case vt::generator: return "generator";
+    case vt::userdata: return "userdata";
+    case vt::userpointer: return "userpointer";
+    case vt::thread: return "thread";
+    case vt::klass: return "class";
+    case vt::instance: return "instance";
+    case vt::weakref: return "weakref";
+    default: return "internal";
+    }
+}
+
+std::string key_text(const value& key) {
+    char buf[64];
+    switch (key.type) {
+    case vt::string: return std::string(key.s->data, key.s->len);
+    case vt::integer: std::snprintf(buf, sizeof buf, "%d", key.i); return buf;
+    case vt::real: format_real(buf, sizeof buf, key.f); return buf;
+    case vt::boolean: return key.b ? "true" : "false";
+    case vt::null: return "null";
+    default: return type_name(key.type);
+    }
+}
+
+value get_meta(vm* v, const value& obj, metamethod m) {
+    switch (obj.type) {
+    case vt::instance: return obj.in->klass->meta[m];
+    case vt::table:
+        if (obj.t->delegate != nullptr) {
+            if (value* s = find_in_delegates(obj.t, value::make_obj(v->g->mm_names[m]))) return *s;
+        }
+        return value();
+    case vt::userdata:
+        if (obj.u->delegate != nullptr) {
+            if (value* s = table_find_str(obj.u->delegate, v->g->mm_names[m])) return *s;
+        }
+        return value();
+    default: return value();
+    }
+}
+
+bool get(vm* v, const value& obj, const value& key, value* out, bool raw) {
+    switch (obj.type) {
+    case vt::table: {
+        if (value* s = table_find(obj.t, key)) {
+            *out = *s;
+            return true;
+        }
+        if (raw) return false;
+        if (obj.t->delegate != nullptr) {
+            if (value* s = find_in_delegates(obj.t, key)) {
+                *out = *s;
+                return true;
+            }
+            value mm = get_meta(v, obj, mm_get);
+            if (!mm.is_null() && call_get(v, mm, obj, key, out)) return true;
+        }
+        if (default_method(v, vt::table, key, out)) return true;
+        if (key.type == vt::string && key.s == v->g->str_parent) {
+            *out = obj.t->delegate != nullptr ? value::make_obj(obj.t->delegate) : value();
+            return true;
+        }
+        return false;
+    }
+    case vt::array: {
+        integer i;
+        if (array_index(key, &i)) {
+            if (i < 0 || static_cast<uint32_t>(i) >= obj.a->size) return false;
+            *out = obj.a->data[i];
+            return true;
+        }
+        return !raw && default_method(v, vt::array, key, out);
+    }
+    case vt::string: {
+        integer i;
+        if (array_index(key, &i)) {
+            if (i < 0 || static_cast<uint32_t>(i) >= obj.s->len) return false;
+            *out = value::make_int(static_cast<integer>(static_cast<signed char>(obj.s->data[i])));
+            return true;
+        }
+        return !raw && default_method(v, vt::string, key, out);
+    }
+    case vt::instance: {
+        class_obj* k = obj.in->klass;
+        if (value* m = table_find(k->members, key)) {
+            uint32_t index = static_cast<uint32_t>(m->i) >> 2;
+            *out = (m->i & 3) == member_field ? obj.in->fields[index] : k->methods[index];
+            return true;
+        }
+        if (raw) return false;
+        if (!k->meta[mm_get].is_null() && call_get(v, k->meta[mm_get], obj, key, out)) return true;
+        return default_method(v, vt::instance, key, out);
+    }
+    case vt::klass: {
+        class_obj* k = obj.k;
+        if (value* m = table_find(k->members, key)) {
+            uint32_t index = static_cast<uint32_t>(m->i) >> 2;
+            *out = (m->i & 3) == member_field ? k->fields[index] : k->methods[index];
+            return true;
+        }
+        if (raw) return false;
+        if (default_method(v, vt::klass, key, out)) return true;
+        if (key.type == vt::string && key.s == v->g->str_parent) {
+            *out = k->base != nullptr ? value::make_obj(k->base) : value();
+            return true;
+        }
+        return false;
+    }
+    case vt::userdata:
+        if (obj.u->delegate != nullptr) {
+            if (value* s = table_find(obj.u->delegate, key)) {
+                *out = *s;
+                return true;
+            }
+        }
+        return !raw && default_method(v, vt::userdata, key, out);
+    case vt::weakref:
+        return !raw && default_method(v, vt::weakref, key, out);
+    case vt::null:
+    case vt::userpointer: return false;
+    case vt::integer:
+    case vt::real:
+    case vt::boolean: return !raw && default_method(v, vt::integer, key, out);
+    case vt::native: return !raw && default_method(v, vt::closure, key, out);
+    default: return !raw && default_method(v, obj.type, key, out);
+    }
+}
+
+void get_or_raise(vm* v, const value& obj, const value& key, value* out) {
+    if (!get(v, obj, key, out, false)) raise_msg(v, "the index '%s' does not exist", key_text(key).c_str());
+}
+
+void set(vm* v, const value& obj, const value& key, const value& val, bool raw) {
+    switch (obj.type) {
+    case vt::table: {
+        if (value* s = table_find(obj.t, key)) {
+            *s = val;
+            return;
+        }
+        if (key.is_null()) raise_msg(v, "null cannot be used as index");
+        if (raw) {
+            table_set(v, obj.t, key, val);
+            return;
+        }
+        if (obj.t->delegate != nullptr) {
+            if (value* s = find_in_delegates(obj.t, key)) {
+                *s = val;
+                return;
+            }
+            value mm = get_meta(v, obj, mm_set);
+            if (!mm.is_null()) {
+                value args[2] = {key, val};
+                call_function(v, mm, obj, args, 2);
+                return;
+            }
+        }
+        break;
+    }
+    case vt::array: {
+        integer i;
+        if (!array_index(key, &i)) break;
+        if (i < 0 || static_cast<uint32_t>(i) >= obj.a->size) break;
+        obj.a->data[i] = val;
+        return;
+    }
+    case vt::instance: {
+        class_obj* k = obj.in->klass;
+        if (value* m = table_find(k->members, key)) {
+            if ((m->i & 3) == member_field) {
+                obj.in->fields[static_cast<uint32_t>(m->i) >> 2] = val;
+                return;
+            }
+            break;
+        }
+        if (!raw && !k->meta[mm_set].is_null()) {
+            value args[2] = {key, val};
+            call_function(v, k->meta[mm_set], obj, args, 2);
+            return;
+        }
+        break;
+    }
+    case vt::klass: {
+        class_obj* k = obj.k;
+        if (value* m = table_find(k->members, key)) {
+            uint32_t index = static_cast<uint32_t>(m->i) >> 2;
+            if ((m->i & 3) == member_field) k->fields[index] = val;
+            else k->methods[index] = val;
+            return;
+        }
+        break;
+    }
+    case vt::userdata:
+        if (obj.u->delegate != nullptr) {
+            if (value* s = table_find(obj.u->delegate, key)) {
+                *s = val;
+                return;
+            }
+        }
+        break;
+    default: raise_msg(v, "trying to set '%s'", type_name(obj.type));
+    }
+    raise_msg(v, "the index '%s' does not exist", key_text(key).c_str());
+}
+
+void new_slot(vm* v, const value& obj, const value& key, const value& val, bool is_static) {
+    if (key.is_null()) raise_msg(v, "null cannot be used as index");
+    switch (obj.type) {
+    case vt::table: table_set(v, obj.t, key, val); return;
+    case vt::klass:
+        if (obj.k->locked) raise_msg(v, "trying to modify a class that has already been instantiated");
+        class_add_member(v, obj.k, key, val, is_static, value());
+        return;
+    case vt::instance: raise_msg(v, "class instances do not support the new slot operator");
+    default: raise_msg(v, "indexing %s with %s", type_name(obj.type), type_name(key.type));
+    }
+}
+
+value delete_slot(vm* v, const value& obj, const value& key) {
+    if (obj.type != vt::table) raise_msg(v, "attempt to delete a slot from a %s", type_name(obj.type));
+    value old;
+    if (!table_remove(obj.t, key, &old)) raise_msg(v, "the index '%s' does not exist", key_text(key).c_str());
+    return old;
+}
+
+bool raw_in(vm* v, const value& obj, const value& key) {
+    value dummy;
+    switch (obj.type) {
+    case vt::table: return table_find(obj.t, key) != nullptr;
+    case vt::array:
+    case vt::string:
+    case vt::instance:
+    case vt::klass:
+    case vt::userdata: return get(v, obj, key, &dummy, true);
+    default: return false;
+    }
+}
+
+bool truth(const value& a) {
+    switch (a.type) {
+    case vt::null: return false;
+    case vt::integer: return a.i != 0;
+    case vt::real: return a.f != 0;
+    case vt::boolean: return a.b;
+    default: return true;
+    }
+}
+
+bool equal(const value& a, const value& b) {
+    if (a.type == b.type) {
+        switch (a.type) {
+        case vt::null: return true;
+        case vt::integer: return a.i == b.i;
+        case vt::real: return a.f == b.f;
+        case vt::boolean: return a.b == b.b;
+        default: return a.p == b.p;
+        }
+    }
+    if (a.is_number() && b.is_number()) return a.to_real() == b.to_real();
+    return false;
+}
+
+int compare(vm* v, const value& a, const value& b) {
+    if (a.type == vt::integer && b.type == vt::integer) return a.i < b.i ? -1 : a.i > b.i ? 1 : 0;
+    if (a.is_number() && b.is_number()) {
+        real x = a.to_real(), y = b.to_real();
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    if (a.type == vt::string && b.type == vt::string) {
+        uint32_t n = a.s->len < b.s->len ? a.s->len : b.s->len;
+        int c = std::memcmp(a.s->data, b.s->data, n);
+        if (c == 0) c = a.s->len < b.s->len ? -1 : a.s->len > b.s->len ? 1 : 0;
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    value mm = get_meta(v, a, mm_cmp);
+    if (!mm.is_null()) {
+        value r = call_function(v, mm, a, &b, 1);
+        if (r.type == vt::integer) return r.i < 0 ? -1 : r.i > 0 ? 1 : 0;
+        if (r.type == vt::real) return r.f < 0 ? -1 : r.f > 0 ? 1 : 0;
+        raise_msg(v, "_cmp must return an integer");
+    }
+    if (a.type == b.type && (a.type == vt::null || a.type == vt::boolean)) {
+        int x = a.type == vt::boolean ? a.b : 0, y = b.type == vt::boolean ? b.b : 0;
+        if (a.type == vt::null) return 0;
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    raise_msg(v, "comparison between '%s' and '%s'", comparison_text(a).c_str(), comparison_text(b).c_str());
+}
+
+void arith(vm* v, int op, const value& a, const value& b, value* out) {
+    if (a.type == vt::integer && b.type == vt::integer) {
+        uint32_t x = static_cast<uint32_t>(a.i), y = static_cast<uint32_t>(b.i);
+        switch (op) {
+        case op_add: *out = value::make_int(static_cast<integer>(x + y)); return;
+        case op_sub: *out = value::make_int(static_cast<integer>(x - y)); return;
+        case op_mul: *out = value::make_int(static_cast<integer>(x * y)); return;
+        case op_div:
+            if (b.i == 0) raise_msg(v, "division by zero");
+            *out = value::make_int(b.i == -1 ? static_cast<integer>(0u - x) : a.i / b.i);
+            return;
+        default:
+            if (b.i == 0) raise_msg(v, "modulo by zero");
+            *out = value::make_int(b.i == -1 ? 0 : a.i % b.i);
+            return;
+        }
+    }
+    if (a.is_number() && b.is_number()) {
+        real x = a.to_real(), y = b.to_real();
+        switch (op) {
+        case op_add: *out = value::make_real(x + y); return;
+        case op_sub: *out = value::make_real(x - y); return;
+        case op_mul: *out = value::make_real(x * y); return;
+        case op_div: *out = value::make_real(x / y); return;
+        default: *out = value::make_real(std::fmod(x, y)); return;
+        }
+    }
+    if (op == op_add && (a.type == vt::string || b.type == vt::string)) {
+        *out = concat(v, a, b);
+        return;
+    }
+    value mm = get_meta(v, a, op_meta(op));
+    if (!mm.is_null()) {
+        *out = call_function(v, mm, a, &b, 1);
+        return;
+    }
+    raise_msg(v, "arith op %c on between '%s' and '%s'", op_symbol(op), type_name(a.type), type_name(b.type));
+}
+
+void bitwise(vm* v, int op, const value& a, const value& b, value* out) {
+    if (a.type != vt::integer || b.type != vt::integer)
+        raise_msg(v, "bitwise op between '%s' and '%s'", type_name(a.type), type_name(b.type));
+    uint32_t x = static_cast<uint32_t>(a.i), y = static_cast<uint32_t>(b.i);
+    uint32_t r;
+    switch (op) {
+    case op_band: r = x & y; break;
+    case op_bor: r = x | y; break;
+    case op_bxor: r = x ^ y; break;
+    case op_shl: r = x << (y & 31); break;
+    case op_shr: r = static_cast<uint32_t>(a.i >> (y & 31)); break;
+    default: r = x >> (y & 31); break;
+    }
+    *out = value::make_int(static_cast<integer>(r));
+}
+
+value negate(vm* v, const value& a) {
+    if (a.type == vt::integer) return value::make_int(static_cast<integer>(0u - static_cast<uint32_t>(a.i)));
+    if (a.type == vt::real) return value::make_real(-a.f);
+    value mm = get_meta(v, a, mm_unm);
+    if (!mm.is_null()) return call_function(v, mm, a, nullptr, 0);
+    raise_msg(v, "attempt to negate a %s", type_name(a.type));
+}
+
+void append_text(vm* v, std::string& out, const value& a) {
+    char buf[96];
+    switch (a.type) {
+    case vt::string: out.append(a.s->data, a.s->len); return;
+    case vt::integer: std::snprintf(buf, sizeof buf, "%d", a.i); break;
+    case vt::real: format_real(buf, sizeof buf, a.f); break;
+    case vt::boolean: out += a.b ? "true" : "false"; return;
+    case vt::null: out += "null"; return;
+    case vt::instance:
+    case vt::table:
+    case vt::userdata: {
+        value mm = get_meta(v, a, mm_tostring);
+        if (!mm.is_null()) {
+            value r = call_function(v, mm, a, nullptr, 0);
+            if (r.type == vt::string) {
+                out.append(r.s->data, r.s->len);
+                return;
+            }
+        }
+        [[fallthrough]];
+    }
+    default:
+        std::snprintf(buf, sizeof buf, "(%s : 0x%p)", a.type == vt::native ? "native function" : type_name(a.type), a.p);
+        break;
+    }
+    out += buf;
+}
+
+string_obj* to_string(vm* v, const value& a) {
+    if (a.type == vt::string) return a.s;
+    std::string s;
+    append_text(v, s, a);
+    return str_new(v, s);
+}
+
+value concat(vm* v, const value& a, const value& b) {
+    std::string s;
+    append_text(v, s, a);
+    append_text(v, s, b);
+    return value::make_obj(str_new(v, s));
+}
+
+value type_of_value(vm* v, const value& a) {
+    value mm = get_meta(v, a, mm_typeof);
+    if (!mm.is_null()) return call_function(v, mm, a, nullptr, 0);
+    return value::make_obj(str_new(v, type_name(a.type)));
+}
+
+bool instance_of(vm* v, const value& obj, const value& cls) {
+    if (cls.type != vt::klass)
+        raise_msg(v, "cannot apply instanceof between a %s and a %s", type_name(obj.type), type_name(cls.type));
+    if (obj.type != vt::instance) return false;
+    for (class_obj* k = obj.in->klass; k != nullptr; k = k->base) {
+        if (k == cls.k) return true;
+    }
+    return false;
+}
+
+value clone_value(vm* v, const value& a) {
+    switch (a.type) {
+    case vt::table: {
+        table_obj* t = table_new(v, a.t->count);
+        for (int i = table_next(a.t, 0); i >= 0; i = table_next(a.t, i + 1))
+            table_set(v, t, a.t->nodes[i].key, a.t->nodes[i].val);
+        t->delegate = a.t->delegate;
+        return value::make_obj(t);
+    }
+    case vt::array: {
+        array_obj* r = array_new(v, 0);
+        array_reserve(v, r, a.a->size);
+        for (uint32_t i = 0; i < a.a->size; i++) r->data[i] = a.a->data[i];
+        r->size = a.a->size;
+        return value::make_obj(r);
+    }
+    case vt::instance: {
+        instance_obj* in = instance_new(v, a.in->klass);
+        for (uint32_t i = 0; i < in->nfields; i++) in->fields[i] = a.in->fields[i];
+        value r = value::make_obj(in);
+        value mm = in->klass->meta[mm_cloned];
+        if (!mm.is_null()) {
+            // keep the copy on the stack while _cloned runs
+            stack_check(v, 1);
+            *v->top++ = r;
+            call_function(v, mm, r, &a, 1);
+            v->top--;
+        }
+        return r;
+    }
+    default: raise_msg(v, "cloning a %s", type_name(a.type));
+    }
+}
+
+bool set_delegate(vm*, table_obj* t, table_obj* d) {
+    for (table_obj* p = d; p != nullptr; p = p->delegate) {
+        if (p == t) return false;
+    }
+    t->delegate = d;
+    return true;
+}
+
+}  // namespace engine::core

@@ -1,0 +1,78 @@
+// String interning: every string of a VM exists once, so equality and
+// table keys compare pointers. The table is weak; the collector removes the
+// strings nobody references.
+
+#include <cstring>
+
+#include "engine/core/vm.h"
+
+namespace engine::core {
+namespace {
+
+uint32_t hash_bytes(const char* s, size_t len) {
+    uint32_t h = 2166136261u ^ static_cast<uint32_t>(len);
+    for (size_t i = 0; i < len; i++) h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
+    return h;
+}
+
+void rehash(shared_state* g, uint32_t buckets) {
+    auto** table = static_cast<string_obj**>(mem_alloc(g, buckets * sizeof(string_obj*)));
+    std::memset(table, 0, buckets * sizeof(string_obj*));
+    for (uint32_t i = 0; i < g->string_buckets; i++) {
+        for (string_obj* s = g->strings[i]; s != nullptr;) {
+            string_obj* next = s->chain;
+            uint32_t b = s->hash & (buckets - 1);
+            s->chain = table[b];
+            table[b] = s;
+            s = next;
+        }
+    }
+    mem_free(g, g->strings, g->string_buckets * sizeof(string_obj*));
+    g->strings = table;
+    g->string_buckets = buckets;
+}
+
+}  // namespace
+
+string_obj* str_new(vm* v, const char* s, size_t len) {
+    shared_state* g = v->g;
+    if (len > 0x7FFFFFF0u) throw_memory();
+    uint32_t h = hash_bytes(s, len);
+    if (g->string_buckets != 0) {
+        for (string_obj* o = g->strings[h & (g->string_buckets - 1)]; o != nullptr; o = o->chain) {
+            if (o->hash == h && o->len == len && std::memcmp(o->data, s, len) == 0) {
+                return o;
+            }
+        }
+    }
+    if (g->string_count >= g->string_buckets) rehash(g, g->string_buckets == 0 ? 256 : g->string_buckets * 2);
+    auto* o = static_cast<string_obj*>(mem_alloc(g, sizeof(string_obj) + len));
+    std::memcpy(o->data, s, len);
+    o->data[len] = 0;
+    o->hash = h;
+    o->len = static_cast<uint32_t>(len);
+    uint32_t b = h & (g->string_buckets - 1);
+    o->chain = g->strings[b];
+    g->strings[b] = o;
+    g->string_count++;
+    gc_link(g, o, vt::string);
+    return o;
+}
+
+string_obj* str_new(vm* v, const char* s) { return str_new(v, s, std::strlen(s)); }
+string_obj* str_new(vm* v, const std::string& s) { return str_new(v, s.data(), s.size()); }
+
+void str_remove(shared_state* g, string_obj* s) {
+    string_obj** p = &g->strings[s->hash & (g->string_buckets - 1)];
+    while (*p != s) p = &(*p)->chain;
+    *p = s->chain;
+    g->string_count--;
+}
+
+void str_free_table(shared_state* g) {
+    mem_free(g, g->strings, g->string_buckets * sizeof(string_obj*));
+    g->strings = nullptr;
+    g->string_buckets = 0;
+}
+
+}  // namespace engine::core

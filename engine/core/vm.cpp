@@ -1,0 +1,972 @@
+// The dispatch loop. Script calls push frames on the VM's frame stack and
+// never recurse on the C++ stack; generators save their frame's slots when
+// they yield; a thread suspends by returning from the loop with its frames
+// intact. Errors are C++ exceptions caught here when a try block of this
+// execute() is open, else passed on to the enclosing protected call.
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/opcodes.h"
+#include "engine/core/vm.h"
+
+namespace engine::core {
+namespace {
+
+upval_obj* find_upval(vm* v, value* slot) {
+    upval_obj** link = &v->open_upvals;
+    while (*link != nullptr && (*link)->where > slot) link = &(*link)->next;
+    if (*link != nullptr && (*link)->where == slot) return *link;
+    upval_obj* u = upval_new(v, slot);
+    u->next = *link;
+    *link = u;
+    return u;
+}
+
+// Resumes a generator whose value sits at top[-1]: its slots go above it and
+// its frame is pushed.
+void resume_generator(vm* v, value* top) {
+    value g = top[-1];
+    if (g.type != vt::generator)
+        raise_msg(v, "trying to resume a '%s',only genenerator can be resumed", type_name(g.type));
+    generator_obj* gen = g.g;
+    if (gen->state == gen_state::dead) raise_msg(v, "resuming dead generator");
+    if (gen->state == gen_state::running) raise_msg(v, "resuming active generator");
+    proto_obj* p = gen->closure->proto;
+    v->top = top;
+    stack_check(v, gen->stack.size() + p->max_stack);
+    top = v->top;
+    size_t base = static_cast<size_t>(top - v->stack);
+    for (size_t i = 0; i < gen->stack.size(); i++) top[i] = gen->stack[i];
+    v->top = top + gen->stack.size();
+    if (v->frames.size() >= static_cast<size_t>(v->g->call_depth_limit)) raise_msg(v, "stack overflow");
+    v->frames.push_back({gen->closure, nullptr, p->code.data() + gen->pc, static_cast<uint32_t>(base),
+                         frame_generator, gen});
+    uint32_t fi = static_cast<uint32_t>(v->frames.size() - 1);
+    for (const saved_trap& t : gen->traps) v->traps.push_back({fi, t.sp, p->code.data() + t.handler});
+    gen->traps.clear();
+    gen->stack.clear();
+    gen->state = gen_state::running;
+}
+
+// A foreach step over anything but a generator: sets key and value slots.
+// Returns false at the end.
+bool foreach_step(vm* v, value* slots) {
+    value& c = slots[0];
+    value& it = slots[1];
+    integer i = it.type == vt::integer ? it.i : 0;
+    switch (c.type) {
+    case vt::array:
+        if (i < 0 || static_cast<uint32_t>(i) >= c.a->size) return false;
+        slots[2] = value::make_int(i);
+        slots[3] = c.a->data[i];
+        it = value::make_int(i + 1);
+        return true;
+    case vt::table: {
+        int n = table_next(c.t, i);
+        if (n < 0) return false;
+        slots[2] = c.t->nodes[n].key;
+        slots[3] = c.t->nodes[n].val;
+        it = value::make_int(n + 1);
+        return true;
+    }
+    case vt::string:
+        if (i < 0 || static_cast<uint32_t>(i) >= c.s->len) return false;
+        slots[2] = value::make_int(i);
+        slots[3] = value::make_int(static_cast<signed char>(c.s->data[i]));
+        it = value::make_int(i + 1);
+        return true;
+    case vt::klass:
+    case vt::instance: {
+        class_obj* k = c.type == vt::klass ? c.k : c.in->klass;
+        if (c.type == vt::instance && !k->meta[mm_nexti].is_null()) {
+            value prev = it;
+            value next = call_function(v, k->meta[mm_nexti], c, &prev, 1);
+            if (next.is_null()) return false;
+            value val;
+            get_or_raise(v, slots[0], next, &val);
+            slots[1] = next;
+            slots[2] = next;
+            slots[3] = val;
+            return true;
+        }
+        int n = table_next(k->members, i);
+        if (n < 0) return false;
+        value key = k->members->nodes[n].key;
+        value val;
+        get(v, c, key, &val, true);
+        slots[2] = key;
+        slots[3] = val;
+        slots[1] = value::make_int(n + 1);
+        return true;
+    }
+    default: raise_msg(v, "cannot iterate %s", type_name(c.type));
+    }
+}
+
+}  // namespace
+
+// Finds the innermost trap of this execute() and resumes there.
+bool catch_error(vm* v, size_t entry) {
+    if (v->uncatchable || v->traps.empty()) return false;
+    size_t base = v->boundaries.empty() ? 0 : v->boundaries.back().traps;
+    if (v->traps.size() <= base) return false;
+    trap t = v->traps.back();
+    if (t.frame < entry) return false;
+    v->traps.pop_back();
+    while (v->frames.size() > t.frame + 1) {
+        frame& f = v->frames.back();
+        if ((f.flags & frame_generator) && f.gen != nullptr) {
+            f.gen->state = gen_state::dead;
+            f.gen->stack.clear();
+        }
+        v->frames.pop_back();
+    }
+    frame& f = v->frames.back();
+    value* sp = v->stack + f.base + t.sp;
+    close_upvals(v, sp);
+    value err = v->error_status == status::memory ? value::make_obj(v->g->str_nomem) : v->error;
+    *sp = err;
+    v->top = sp + 1;
+    f.pc = t.handler;
+    return true;
+}
+
+namespace {
+void run(vm* v);
+}  // namespace
+
+void execute(vm* v, size_t entry) {
+    shared_state* g = v->g;
+    struct running_guard {
+        vm* v;
+        explicit running_guard(vm* t) : v(t) {
+            t->g->running.push_back(t);
+            t->nesting++;
+        }
+        ~running_guard() {
+            v->g->running.pop_back();
+            v->nesting--;
+        }
+    } guard(v);
+    (void)g;
+    for (;;) {
+        try {
+            run(v);
+            return;
+        } catch (const script_error&) {
+            if (!catch_error(v, entry)) throw;
+        }
+    }
+}
+
+namespace {
+
+#define SAVE() (fr->pc = pc, v->top = sp)
+#define RELOAD()                                   \
+    do {                                           \
+        fr = &v->frames.back();                    \
+        cl = fr->cl;                               \
+        pc = fr->pc;                               \
+        base = v->stack + fr->base;                \
+        sp = v->top;                               \
+        k = cl->proto->constants.data();           \
+    } while (0)
+#define SLOW(...)    \
+    do {             \
+        SAVE();      \
+        __VA_ARGS__; \
+        RELOAD();    \
+    } while (0)
+
+void run(vm* v) {
+    shared_state* g = v->g;
+    frame* fr;
+    closure_obj* cl;
+    const uint32_t* pc;
+    value* base;
+    value* sp;
+    const value* k;
+    RELOAD();
+    for (;;) {
+        uint32_t ins = *pc++;
+        switch (op_of(ins)) {
+        case op_nop: break;
+        case op_null: *sp++ = value(); break;
+        case op_true_: *sp++ = value::make_bool(true); break;
+        case op_false_: *sp++ = value::make_bool(false); break;
+        case op_int_: *sp++ = value::make_int(arg_sa(ins)); break;
+        case op_const_: *sp++ = k[arg_a(ins)]; break;
+        case op_pop: sp--; break;
+        case op_popn: sp -= arg_a(ins); break;
+        case op_dup: *sp = sp[-1]; sp++; break;
+        case op_dup2:
+            sp[0] = sp[-2];
+            sp[1] = sp[-1];
+            sp += 2;
+            break;
+        case op_getlocal: *sp++ = base[arg_a(ins)]; break;
+        case op_setlocal: base[arg_a(ins)] = sp[-1]; break;
+        case op_storelocal: base[arg_a(ins)] = *--sp; break;
+        case op_getupv: *sp++ = *cl->up[arg_a(ins)]->where; break;
+        case op_setupv: *cl->up[arg_a(ins)]->where = sp[-1]; break;
+        case op_getglobal: {
+            string_obj* name = k[arg_a(ins)].s;
+            if (base[0].type == vt::table) {
+                if (value* s = table_find_str(base[0].t, name)) {
+                    *sp++ = *s;
+                    break;
+                }
+            }
+            if (value* s = table_find_str(cl->root, name)) {
+                *sp++ = *s;
+                break;
+            }
+            value r;
+            SLOW({
+                value key = k[arg_a(ins)];
+                if (!get(v, base[0], key, &r, false) && !get(v, value::make_obj(cl->root), key, &r, false))
+                    raise_msg(v, "the index '%s' does not exist", name->data);
+            });
+            *sp++ = r;
+            break;
+        }
+        case op_setglobal: {
+            value key = k[arg_a(ins)];
+            if (base[0].type == vt::table) {
+                if (value* s = table_find_str(base[0].t, key.s)) {
+                    *s = sp[-1];
+                    break;
+                }
+            }
+            SLOW({
+                value val = sp[-1];
+                value dummy;
+                if (base[0].type != vt::table && get(v, base[0], key, &dummy, true)) set(v, base[0], key, val, false);
+                else if (value* s = table_find_str(cl->root, key.s)) *s = val;
+                else set(v, base[0], key, val, false);
+            });
+            break;
+        }
+        case op_root: *sp++ = value::make_obj(cl->root); break;
+        case op_get: {
+            value& obj = sp[-2];
+            value& key = sp[-1];
+            if (obj.type == vt::table) {
+                if (value* s = table_find(obj.t, key)) {
+                    obj = *s;
+                    sp--;
+                    break;
+                }
+            } else if (obj.type == vt::array && key.type == vt::integer) {
+                if (static_cast<uint32_t>(key.i) < obj.a->size) {
+                    obj = obj.a->data[key.i];
+                    sp--;
+                    break;
+                }
+            }
+            value r;
+            SLOW({
+                value o = sp[-2], kk = sp[-1];
+                get_or_raise(v, o, kk, &r);
+            });
+            sp[-2] = r;
+            sp--;
+            break;
+        }
+        case op_getk: {
+            value& obj = sp[-1];
+            string_obj* key = k[arg_a(ins)].s;
+            if (obj.type == vt::table) {
+                if (value* s = table_find_str(obj.t, key)) {
+                    obj = *s;
+                    break;
+                }
+            } else if (obj.type == vt::instance) {
+                if (value* m = table_find_str(obj.in->klass->members, key)) {
+                    uint32_t index = static_cast<uint32_t>(m->i) >> 2;
+                    obj = (m->i & 3) == member_field ? obj.in->fields[index] : obj.in->klass->methods[index];
+                    break;
+                }
+            }
+            value r;
+            SLOW({
+                value o = sp[-1];
+                get_or_raise(v, o, k[arg_a(ins)], &r);
+            });
+            sp[-1] = r;
+            break;
+        }
+        case op_set: {
+            value& obj = sp[-3];
+            if (obj.type == vt::table) {
+                if (value* s = table_find(obj.t, sp[-2])) {
+                    *s = sp[-1];
+                    sp[-3] = sp[-1];
+                    sp -= 2;
+                    break;
+                }
+            } else if (obj.type == vt::array && sp[-2].type == vt::integer) {
+                if (static_cast<uint32_t>(sp[-2].i) < obj.a->size) {
+                    obj.a->data[sp[-2].i] = sp[-1];
+                    sp[-3] = sp[-1];
+                    sp -= 2;
+                    break;
+                }
+            }
+            SLOW({
+                value o = sp[-3], kk = sp[-2], val = sp[-1];
+                set(v, o, kk, val, false);
+            });
+            sp[-3] = sp[-1];
+            sp -= 2;
+            break;
+        }
+        case op_setk: {
+            value& obj = sp[-2];
+            string_obj* key = k[arg_a(ins)].s;
+            if (obj.type == vt::table) {
+                if (value* s = table_find_str(obj.t, key)) {
+                    *s = sp[-1];
+                    sp[-2] = sp[-1];
+                    sp--;
+                    break;
+                }
+            } else if (obj.type == vt::instance) {
+                value* m = table_find_str(obj.in->klass->members, key);
+                if (m != nullptr && (m->i & 3) == member_field) {
+                    obj.in->fields[static_cast<uint32_t>(m->i) >> 2] = sp[-1];
+                    sp[-2] = sp[-1];
+                    sp--;
+                    break;
+                }
+            }
+            SLOW({
+                value o = sp[-2], val = sp[-1];
+                set(v, o, k[arg_a(ins)], val, false);
+            });
+            sp[-2] = sp[-1];
+            sp--;
+            break;
+        }
+        case op_newslot:
+            SLOW({
+                value o = sp[-3], kk = sp[-2], val = sp[-1];
+                new_slot(v, o, kk, val, false);
+            });
+            sp[-3] = sp[-1];
+            sp -= 2;
+            if (g->used > g->gc_threshold) SLOW(gc_collect(v));
+            break;
+        case op_delete_: {
+            value r;
+            SLOW({
+                value o = sp[-2], kk = sp[-1];
+                r = delete_slot(v, o, kk);
+            });
+            sp[-2] = r;
+            sp--;
+            break;
+        }
+        case op_prepcall: {
+            value r;
+            SLOW({
+                value o = sp[-2], kk = sp[-1];
+                get_or_raise(v, o, kk, &r);
+            });
+            sp[-1] = sp[-2];
+            sp[-2] = r;
+            break;
+        }
+        case op_prepcallk: {
+            value obj = sp[-1];
+            string_obj* key = k[arg_a(ins)].s;
+            if (obj.type == vt::instance) {
+                if (value* m = table_find_str(obj.in->klass->members, key)) {
+                    uint32_t index = static_cast<uint32_t>(m->i) >> 2;
+                    sp[-1] = (m->i & 3) == member_field ? obj.in->fields[index] : obj.in->klass->methods[index];
+                    *sp++ = obj;
+                    break;
+                }
+            } else if (obj.type == vt::table) {
+                if (value* s = table_find_str(obj.t, key)) {
+                    sp[-1] = *s;
+                    *sp++ = obj;
+                    break;
+                }
+            }
+            value r;
+            SLOW(get_or_raise(v, obj, k[arg_a(ins)], &r));
+            sp[-1] = r;
+            *sp++ = obj;
+            break;
+        }
+        case op_call:
+        case op_tailcall: {
+            int argc = static_cast<int>(arg_a(ins));
+            value* fn = sp - argc - 1;
+            SAVE();
+            if (g->interrupt != nullptr && g->interrupt->load(std::memory_order_relaxed)) check_interrupt(v);
+            if (op_of(ins) == op_tailcall && fn->type == vt::closure && fr->flags == 0 && !fn->c->proto->generator &&
+                fn->c->env.is_null()) {
+                // replace the frame: the callee and its arguments move down to our slots
+                if (v->open_upvals != nullptr && v->open_upvals->where >= base) close_upvals(v, base);
+                while (!v->traps.empty() && v->traps.back().frame >= v->frames.size() - 1) v->traps.pop_back();
+                value* dst = base - 1;
+                for (int i = 0; i <= argc; i++) dst[i] = fn[i];
+                v->frames.pop_back();
+                fn = dst;
+                v->top = fn + argc + 1;
+            }
+            size_t fn_index = static_cast<size_t>(fn - v->stack);
+            call_kind r = precall(v, fn, argc, 0);
+            if (r == call_kind::suspended) {
+                if (v->nesting != 1) {
+                    v->top = v->stack + fn_index + 1;
+                    raise_msg(v, "cannot suspend through native calls");
+                }
+                v->state = vm_state::suspended;
+                return;
+            }
+            RELOAD();
+            break;
+        }
+        case op_return_:
+        case op_returnnull: {
+            value r = op_of(ins) == op_return_ ? sp[-1] : value();
+            uint32_t flags = fr->flags;
+            if (v->open_upvals != nullptr && v->open_upvals->where >= base) close_upvals(v, base);
+            while (!v->traps.empty() && v->traps.back().frame >= v->frames.size() - 1) v->traps.pop_back();
+            if (flags & frame_generator) {
+                fr->gen->state = gen_state::dead;
+                fr->gen->stack.clear();
+            }
+            if (flags & frame_ctor) r = base[0];
+            base[-1] = r;
+            v->top = base;
+            v->frames.pop_back();
+            if (flags & frame_boundary) return;
+            RELOAD();
+            break;
+        }
+        case op_add: {
+            value& a = sp[-2];
+            value& b = sp[-1];
+            if (a.type == vt::integer && b.type == vt::integer) {
+                a.i = static_cast<integer>(static_cast<uint32_t>(a.i) + static_cast<uint32_t>(b.i));
+                sp--;
+                break;
+            }
+            if (a.type == vt::real && b.type == vt::real) {
+                a.f += b.f;
+                sp--;
+                break;
+            }
+            value r;
+            SLOW({
+                value x = sp[-2], y = sp[-1];
+                arith(v, op_add, x, y, &r);
+            });
+            sp[-2] = r;
+            sp--;
+            if (r.type == vt::string && g->used > g->gc_threshold) SLOW(gc_collect(v));
+            break;
+        }
+        case op_sub: {
+            value& a = sp[-2];
+            value& b = sp[-1];
+            if (a.type == vt::integer && b.type == vt::integer) {
+                a.i = static_cast<integer>(static_cast<uint32_t>(a.i) - static_cast<uint32_t>(b.i));
+                sp--;
+                break;
+            }
+            value r;
+            SLOW({
+                value x = sp[-2], y = sp[-1];
+                arith(v, op_sub, x, y, &r);
+            });
+            sp[-2] = r;
+            sp--;
+            break;
+        }
+        case op_mul: {
+            value& a = sp[-2];
+            value& b = sp[-1];
+            if (a.type == vt::integer && b.type == vt::integer) {
+                a.i = static_cast<integer>(static_cast<uint32_t>(a.i) * static_cast<uint32_t>(b.i));
+                sp--;
+                break;
+            }
+            value r;
+            SLOW({
+                value x = sp[-2], y = sp[-1];
+                arith(v, op_mul, x, y, &r);
+            });
+            sp[-2] = r;
+            sp--;
+            break;
+        }
+        case op_div:
+        case op_mod: {
+            value& a = sp[-2];
+            value& b = sp[-1];
+            if (a.type == vt::integer && b.type == vt::integer && b.i > 0) {
+                a.i = op_of(ins) == op_div ? a.i / b.i : a.i % b.i;
+                sp--;
+                break;
+            }
+            value r;
+            opcode op = op_of(ins);
+            SLOW({
+                value x = sp[-2], y = sp[-1];
+                arith(v, op, x, y, &r);
+            });
+            sp[-2] = r;
+            sp--;
+            break;
+        }
+        case op_band:
+        case op_bor:
+        case op_bxor:
+        case op_shl:
+        case op_shr:
+        case op_ushr: {
+            value& a = sp[-2];
+            value& b = sp[-1];
+            if (a.type == vt::integer && b.type == vt::integer) {
+                uint32_t x = static_cast<uint32_t>(a.i), y = static_cast<uint32_t>(b.i);
+                switch (op_of(ins)) {
+                case op_band: x &= y; break;
+                case op_bor: x |= y; break;
+                case op_bxor: x ^= y; break;
+                case op_shl: x <<= (y & 31); break;
+                case op_shr: x = static_cast<uint32_t>(a.i >> (y & 31)); break;
+                default: x >>= (y & 31); break;
+                }
+                a.i = static_cast<integer>(x);
+                sp--;
+                break;
+            }
+            value r;
+            opcode op = op_of(ins);
+            SLOW({
+                value x = sp[-2], y = sp[-1];
+                bitwise(v, op, x, y, &r);
+            });
+            sp[-2] = r;
+            sp--;
+            break;
+        }
+        case op_eq:
+            sp[-2] = value::make_bool(equal(sp[-2], sp[-1]));
+            sp--;
+            break;
+        case op_ne:
+            sp[-2] = value::make_bool(!equal(sp[-2], sp[-1]));
+            sp--;
+            break;
+        case op_lt:
+        case op_le:
+        case op_gt:
+        case op_ge: {
+            value& a = sp[-2];
+            value& b = sp[-1];
+            bool r;
+            if (a.type == vt::integer && b.type == vt::integer) {
+                switch (op_of(ins)) {
+                case op_lt: r = a.i < b.i; break;
+                case op_le: r = a.i <= b.i; break;
+                case op_gt: r = a.i > b.i; break;
+                default: r = a.i >= b.i; break;
+                }
+            } else if (a.is_number() && b.is_number()) {
+                real x = a.to_real(), y = b.to_real();
+                switch (op_of(ins)) {
+                case op_lt: r = x < y; break;
+                case op_le: r = x <= y; break;
+                case op_gt: r = x > y; break;
+                default: r = x >= y; break;
+                }
+            } else {
+                int c;
+                SLOW({
+                    value x = sp[-2], y = sp[-1];
+                    c = compare(v, x, y);
+                });
+                switch (op_of(ins)) {
+                case op_lt: r = c < 0; break;
+                case op_le: r = c <= 0; break;
+                case op_gt: r = c > 0; break;
+                default: r = c >= 0; break;
+                }
+            }
+            sp[-2] = value::make_bool(r);
+            sp--;
+            break;
+        }
+        case op_cmp3: {
+            int c;
+            SLOW({
+                value x = sp[-2], y = sp[-1];
+                c = compare(v, x, y);
+            });
+            sp[-2] = value::make_int(c);
+            sp--;
+            break;
+        }
+        case op_in: {
+            bool r;
+            SLOW({
+                value key = sp[-2], obj = sp[-1];
+                r = raw_in(v, obj, key);
+            });
+            sp[-2] = value::make_bool(r);
+            sp--;
+            break;
+        }
+        case op_instanceof: {
+            bool r;
+            SLOW({
+                value obj = sp[-2], cls = sp[-1];
+                r = instance_of(v, obj, cls);
+            });
+            sp[-2] = value::make_bool(r);
+            sp--;
+            break;
+        }
+        case op_neg: {
+            if (sp[-1].type == vt::integer) {
+                sp[-1].i = static_cast<integer>(0u - static_cast<uint32_t>(sp[-1].i));
+                break;
+            }
+            value r;
+            SLOW({
+                value x = sp[-1];
+                r = negate(v, x);
+            });
+            sp[-1] = r;
+            break;
+        }
+        case op_not_: sp[-1] = value::make_bool(!truth(sp[-1])); break;
+        case op_bnot:
+            if (sp[-1].type != vt::integer) {
+                SAVE();
+                raise_msg(v, "attempt to perform a bitwise op on a %s", type_name(sp[-1].type));
+            }
+            sp[-1].i = ~sp[-1].i;
+            break;
+        case op_typeof_: {
+            value r;
+            SLOW({
+                value x = sp[-1];
+                r = type_of_value(v, x);
+            });
+            sp[-1] = r;
+            break;
+        }
+        case op_clone: {
+            value r;
+            SLOW({
+                value x = sp[-1];
+                r = clone_value(v, x);
+            });
+            sp[-1] = r;
+            if (g->used > g->gc_threshold) SLOW(gc_collect(v));
+            break;
+        }
+        case op_jmp: pc += arg_sa(ins); break;
+        case op_loop:
+            pc += arg_sa(ins);
+            if (g->interrupt != nullptr && g->interrupt->load(std::memory_order_relaxed)) {
+                SAVE();
+                check_interrupt(v);
+            }
+            break;
+        case op_jmpf:
+            sp--;
+            if (!truth(*sp)) pc += arg_sa(ins);
+            break;
+        case op_jmpt:
+            sp--;
+            if (truth(*sp)) pc += arg_sa(ins);
+            break;
+        case op_andjmp:
+            if (!truth(sp[-1])) pc += arg_sa(ins);
+            else sp--;
+            break;
+        case op_orjmp:
+            if (truth(sp[-1])) pc += arg_sa(ins);
+            else sp--;
+            break;
+        case op_newtable: {
+            SAVE();
+            table_obj* t = table_new(v, arg_a(ins));
+            *sp++ = value::make_obj(t);
+            if (g->used > g->gc_threshold) SLOW(gc_collect(v));
+            break;
+        }
+        case op_newarray: {
+            SAVE();
+            array_obj* a = array_new(v, 0);
+            *sp++ = value::make_obj(a);
+            if (arg_a(ins) > 0) array_reserve(v, a, arg_a(ins));
+            if (g->used > g->gc_threshold) SLOW(gc_collect(v));
+            break;
+        }
+        case op_tslot:
+            SLOW({
+                value t = sp[-3], kk = sp[-2], val = sp[-1];
+                if (kk.is_null()) raise_msg(v, "null cannot be used as index");
+                table_set(v, t.t, kk, val);
+            });
+            sp -= 2;
+            break;
+        case op_apush:
+            SLOW({
+                value a = sp[-2], val = sp[-1];
+                array_push(v, a.a, val);
+            });
+            sp--;
+            break;
+        case op_closure: {
+            proto_obj* p = cl->proto->protos[arg_a(ins)];
+            SAVE();
+            closure_obj* c = closure_new(v, p, cl->root);
+            base = v->stack + fr->base;
+            uint32_t nfree = 0;
+            for (const upval_desc& u : p->upvals) nfree += u.source == upval_free;
+            value* args = sp - p->defaults - nfree;
+            for (uint32_t i = 0; i < p->defaults; i++) c->defaults[i] = args[i];
+            for (uint32_t i = 0; i < c->nup; i++) {
+                const upval_desc& u = p->upvals[i];
+                if (u.source == upval_local) {
+                    c->up[i] = find_upval(v, base + u.index);
+                } else if (u.source == upval_outer) {
+                    c->up[i] = cl->up[u.index];
+                } else {
+                    upval_obj* fv = upval_new(v, nullptr);
+                    fv->closed = args[p->defaults + u.index];
+                    fv->where = &fv->closed;
+                    c->up[i] = fv;
+                }
+            }
+            sp = args;
+            *sp++ = value::make_obj(c);
+            if (g->used > g->gc_threshold) SLOW(gc_collect(v));
+            break;
+        }
+        case op_newclass: {
+            uint32_t flags = arg_a(ins);
+            value basecls, attrs;
+            value* args = sp - (flags & 1) - (flags >> 1);
+            if (flags & 1) basecls = args[0];
+            if (flags & 2) attrs = args[flags & 1];
+            SLOW({
+                if ((flags & 1) && basecls.type != vt::klass) raise_msg(v, "invalid base type");
+                class_obj* nk = class_new(v, (flags & 1) ? basecls.k : nullptr);
+                nk->attrs = attrs;
+                value cls = value::make_obj(nk);
+                *v->top++ = cls;
+                if ((flags & 1) && !basecls.k->meta[mm_inherited].is_null())
+                    call_function(v, basecls.k->meta[mm_inherited], basecls, &cls, 1);
+                v->top = args;
+                *v->top++ = cls;
+            });
+            break;
+        }
+        case op_classmember: {
+            uint32_t flags = arg_a(ins);
+            value* args = sp - 2 - (flags >> 1);
+            SLOW({
+                value cls = args[-1];
+                value attrs = (flags & 2) ? args[0] : value();
+                value key = sp[-2], val = sp[-1];
+                class_obj* kc = cls.k;
+                if (!kc->meta[mm_newmember].is_null()) {
+                    value a[4] = {key, val, attrs, value::make_bool(flags & 1)};
+                    call_function(v, kc->meta[mm_newmember], cls, a, 4);
+                } else {
+                    if (kc->locked) raise_msg(v, "trying to modify a class that has already been instantiated");
+                    if (key.is_null()) raise_msg(v, "null cannot be used as index");
+                    class_add_member(v, kc, key, val, flags & 1, attrs);
+                }
+                v->top = args;
+            });
+            break;
+        }
+        case op_pushtrap:
+            v->traps.push_back({static_cast<uint32_t>(v->frames.size() - 1), static_cast<uint32_t>(sp - base),
+                                pc + arg_sa(ins)});
+            break;
+        case op_poptrap:
+            for (uint32_t i = 0; i < arg_a(ins); i++) v->traps.pop_back();
+            break;
+        case op_throw_:
+            SAVE();
+            raise(v, sp[-1]);
+        case op_closeupv: close_upvals(v, base + arg_a(ins)); break;
+        case op_foreach: {
+            value* slots = base + arg_a8(ins);
+            if (slots[0].type == vt::generator) {
+                if (slots[0].g->state == gen_state::dead) {
+                    pc += arg_sb(ins);
+                    break;
+                }
+                *sp++ = slots[0];
+                SAVE();
+                resume_generator(v, sp);
+                RELOAD();
+                break;
+            }
+            bool more;
+            SLOW(more = foreach_step(v, base + arg_a8(ins)));
+            if (more) pc++;
+            else pc += arg_sb(ins);
+            break;
+        }
+        case op_foreachgen: {
+            value* slots = base + arg_a8(ins);
+            value r = *--sp;
+            if (slots[0].g->state == gen_state::dead) {
+                pc += arg_sb(ins);
+                break;
+            }
+            integer n = slots[1].type == vt::integer ? slots[1].i : 0;
+            slots[2] = value::make_int(n);
+            slots[3] = r;
+            slots[1] = value::make_int(n + 1);
+            break;
+        }
+        case op_yield: {
+            if (!(fr->flags & frame_generator)) {
+                SAVE();
+                raise_msg(v, "yield outside a generator");
+            }
+            value r = *--sp;
+            generator_obj* gen = fr->gen;
+            gen->stack.assign(base, sp);
+            gen->pc = static_cast<uint32_t>(pc - cl->proto->code.data());
+            uint32_t fi = static_cast<uint32_t>(v->frames.size() - 1);
+            while (!v->traps.empty() && v->traps.back().frame >= fi) {
+                const trap& t = v->traps.back();
+                gen->traps.insert(gen->traps.begin(), {t.sp, static_cast<uint32_t>(t.handler - cl->proto->code.data())});
+                v->traps.pop_back();
+            }
+            if (v->open_upvals != nullptr && v->open_upvals->where >= base) close_upvals(v, base);
+            gen->state = gen_state::suspended;
+            base[-1] = r;
+            v->top = base;
+            v->frames.pop_back();
+            RELOAD();
+            break;
+        }
+        case op_resume:
+            SAVE();
+            resume_generator(v, sp);
+            RELOAD();
+            break;
+        case op_getbase:
+            *sp++ = cl->klass != nullptr && cl->klass->base != nullptr ? value::make_obj(cl->klass->base) : value();
+            break;
+        case op_delegate: {
+            value d = sp[-2], t = sp[-1];
+            SAVE();
+            if (t.type != vt::table) raise_msg(v, "delegate: the target must be a table");
+            if (d.type != vt::table && !d.is_null()) raise_msg(v, "delegate: the delegate must be a table or null");
+            if (!set_delegate(v, t.t, d.is_null() ? nullptr : d.t)) raise_msg(v, "delegate cycle");
+            sp[-2] = t;
+            sp--;
+            break;
+        }
+        case op_vargc: {
+            const value& a = base[arg_a(ins)];
+            *sp++ = value::make_int(a.type == vt::array ? static_cast<integer>(a.a->size) : 0);
+            break;
+        }
+        case op_incl:
+        case op_pincl:
+        case op_addl: {
+            value& slot = base[arg_a8(ins)];
+            int32_t delta = arg_sb(ins);
+            if (op_of(ins) == op_pincl) *sp++ = slot;
+            if (slot.type == vt::integer) {
+                slot.i = static_cast<integer>(static_cast<uint32_t>(slot.i) + static_cast<uint32_t>(delta));
+            } else if (slot.type == vt::real) {
+                slot.f += static_cast<real>(delta);
+            } else {
+                value r;
+                SLOW({
+                    value x = base[arg_a8(ins)];
+                    arith(v, op_add, x, value::make_int(delta), &r);
+                });
+                base[arg_a8(ins)] = r;
+            }
+            if (op_of(ins) == op_incl) *sp++ = base[arg_a8(ins)];
+            break;
+        }
+        case op_incf:
+        case op_pincf: {
+            value old, now;
+            int32_t delta = arg_sa(ins);
+            SLOW({
+                value o = sp[-2], kk = sp[-1];
+                get_or_raise(v, o, kk, &old);
+                arith(v, op_add, old, value::make_int(delta), &now);
+                set(v, o, kk, now, false);
+            });
+            sp[-2] = op_of(ins) == op_incf ? now : old;
+            sp--;
+            break;
+        }
+        case op_jlt:
+        case op_jle:
+        case op_jgt:
+        case op_jge:
+        case op_jeq:
+        case op_jne: {
+            value& a = sp[-2];
+            value& b = sp[-1];
+            bool r;
+            opcode op = op_of(ins);
+            if (a.type == vt::integer && b.type == vt::integer) {
+                switch (op) {
+                case op_jlt: r = a.i < b.i; break;
+                case op_jle: r = a.i <= b.i; break;
+                case op_jgt: r = a.i > b.i; break;
+                case op_jge: r = a.i >= b.i; break;
+                case op_jeq: r = a.i == b.i; break;
+                default: r = a.i != b.i; break;
+                }
+            } else if (op == op_jeq || op == op_jne) {
+                r = equal(a, b) == (op == op_jeq);
+            } else {
+                int c;
+                SLOW({
+                    value x = sp[-2], y = sp[-1];
+                    if (x.is_number() && y.is_number()) {
+                        real fx = x.to_real(), fy = y.to_real();
+                        c = fx < fy ? -1 : fx > fy ? 1 : fx == fy ? 0 : 2;
+                    } else {
+                        c = compare(v, x, y);
+                    }
+                });
+                switch (op) {
+                case op_jlt: r = c == -1; break;
+                case op_jle: r = c == -1 || c == 0; break;
+                case op_jgt: r = c == 1; break;
+                default: r = c == 1 || c == 0; break;
+                }
+            }
+            sp -= 2;
+            if (!r) pc += arg_sa(ins);
+            break;
+        }
+        default:
+            SAVE();
+            raise_msg(v, "bad instruction");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace engine::core
