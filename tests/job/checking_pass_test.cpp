@@ -1,0 +1,162 @@
+// The checking pass: the windows and messages of the natives, and that a
+// refused script never reaches the reader.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "job/dump_job.h"
+#include "job/workram_job.h"
+#include "job_fixture.h"
+
+namespace {
+
+struct checking_case {
+    const char* name;
+    const char* body;  // the entry function's body
+    bool passes;       // the checking pass accepts it (and the job completes)
+    std::vector<const char*> expected;
+    std::vector<const char*> absent;
+};
+
+// A complete, valid dump after whatever the case does first.
+#define DUMP_TAIL "memory_new(d, 0x4000, 0x2000); cpu_read(d, 0x8000, 0x4000); ppu_read(d, 0, 0x2000); nesfile_save(d, 0, 0);"
+#define RAM_TAIL "memory_new(d, 0x2000, 0); cpu_ramrw(d, 0x6000, 0x2000); memory_finalize(d);"
+
+const checking_case dump_cases[] = {
+    {"float data in a single write", "cpu_write(d, 0x8000, 1.0);", false, {"[script type error]"}, {}},
+    {"float argument to an integer native", "memory_new(d, 0x8000, 1.0);", false, {"[argument type error]"}, {}},
+    {"too few arguments", "memory_new(d, 0x8000);", false, {"[argument number error]"}, {}},
+    {"too many arguments", "memory_new(d, 0x8000, 0x2000, 0);", false, {"[argument number error]"}, {}},
+    {"d left out", "cpu_read(0x8000, 0x4000);", false, {"[1st argument must be d (userpointer)]"}, {}},
+    {"address below the write window", "cpu_write(d, 0x3FFF, 0);", false,
+     {"address range must be 0x004000 to 0x010000", "[script logical error]"}, {}},
+    {"write window's top is inclusive", "cpu_write(d, 0x10000, 0);" DUMP_TAIL, true, {}, {"error"}},
+    {"data above a byte", "cpu_write(d, 0x8000, 0x100);", false,
+     {"data range must be 0x000000 to 0x0000ff", "[script logical error]"}, {}},
+    {"block write ending at the top", "cpu_write(d, 0xFFFE, [1, 2, 3]);" DUMP_TAIL, true, {}, {"error"}},
+    {"block write past the top", "cpu_write(d, 0xFFFE, [1, 2, 3, 4]);", false,
+     {"address range must be 0x004000 to 0x010000"}, {}},
+    {"block write with a text address", "cpu_write(d, \"8000\", [1]);", false, {"[argument number error]"}, {}},
+    {"block write with a float element", "cpu_write(d, 0x8000, [1, 1.0]);", false, {"[script type error]"}, {}},
+    {"empty block write", "cpu_write(d, 0x8000, []);" DUMP_TAIL, true, {}, {"error"}},
+    {"table as write data", "cpu_write(d, 0x8000, {});", false, {"[script type error]"}, {}},
+    {"cpu read ending at the top",
+     "memory_new(d, 0x4000, 0x2000); cpu_read(d, 0xC000, 0x4000); ppu_read(d, 0, 0x2000); nesfile_save(d, 0, 0);",
+     true, {}, {"error"}},
+    {"cpu read one past the top", "cpu_read(d, 0xC001, 0x4000);", false,
+     {"address range must be 0x008000 to 0x010000", "[script logical error]"}, {}},
+    {"cpu read below the window", "cpu_read(d, 0x7FFF, 1);", false, {"address range must be 0x008000 to 0x010000"},
+     {}},
+    {"cpu read too long", "cpu_read(d, 0x8000, 0x4001);", false, {"length range must be 0x000000 to 0x004000"}, {}},
+    {"zero-length cpu read counts nothing",
+     "memory_new(d, 0x4000, 0x2000); cpu_read(d, 0x8000, 0x4000); cpu_read(d, 0x8000, 0); ppu_read(d, 0, 0x2000); "
+     "nesfile_save(d, 0, 0);",
+     true, {}, {"error"}},
+    {"zero-length ppu read", "ppu_read(d, 0, 0);", false, {"length range must be 0x000001 to 0x002000"}, {}},
+    {"ppu read ending at the top",
+     "memory_new(d, 0x4000, 0x2000); cpu_read(d, 0x8000, 0x4000); ppu_read(d, 0, 0x1F00); ppu_read(d, 0x1F00, 0x100);"
+     " nesfile_save(d, 0, 0);",
+     true, {}, {"error"}},
+    {"ppu read one past the top", "ppu_read(d, 0x1F00, 0x101);", false,
+     {"address range must be 0x000000 to 0x002000"}, {}},
+    {"program size differs",
+     "memory_new(d, 0x8000, 0x2000); cpu_read(d, 0x8000, 0x4000); ppu_read(d, 0, 0x2000); nesfile_save(d, 0, 0);",
+     false, {"cpu_romsize is not connected 0x004000/0x008000\n", "[script logical error]"}, {"ppu_romsize"}},
+    {"both sizes differ", "memory_new(d, 0x4000, 0x2000); nesfile_save(d, 0, 0);", false,
+     {"cpu_romsize is not connected 0x000000/0x004000\n", "ppu_romsize is not connected 0x000000/0x002000\n"}, {}},
+    {"negative size", "memory_new(d, -1, 0);", false, {"cpu_size range must be 0x000000 to 0x3fc000"}, {}},
+    {"script error", "throw \"board says no\";", false, {"[board says no]"}, {}},
+};
+
+const checking_case workram_cases[] = {
+    {"whole bank", RAM_TAIL, true, {}, {"error"}},
+    {"declared character memory", "memory_new(d, 0x2000, 0x2000); cpu_ramrw(d, 0x6000, 0x2000); memory_finalize(d);",
+     false, {"ppu_romsize is not connected 0x000000/0x002000\n"}, {"cpu_romsize"}},
+    {"block ending above $DFFF", "memory_new(d, 0x2000, 0); cpu_ramrw(d, 0xC000, 0x2000);", false,
+     {"address range must be 0x006000 to 0x00dfff"}, {}},
+    {"block ending at $DFFF", "memory_new(d, 0x1FFF, 0); cpu_ramrw(d, 0xC000, 0x1FFF); memory_finalize(d);", true,
+     {}, {"error"}},
+    {"zero-length block", "memory_new(d, 0x2000, 0); cpu_ramrw(d, 0x6000, 0);", false,
+     {"length range must be 0x000001 to 0x002000"}, {}},
+    {"sizes do not add up", "memory_new(d, 0x2000, 0); cpu_ramrw(d, 0x6000, 0x1000); memory_finalize(d);", false,
+     {"cpu_romsize is not connected 0x001000/0x002000\n"}, {}},
+};
+
+class job_checking_pass : public job_test {};
+
+void expect_log(const std::string& log, const checking_case& c)
+{
+    for (const char* text : c.expected)
+        EXPECT_NE(log.find(text), std::string::npos) << c.name << ": missing \"" << text << "\" in\n" << log;
+    for (const char* text : c.absent)
+        EXPECT_EQ(log.find(text), std::string::npos) << c.name << ": unexpected \"" << text << "\" in\n" << log;
+}
+
+TEST_F(job_checking_pass, dump_windows_and_messages)
+{
+    for (const checking_case& c : dump_cases) {
+        m_log.text.clear();
+        m_fake.events.clear();
+        dump_config job = make_job(0, std::string("function dump(d, script, mapper, ci, pi) {") + c.body + "}");
+        job_outcome outcome = dump_job_run(job);
+        if (c.passes) {
+            EXPECT_EQ(outcome, job_outcome::completed) << c.name << "\n" << m_log.text;
+            EXPECT_NE(job.crc, 0u) << c.name;
+        } else {
+            EXPECT_EQ(outcome, job_outcome::stopped_before_writing) << c.name;
+            EXPECT_EQ(m_fake.count("open"), 0u) << c.name << ": a refused script reached the reader";
+        }
+        expect_log(m_log.text, c);
+        EXPECT_FALSE(m_fake.is_open()) << c.name;
+    }
+}
+
+TEST_F(job_checking_pass, workram_windows_and_messages)
+{
+    for (const checking_case& c : workram_cases) {
+        m_log.text.clear();
+        m_fake.events.clear();
+        dump_config job = make_job(1, std::string("function workram_rw(d, script, increase) {") + c.body + "}");
+        job_outcome outcome = workram_job_run(job);
+        if (c.passes) {
+            EXPECT_EQ(outcome, job_outcome::completed) << c.name << "\n" << m_log.text;
+        } else {
+            EXPECT_EQ(outcome, job_outcome::stopped_before_writing) << c.name;
+            EXPECT_EQ(m_fake.count("open"), 0u) << c.name;
+        }
+        expect_log(m_log.text, c);
+    }
+}
+
+TEST_F(job_checking_pass, core_script_faults_stop_before_the_reader)
+{
+    struct fault {
+        const char* name;
+        const char* core;  // null: no core file at all
+        const char* expected;
+    } faults[] = {
+        {"missing file", nullptr, "dump core script error\n"},
+        {"syntax error", "function dump(d, s, m, a, b) {", "dump core script error\n"},
+        {"top level fails", "throw \"broken\";", "dump core script error\n"},
+    };
+    for (const fault& f : faults) {
+        m_log.text.clear();
+        dump_config job = make_job(0, f.core ? f.core : "");
+        if (!f.core)
+            job.core_script = path("absent.nut");
+        EXPECT_EQ(dump_job_run(job), job_outcome::stopped_before_writing) << f.name;
+        EXPECT_NE(m_log.text.find(f.expected), std::string::npos) << f.name << "\n" << m_log.text;
+        EXPECT_EQ(m_fake.count("open"), 0u) << f.name;
+    }
+}
+
+TEST_F(job_checking_pass, missing_entry_function_fails_silently)
+{
+    dump_config job = make_job(0, "function other(d) {}");
+    EXPECT_EQ(dump_job_run(job), job_outcome::stopped_before_writing);
+    EXPECT_EQ(m_log.text, "");
+    EXPECT_EQ(m_fake.count("open"), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+#include "job_fixture.h"
+
+#include <cstdarg>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+fake_reader* fake_reader_current = nullptr;
+
+namespace {
+
+void log_vprint(void* object, const char* format, va_list args)
+{
+    auto* log = static_cast<captured_log*>(object);
+    std::string text = vformat_text(format, args);
+    log->text += text;
+    if (log->events)
+        log->events->push_back("print " + text);
+}
+
+void log_print(void* object, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    log_vprint(object, format, args);
+    va_end(args);
+}
+
+struct fake_handle {
+    fake_reader* fake;
+    error_raise_fn raise;
+};
+
+fake_handle* handle_of(reader_handle* h)
+{
+    return reinterpret_cast<fake_handle*>(h);
+}
+
+std::string hex(int32_t n)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04x", static_cast<unsigned>(n));
+    return text;
+}
+
+reader_handle* fake_open(error_raise_fn raise, const message_sink*)
+{
+    fake_reader* f = fake_reader_current;
+    f->events.push_back("open");
+    if (f->open_fails)
+        return nullptr;
+    ++f->opens;
+    return reinterpret_cast<reader_handle*>(new fake_handle{f, raise});
+}
+
+void fake_close(reader_handle* h)
+{
+    fake_handle* fh = handle_of(h);
+    fh->fake->events.push_back("close");
+    ++fh->fake->closes;
+    delete fh;
+}
+
+void fake_init(reader_handle* h)
+{
+    handle_of(h)->fake->events.push_back("init");
+}
+
+void fake_status(reader_handle*, uint8_t s[2])
+{
+    s[0] = s[1] = 0;
+}
+
+uint8_t fake_wiring(reader_handle* h)
+{
+    handle_of(h)->fake->events.push_back("wiring");
+    return handle_of(h)->fake->wiring;
+}
+
+// Counts the read, and raises or cancels where the test asked for it.
+void read_hooks(fake_handle* fh)
+{
+    fake_reader* f = fh->fake;
+    int n = f->reads++;
+    if (n == f->cancel_at_read && f->cancel)
+        f->cancel->store(true);
+    if (n == f->fail_at_read)
+        fh->raise("fake transfer failed\n");
+}
+
+void cpu_read(reader_handle* h, const progress_control* p, int32_t address, int32_t length, uint8_t* buffer)
+{
+    fake_handle* fh = handle_of(h);
+    fake_reader* f = fh->fake;
+    f->events.push_back("read cpu " + hex(address) + " " + hex(length));
+    read_hooks(fh);
+    for (int32_t i = 0; i < length; ++i) {
+        uint32_t a = static_cast<uint32_t>(address + i);
+        uint8_t b = 0;
+        if (a >= 0x8000)
+            b = f->prg[(a - 0x8000) % f->prg.size()];
+        else if (a >= 0x6000)
+            b = f->wram[(a - 0x6000) % f->wram.size()];
+        buffer[i] = f->unstable ? static_cast<uint8_t>(f->reads + i) : b;
+    }
+    if (p->value_add && length > 0)
+        p->value_add(p->gauge, p->label, length);
+}
+
+void cpu_write(reader_handle* h, int32_t address, int32_t length, const uint8_t* data)
+{
+    fake_reader* f = handle_of(h)->fake;
+    f->events.push_back("write cpu " + hex(address) + " " + hex(length));
+    for (int32_t i = 0; i < length; ++i) {
+        uint32_t a = static_cast<uint32_t>(address + i);
+        if (a >= 0x6000 && a < 0x8000 && f->wram_keeps)
+            f->wram[(a - 0x6000) % f->wram.size()] = data[i];
+    }
+}
+
+void ppu_read(reader_handle* h, const progress_control* p, int32_t address, int32_t length, uint8_t* buffer)
+{
+    fake_handle* fh = handle_of(h);
+    fake_reader* f = fh->fake;
+    f->events.push_back("read ppu " + hex(address) + " " + hex(length));
+    read_hooks(fh);
+    for (int32_t i = 0; i < length; ++i)
+        buffer[i] = f->unstable ? static_cast<uint8_t>(f->reads + i)
+                                : f->chr[static_cast<uint32_t>(address + i) % f->chr.size()];
+    if (p->value_add && length > 0)
+        p->value_add(p->gauge, p->label, length);
+}
+
+void ppu_write(reader_handle* h, int32_t address, int32_t length, const uint8_t* data)
+{
+    fake_reader* f = handle_of(h)->fake;
+    f->events.push_back("write ppu " + hex(address) + " " + hex(length));
+    if (f->chr_ram)
+        for (int32_t i = 0; i < length; ++i)
+            f->chr[static_cast<uint32_t>(address + i) % f->chr.size()] = data[i];
+}
+
+void no_config(reader_handle*, int32_t, int32_t, int32_t, int32_t, uint8_t) {}
+void no_erase(reader_handle*, int32_t, uint8_t) {}
+int32_t no_program(reader_handle*, const progress_control*, int32_t, int32_t, const uint8_t*, uint8_t, uint8_t)
+{
+    return 0;
+}
+void no_id(reader_handle*, uint8_t id[2])
+{
+    id[0] = id[1] = 0;
+}
+
+}  // namespace
+
+const reader_driver fake_driver = {
+    "fake", fake_open, fake_close, fake_init, fake_status, fake_wiring,
+    {cpu_read, cpu_write, no_config, no_erase, no_program, no_id},
+    {ppu_read, ppu_write, no_config, no_erase, no_program, no_id},
+};
+
+message_sink captured_log::sink()
+{
+    return message_sink{this, log_print, log_vprint};
+}
+
+size_t fake_reader::count(const std::string& prefix) const
+{
+    size_t n = 0;
+    for (const std::string& e : events)
+        if (e.compare(0, prefix.size(), prefix) == 0)
+            ++n;
+    return n;
+}
+
+void job_test::SetUp()
+{
+    std::random_device rd;
+    m_dir = std::filesystem::temp_directory_path() /
+            ("romulet-job-" + std::to_string(rd()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(m_dir);
+    fake_reader_current = &m_fake;
+}
+
+void job_test::TearDown()
+{
+    fake_reader_current = nullptr;
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+}
+
+std::string job_test::write_file(const std::string& name, const std::string& text)
+{
+    std::ofstream out(path(name), std::ios::binary);
+    out << text;
+    return path(name);
+}
+
+std::string job_test::write_bytes(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path(name), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path(name);
+}
+
+std::vector<uint8_t> job_test::read_bytes(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+dump_config job_test::make_job(int mode, const std::string& core_text)
+{
+    dump_config job;
+    job.mode = mode;
+    job.core_script = write_file("core.nut", core_text);
+    job.image_file = path(mode == 0 ? "out.nes" : "ram.sav");
+    job.driver = &fake_driver;
+    job.cpu.ops = &fake_driver.cpu;
+    job.ppu.ops = &fake_driver.ppu;
+    job.log = m_log.sink();
+    m_fake.cancel = job.cancel.get();
+    return job;
+}
+
+std::string scripts_dir()
+{
+    return std::string(ROMULET_SOURCE_DIR) + "/scripts";
+}

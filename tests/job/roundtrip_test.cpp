@@ -1,0 +1,272 @@
+// Every shipped board script against simulated cartridges: a dump gives back
+// the bytes the cartridge was built from, and work RAM goes in and out
+// unchanged with the previous contents kept.
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "image/nes_image.h"
+#include "job/job_runner.h"
+#include "job_fixture.h"
+#include "reader/sim/sim_reader.h"
+
+namespace {
+
+struct board_case {
+    const char* script;
+    int mapper;
+    const char* variant;
+    size_t prg;
+    size_t chr;  // 0: character RAM
+    int mirroring;
+    bool reader_wiring;  // the script asks the reader for the mirroring
+    int ppu_increase;
+};
+
+// One cartridge at least per shipped board script; the program side uses
+// Auto, as the dump page does by default.
+const board_case boards[] = {
+    {"nrom.ad", 0, "", 0x8000, 0x2000, 1, true, 1},
+    {"nrom.ad", 0, "", 0x4000, 0x2000, 0, true, 1},
+    {"nrom.ad", 0, "", 0x8000, 0, 1, true, 1},
+    {"cnrom.ad", 3, "", 0x8000, 0x8000, 1, true, 1},
+    {"cnrom.ad", 3, "", 0x4000, 0x4000, 0, true, 1},
+    {"unrom.ad", 2, "UNROM", 0x20000, 0, 1, true, 1},
+    {"uorom.ad", 2, "UOROM", 0x40000, 0, 0, true, 1},
+    {"axrom.ad", 7, "", 0x40000, 0, 0, false, 1},
+    {"axrom.ad", 7, "", 0x20000, 0, 0, false, 1},
+    {"bnrom.ad", 34, "", 0x20000, 0, 1, true, 1},
+    {"gxrom.ad", 66, "", 0x20000, 0x8000, 0, true, 1},
+    {"gxrom.ad", 66, "", 0x10000, 0x4000, 1, true, 1},
+    {"colordreams.ad", 11, "", 0x20000, 0x20000, 1, true, 1},
+    {"sxrom.ad", 1, "SKROM", 0x40000, 0x20000, 0, false, 1},
+    {"sxrom.ad", 1, "SLROM", 0x20000, 0x10000, 0, false, 1},
+    {"sxrom.ad", 1, "SGROM", 0x40000, 0, 0, false, 1},
+    {"snrom.ae", 1, "SNROM", 0x40000, 0, 0, false, 1},
+    {"snrom.ae", 1, "SKROM", 0x20000, 0x20000, 0, false, 1},
+    {"surom.ae", 1, "SUROM", 0x80000, 0, 0, false, 1},
+    {"txrom.ad", 4, "TLROM", 0x80000, 0x40000, 0, false, 2},
+    {"txrom.ad", 4, "TSROM", 0x20000, 0x20000, 0, false, 1},
+    {"txrom.ad", 4, "TGROM", 0x40000, 0, 0, false, 1},
+    {"txrom.ae", 4, "TKROM", 0x40000, 0x20000, 0, false, 1},
+    {"txrom.ae", 4, "TNROM", 0x80000, 0, 0, false, 1},
+    {"mmc2.ad", 9, "", 0x20000, 0x20000, 0, false, 1},
+    {"mmc4.ae", 10, "", 0x40000, 0x20000, 0, false, 1},
+    {"mmc4.ae", 10, "", 0x20000, 0x10000, 0, false, 1},
+};
+
+// Random bytes, so that no half of a memory repeats the other.
+std::vector<uint8_t> random_bytes(size_t size, uint32_t seed)
+{
+    std::mt19937 gen(seed);
+    std::vector<uint8_t> bytes(size);
+    for (uint8_t& b : bytes)
+        b = static_cast<uint8_t>(gen());
+    return bytes;
+}
+
+class job_roundtrip : public job_test {
+protected:
+    std::unique_ptr<sim_session> session(const sim_cartridge_spec& spec)
+    {
+        sim_options options;
+        options.time_scale = 0;
+        std::string error;
+        std::unique_ptr<sim_session> s = sim_session_build(spec, options, &error);
+        EXPECT_TRUE(s) << error;
+        return s;
+    }
+
+    dump_config sim_job(int mode, const std::string& script)
+    {
+        dump_config job;
+        job.mode = mode;
+        job.core_script = scripts_dir() + "/dumpcore.nut";
+        job.script_file = scripts_dir() + "/" + script;
+        job.image_file = path(mode == 0 ? "dump.nes" : "ram.sav");
+        job.driver = &usb_reader;
+        job.cpu.ops = &usb_reader.cpu;
+        job.ppu.ops = &usb_reader.ppu;
+        job.log = m_log.sink();
+        return job;
+    }
+
+    // Dumps the cartridge and compares the image with what it was built from.
+    void dump_and_compare(const std::string& script, const sim_cartridge_spec& spec, int cpu_increase,
+                          int ppu_increase, bool reader_wiring, const std::string& what)
+    {
+        dump_and_compare(script, spec, spec.prg, spec.chr, cpu_increase, ppu_increase, reader_wiring, what);
+    }
+
+    void dump_and_compare(const std::string& script, const sim_cartridge_spec& spec, const std::vector<uint8_t>& prg,
+                          const std::vector<uint8_t>& chr, int cpu_increase, int ppu_increase, bool reader_wiring,
+                          const std::string& what)
+    {
+        std::unique_ptr<sim_session> s = session(spec);
+        ASSERT_TRUE(s);
+        m_log.text.clear();
+        dump_config job = sim_job(0, script);
+        job.cpu.increase = cpu_increase;
+        job.ppu.increase = ppu_increase;
+        job_result result = job_run(job);
+        ASSERT_EQ(result.outcome, job_outcome::completed) << what << "\n" << m_log.text;
+
+        std::vector<uint8_t> image = read_bytes(job.image_file);
+        ASSERT_EQ(image.size(), 16 + prg.size() + chr.size()) << what << "\n" << m_log.text;
+        EXPECT_EQ(image[4] * 0x4000u, prg.size()) << what;
+        EXPECT_EQ(image[5] * 0x2000u, chr.size()) << what;
+        EXPECT_EQ((image[6] >> 4) | (image[7] & 0xF0), spec.mapper) << what;
+        if (reader_wiring) {
+            EXPECT_EQ(image[6] & 1, spec.mirroring) << what;
+        }
+        EXPECT_TRUE(std::equal(prg.begin(), prg.end(), image.begin() + 16)) << what << ": program ROM";
+        EXPECT_TRUE(std::equal(chr.begin(), chr.end(), image.begin() + 16 + prg.size()))
+            << what << ": character ROM";
+        uint32_t crc = crc32(prg.data(), prg.size());
+        if (!chr.empty())
+            crc = crc32_update(crc, chr.data(), chr.size());
+        EXPECT_EQ(result.crc, crc) << what;
+    }
+};
+
+TEST_F(job_roundtrip, every_board_script_dumps_what_the_cartridge_holds)
+{
+    uint32_t seed = 1;
+    for (const board_case& b : boards) {
+        sim_cartridge_spec spec;
+        spec.mapper = b.mapper;
+        spec.variant = b.variant;
+        spec.mirroring = b.mirroring;
+        spec.prg = random_bytes(b.prg, seed++);
+        if (b.chr)
+            spec.chr = random_bytes(b.chr, seed++);
+        std::string what = std::string(b.script) + " " + b.variant + " prg " + std::to_string(b.prg) + " chr " +
+                           std::to_string(b.chr);
+        dump_and_compare(b.script, spec, 11, b.ppu_increase, b.reader_wiring, what);
+    }
+}
+
+TEST_F(job_roundtrip, every_shipped_script_has_a_cartridge)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(scripts_dir())) {
+        std::string ext = entry.path().extension().string();
+        if (ext != ".ad" && ext != ".ae")
+            continue;
+        std::string name = entry.path().filename().string();
+        bool covered = false;
+        for (const board_case& b : boards)
+            covered = covered || name == b.script;
+        EXPECT_TRUE(covered) << name << " has no round trip";
+    }
+}
+
+TEST_F(job_roundtrip, work_ram_goes_in_and_out_with_the_previous_save_kept)
+{
+    struct battery_case {
+        const char* script;
+        int mapper;
+        const char* variant;
+        size_t chr;
+    } cases[] = {
+        {"snrom.ae", 1, "SNROM", 0},
+        {"surom.ae", 1, "SUROM", 0},
+        {"txrom.ae", 4, "TKROM", 0x20000},
+        {"txrom.ae", 4, "TNROM", 0},
+        {"mmc4.ae", 10, "", 0x20000},
+    };
+    uint32_t seed = 100;
+    for (const battery_case& c : cases) {
+        std::string what = std::string(c.script) + " " + c.variant;
+        sim_cartridge_spec spec;
+        spec.mapper = c.mapper;
+        spec.variant = c.variant;
+        spec.battery = true;
+        spec.prg = random_bytes(c.mapper == 1 && std::string(c.variant) == "SUROM" ? 0x80000 : 0x40000, seed++);
+        if (c.chr)
+            spec.chr = random_bytes(c.chr, seed++);
+        const std::vector<uint8_t> previous = random_bytes(0x2000, seed++);
+        const std::vector<uint8_t> save = random_bytes(0x2000, seed++);
+        spec.wram = previous;
+        std::unique_ptr<sim_session> s = session(spec);
+        ASSERT_TRUE(s) << what;
+
+        m_log.text.clear();
+        std::filesystem::remove(path("ram.sav"));
+        write_bytes("ram.sav", save);
+        dump_config write = sim_job(2, c.script);
+        ASSERT_EQ(job_run(write).outcome, job_outcome::completed) << what << "\n" << m_log.text;
+        EXPECT_EQ(s->board().wram().bytes(), save) << what;
+        ASSERT_FALSE(write.backup_file.empty()) << what;
+        EXPECT_EQ(read_bytes(write.backup_file), previous) << what;
+        std::filesystem::remove(write.backup_file);
+
+        std::filesystem::remove(path("ram.sav"));
+        dump_config read = sim_job(1, c.script);
+        ASSERT_EQ(job_run(read).outcome, job_outcome::completed) << what << "\n" << m_log.text;
+        EXPECT_EQ(read_bytes(path("ram.sav")), save) << what;
+    }
+}
+
+// Every image in the shared collection, through the board script of its
+// mapper.
+TEST_F(job_roundtrip, shared_images)
+{
+    std::filesystem::path dir = std::filesystem::path(ROMULET_SHARED_DIR) / "data" / "roms";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec))
+        GTEST_SKIP() << "no shared images in " << dir;
+    struct script_for {
+        int mapper;
+        const char* script;
+    } scripts[] = {{0, "nrom.ad"}, {1, "sxrom.ad"}, {2, "uorom.ad"}, {3, "cnrom.ad"}, {4, "txrom.ad"}, {7, "axrom.ad"},
+                   {9, "mmc2.ad"}, {10, "mmc4.ae"}, {11, "colordreams.ad"}, {34, "bnrom.ad"}, {66, "gxrom.ad"}};
+    int tried = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".nes")
+            continue;
+        romimage image{};
+        if (!nes_image_load(nullptr, entry.path().string().c_str(), &image))
+            continue;
+        sim_cartridge_spec spec;
+        spec.mapper = image.mapper;
+        spec.mirroring = image.mirroring;
+        spec.prg.assign(image.prg.data, image.prg.data + image.prg.size);
+        if (image.chr.size)
+            spec.chr.assign(image.chr.data, image.chr.data + image.chr.size);
+        // What the dump should give: the image's data after the mirror fix
+        // that every dump goes through.
+        std::vector<uint8_t> prg = spec.prg, chr = spec.chr;
+        memory_image fix = memory_image_blank();
+        fix.data = prg.data();
+        fix.size = static_cast<int32_t>(prg.size());
+        if (fix.size > 0x3FFF)
+            rom_mirror_fix(nullptr, &fix, 0x4000);
+        prg.resize(static_cast<size_t>(fix.size));
+        if (!chr.empty()) {
+            fix.data = chr.data();
+            fix.size = static_cast<int32_t>(chr.size());
+            rom_mirror_fix(nullptr, &fix, 0x2000);
+            chr.resize(static_cast<size_t>(fix.size));
+        }
+        romimage_free(&image);
+        const char* script = nullptr;
+        for (const script_for& s : scripts)
+            if (s.mapper == spec.mapper)
+                script = s.script;
+        if (!script || (spec.mapper == 1 && spec.chr.empty() && spec.prg.size() > 0x40000))
+            script = spec.mapper == 1 ? "surom.ae" : script;
+        if (!script)
+            continue;
+        ++tried;
+        // x4 on the character side covers the larger chips of a family.
+        dump_and_compare(script, spec, prg, chr, 11, 4, false, entry.path().filename().string());
+    }
+    RecordProperty("images", tried);
+    if (tried == 0)
+        GTEST_SKIP() << "no image in " << dir << " has a shipped board script";
+}
+
+}  // namespace
