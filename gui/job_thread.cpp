@@ -76,12 +76,10 @@ wxThread::ExitCode job_thread::Entry()
             sound_clip success = m_sound_success, fail = m_sound_fail;
             std::function<void()> give_back = m_give_back;
             m_link->post_end([outcome, success, fail, give_back]() {
-                switch (outcome) {
-                case job_outcome::completed: success.play(); break;
-                case job_outcome::writing_failed:
-                case job_outcome::reader_failed: fail.play(); break;
-                case job_outcome::stopped_before_writing:
-                case job_outcome::cancelled: break;
+                switch (job_outcome_sound(outcome)) {
+                case job_sound::success: success.play(); break;
+                case job_sound::failure: fail.play(); break;
+                case job_sound::none: break;
                 }
                 if (give_back)
                     give_back();

@@ -23,9 +23,8 @@
 class job_thread : public wxThread {
 public:
     // Runs on the worker. Reports through `link` only and returns the
-    // outcome; the body prints a reader failure's text itself. The success
-    // sound follows `completed`, the failure sound `writing_failed` and
-    // `reader_failed`; the other outcomes end silently.
+    // outcome; the body prints a reader failure's text itself. The outcome
+    // picks the sound (job_outcome_sound).
     using body_fn = std::function<job_outcome(job_link& link)>;
 
     // GUI thread. `give_back` runs on the GUI thread as the last end action.
