@@ -47,7 +47,8 @@ struct sim_options {
     bool install = true;        // install the bus as the process's USB backend
     // The reader's identity. Empty vendor and a negative mask take the USB
     // driver's values in force (settings usb.vendor / usb.mask), so the
-    // driver finds the simulated reader.
+    // driver finds the simulated reader; a vendor setting with wildcards
+    // makes the reader report the default vendor name instead.
     std::string vendor;
     int out_mask = -1;
     std::string product = usb_ids::product_name;
