@@ -31,12 +31,10 @@ int check_memory_new(engine::vm* v)
 
 int check_cpu_read(engine::vm* v)
 {
-    job_context* c = nullptr;
     void* p = nullptr;
     if (int r = script_arg_job(v, &p); r < 0)
         return r;
-    c = static_cast<job_context*>(p);
-    return check_read(v, c->job.cpu, cpu_read_window);
+    return check_read(v, static_cast<job_context*>(p)->job.cpu, cpu_read_window);
 }
 
 int check_ppu_read(engine::vm* v)

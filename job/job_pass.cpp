@@ -231,7 +231,7 @@ int transfer_args(engine::vm* v, const memory_image& m, const transfer_window& w
         return r;
     // The writing pass may take another road than its checking pass did
     // (after ppu_ramfind, say), so the windows are checked again.
-    if (int r = script_check_range(v, "length", args[1], {w.length.minimum, w.length.maximum}); r < 0)
+    if (int r = script_check_range(v, "length", args[1], w.length); r < 0)
         return r;
     if (int r = check_address(v, c->job, args[0], args[1], w); r < 0)
         return r;
@@ -247,11 +247,8 @@ int transfer_args(engine::vm* v, const memory_image& m, const transfer_window& w
 
 int transfer_read(engine::vm* v, job_context& c, memory_image& m, const transfer_window& w)
 {
-    (void)c;
-    // A zero-length cpu_read is allowed; ppu_read's window starts at 1.
-    transfer_window writing = w;
     int32_t address = 0, length = 0;
-    if (int r = transfer_args(v, m, writing, &address, &length); r < 0)
+    if (int r = transfer_args(v, m, w, &address, &length); r < 0)
         return r;
     if (length == 0) {
         // One bus cycle, as the reader makes for a zero-length request; its
