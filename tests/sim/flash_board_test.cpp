@@ -117,3 +117,96 @@ INSTANTIATE_TEST_SUITE_P(sim, flash_board, ::testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Every chip model on the program side of an NROM flash board, programmed
+// through the driver as the program job does: configure, erase with
+// waiting when the chip needs it, one block per request while polling.
+class flash_chip_model_test : public ::testing::TestWithParam<flash_chip_model> {};
+
+TEST_P(flash_chip_model_test, programs_an_nrom_image_through_the_driver) {
+    const flash_chip_model& chip = GetParam();
+    sim_cartridge_spec spec;
+    spec.prg_flash = &chip;
+    spec.chr_flash = flash_chip_model_find("AM29F040B");
+    sim_options o;  // datasheet times, on the simulated clock
+    std::string error;
+    auto s = sim_session_build(spec, o, &error);
+    ASSERT_TRUE(s) << error;
+    reader_handle* h = usb_reader.open(error_raise, nullptr);
+    ASSERT_NE(h, nullptr);
+    bool page_write = chip.page_size != 0;
+    usb_reader.cpu.flash_config(h, 0x8000, 0xAAAA, 0xD555, page_write ? chip.page_size : 0x100, 0);
+    if (!page_write) usb_reader.cpu.flash_erase(h, 0xAAAA, 1);
+    std::vector<uint8_t> data = tagged(0x8000, 0x100);
+    for (size_t i = 0; i < data.size(); i += 3) data[i] = static_cast<uint8_t>(i >> 3);
+    EXPECT_EQ(usb_reader.cpu.flash_program(h, &null_progress, 0x8000, 0x8000, data.data(), 1, page_write ? 0 : 1),
+              0x8000);
+    uint8_t status[2];
+    usb_reader.flash_status(h, status);
+    EXPECT_EQ(status[0], 0);
+    std::vector<uint8_t> got(0x8000);
+    usb_reader.cpu.read(h, &null_progress, 0x8000, 0x8000, got.data());
+    EXPECT_EQ(got, data);
+    uint8_t id[2];
+    usb_reader.cpu.flash_id(h, id);
+    EXPECT_EQ(id[0], chip.manufacturer_id);
+    EXPECT_EQ(id[1], chip.device_id);
+    usb_reader.close(h);
+}
+
+std::vector<flash_chip_model> all_models() {
+    size_t n = 0;
+    const flash_chip_model* m = flash_chip_models(&n);
+    return std::vector<flash_chip_model>(m, m + n);
+}
+
+INSTANTIATE_TEST_SUITE_P(sim, flash_chip_model_test, ::testing::ValuesIn(all_models()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Both chips at once, fed the way the program job's scheduler feeds them:
+// every tick, one block to each side whose busy byte reads idle.
+TEST(flash_side_by_side, each_bus_is_fed_when_its_own_chip_is_idle) {
+    sim_cartridge_spec spec;
+    spec.prg_flash = flash_chip_model_find("AT49F040");   // 50 us per byte
+    spec.chr_flash = flash_chip_model_find("AM29F040B");  // 7 us per byte
+    sim_options o;
+    std::string error;
+    auto s = sim_session_build(spec, o, &error);
+    ASSERT_TRUE(s) << error;
+    reader_handle* h = usb_reader.open(error_raise, nullptr);
+    ASSERT_NE(h, nullptr);
+    usb_reader.cpu.flash_config(h, 0x8000, 0xAAAA, 0xD555, 0x100, 0);
+    usb_reader.ppu.flash_config(h, 0x0000, 0x0AAA, 0x1555, 0x100, 0);
+    std::vector<uint8_t> prg = tagged(0x8000, 0x100), chr = tagged(0x2000, 0x20);
+    int32_t cpu_done = 0, ppu_done = 0;
+    int ticks = 0, ppu_finished_at = 0;
+    const usb_backend* b = s->bus().backend();
+    while (cpu_done < 0x8000 || ppu_done < 0x2000) {
+        b->sleep_ms(b->context, 2);
+        ++ticks;
+        uint8_t busy[2];
+        usb_reader.flash_status(h, busy);
+        if (!busy[0] && cpu_done < 0x8000)
+            cpu_done += usb_reader.cpu.flash_program(h, &null_progress, 0x8000 + cpu_done, 0x100,
+                                                     prg.data() + cpu_done, 0, 0);
+        if (!busy[1] && ppu_done < 0x2000) {
+            ppu_done += usb_reader.ppu.flash_program(h, &null_progress, ppu_done, 0x100, chr.data() + ppu_done, 0, 0);
+            if (ppu_done == 0x2000) ppu_finished_at = ticks;
+        }
+        ASSERT_LT(ticks, 100000);
+    }
+    // 256 bytes take 12.8 ms on the slow chip and 1.8 ms on the fast one.
+    EXPECT_LT(ppu_finished_at, ticks / 4) << "the fast side did not wait for the slow one";
+    s->clock().advance_ms(20);
+    std::vector<uint8_t> got(0x8000);
+    usb_reader.cpu.read(h, &null_progress, 0x8000, 0x8000, got.data());
+    EXPECT_EQ(got, prg);
+    got.resize(0x2000);
+    usb_reader.ppu.read(h, &null_progress, 0, 0x2000, got.data());
+    EXPECT_EQ(got, chr);
+    usb_reader.close(h);
+}
+
+}  // namespace
