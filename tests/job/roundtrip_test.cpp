@@ -1,6 +1,7 @@
 // Every shipped board script against simulated cartridges: a dump gives back
 // the bytes the cartridge was built from, and work RAM goes in and out
 // unchanged with the previous contents kept.
+#include <atomic>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -208,6 +209,56 @@ TEST_F(job_roundtrip, work_ram_goes_in_and_out_with_the_previous_save_kept)
         ASSERT_EQ(job_run(read).outcome, job_outcome::completed) << what << "\n" << m_log.text;
         EXPECT_EQ(read_bytes(path("ram.sav")), save) << what;
     }
+}
+
+// Counts the bytes the gauge sees and sets the cancel flag past a limit:
+// the user pressing cancel while the program ROM streams in.
+struct cancelling_gauge {
+    std::atomic<bool>* flag;
+    int limit;
+    int seen = 0;
+    static void range(void*, int) {}
+    static void set(void*, void*, int) {}
+    static void add(void* g, void*, int delta)
+    {
+        auto* self = static_cast<cancelling_gauge*>(g);
+        self->seen += delta;
+        if (self->seen >= self->limit)
+            self->flag->store(true);
+    }
+    static void label(void*, const char*, ...) {}
+};
+
+TEST_F(job_roundtrip, usb_failure_or_cancel_mid_dump_leaves_the_reader_free_for_the_next_job)
+{
+    sim_cartridge_spec spec;
+    spec.mapper = 4;
+    spec.variant = "TLROM";
+    spec.prg = random_bytes(0x40000, 77);
+    spec.chr = random_bytes(0x20000, 78);
+    std::unique_ptr<sim_session> s = session(spec);
+    ASSERT_TRUE(s);
+
+    // The 200th request from now fails, well inside the program ROM.
+    s->bus().fail_vendor_transfer(200, sim_fault::error);
+    dump_config failing = sim_job(0, "txrom.ad");
+    job_result failed = job_run(failing);
+    EXPECT_EQ(failed.outcome, job_outcome::reader_failed) << m_log.text;
+    EXPECT_FALSE(failed.failure.empty());
+    EXPECT_EQ(s->bus().open_handles(), 0);
+    EXPECT_FALSE(std::filesystem::exists(failing.image_file));
+
+    dump_config cancelled = sim_job(0, "txrom.ad");
+    cancelling_gauge gauge{cancelled.cancel.get(), 0x10000};
+    cancelled.cpu.progress = progress_control{&gauge, nullptr, cancelling_gauge::range, cancelling_gauge::set,
+                                              cancelling_gauge::add, cancelling_gauge::label};
+    m_log.text.clear();
+    EXPECT_EQ(job_run(cancelled).outcome, job_outcome::cancelled) << m_log.text;
+    EXPECT_EQ(s->bus().open_handles(), 0);
+    EXPECT_FALSE(std::filesystem::exists(cancelled.image_file));
+    EXPECT_LT(gauge.seen, 0x10000 + 0x4000) << "the transfer went on after the cancel";
+
+    dump_and_compare("txrom.ad", spec, 11, 1, false, "after the failure and the cancel");
 }
 
 // Every image in the shared collection, through the board script of its
