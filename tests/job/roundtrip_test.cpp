@@ -211,6 +211,46 @@ TEST_F(job_roundtrip, work_ram_goes_in_and_out_with_the_previous_save_kept)
     }
 }
 
+TEST_F(job_roundtrip, increase_choice_and_forced_mapper_reach_the_image)
+{
+    sim_cartridge_spec spec;
+    spec.mapper = 4;
+    spec.variant = "TLROM";
+    spec.prg = random_bytes(0x80000, 91);
+    spec.chr = random_bytes(0x40000, 92);
+    std::unique_ptr<sim_session> s = session(spec);
+    ASSERT_TRUE(s);
+    struct choice {
+        int cpu_increase, ppu_increase, mapper;
+        size_t prg, chr;  // bytes the image gets
+        int header_mapper;
+        const char* note;  // expected in the log, or null
+    } choices[] = {
+        {1, 1, -1, 0x40000, 0x20000, 4, nullptr},  // the board's usual sizes
+        {2, 2, -1, 0x80000, 0x40000, 4, nullptr},
+        {4, 4, -1, 0x80000, 0x40000, 4, nullptr},  // never past what MMC3 addresses
+        {11, 1, -1, 0x80000, 0x20000, 4, nullptr},
+        {11, 2, 118, 0x80000, 0x40000, 118, nullptr},
+        {11, 2, 300, 0x80000, 0x40000, 4, "forced mapper 300 is not 0 to 255"},
+    };
+    for (const choice& c : choices) {
+        m_log.text.clear();
+        dump_config job = sim_job(0, "txrom.ad");
+        job.cpu.increase = c.cpu_increase;
+        job.ppu.increase = c.ppu_increase;
+        job.mapper = c.mapper;
+        ASSERT_EQ(job_run(job).outcome, job_outcome::completed) << m_log.text;
+        std::vector<uint8_t> image = read_bytes(job.image_file);
+        ASSERT_EQ(image.size(), 16 + c.prg + c.chr) << c.cpu_increase << " " << c.ppu_increase;
+        EXPECT_TRUE(std::equal(image.begin() + 16, image.begin() + 16 + c.prg, spec.prg.begin()));
+        EXPECT_TRUE(std::equal(image.begin() + 16 + c.prg, image.end(), spec.chr.begin()));
+        EXPECT_EQ((image[6] >> 4) | (image[7] & 0xF0), c.header_mapper);
+        if (c.note) {
+            EXPECT_NE(m_log.text.find(c.note), std::string::npos) << m_log.text;
+        }
+    }
+}
+
 // Counts the bytes the gauge sees and sets the cancel flag past a limit:
 // the user pressing cancel while the program ROM streams in.
 struct cancelling_gauge {
