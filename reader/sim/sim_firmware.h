@@ -17,7 +17,9 @@
 // selects page writes instead: one unlock and A0 per page, then the whole
 // page. With the retry flag a byte (or page) that does not read back as
 // written is programmed once more. Erase is the six-cycle chip erase;
-// wValue, the address the host sends with it, is not needed. The request
+// wValue, the address the host sends with it, is not needed. The ID read
+// enters autoselect (AA, 55, 90), reads the 0x0000 command address and the
+// byte after it, and leaves with AA, 55, F0. A program or erase request
 // returns at once and the bus reports busy until the chip is done; a new
 // request on a busy bus is queued behind the running one. Time is the
 // simulated clock: the firmware schedules the cycles of each byte at the
@@ -58,7 +60,7 @@ private:
     void write(int bus, uint16_t address, uint8_t value);
     flash_chip* chip(int bus);
     // Moves the clock to when the bus's chip is free, so cycles issued now
-    // happen after the running operation. Returns the time to go back to.
+    // happen after the running operation (the caller rewinds the clock).
     void wait_chip(int bus);
     void unlock(int bus, uint8_t command);
     void program_block(int bus, uint16_t address, const uint8_t* data);
