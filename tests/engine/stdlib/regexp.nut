@@ -93,11 +93,9 @@ show(error_of(@() digits.search("abc", -1)));  // expect: invalid start position
 
 // All matches in turn.
 local all = "";
-local at = 0;
 local subject = "10 apples, 200 pears, 3 figs";
-while (local m = digits.search(subject, at)) {
+for (local m = digits.search(subject); m != null; m = digits.search(subject, m.end)) {
     all += subject.slice(m.begin, m.end) + ";";
-    at = m.end;
 }
 show(all);                             // expect: 10;200;3;
 
