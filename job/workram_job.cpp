@@ -124,6 +124,7 @@ int read_memory_finalize(engine::vm* v)
         std::string error;
         if (safe_file_write(job.image_file.c_str(), job.cpu.data, static_cast<size_t>(job.cpu.size), &error)) {
             c->finished = true;
+            job_print(job, "%s, work RAM 0x%06x bytes\n", job.image_file.c_str(), static_cast<unsigned>(job.cpu.size));
         } else {
             job_print(job, "the RAM image could not be saved: %s\n", error.c_str());
         }
@@ -206,6 +207,8 @@ int write_memory_finalize(engine::vm* v)
         if (!all_written && c->image_loaded)
             return check_sizes(v, job, true);
         c->finished = all_written;
+        if (all_written)
+            job_print(job, "work RAM 0x%06x bytes written and verified\n", static_cast<unsigned>(job.cpu.size));
         return 0;
     });
 }
