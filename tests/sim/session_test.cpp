@@ -15,6 +15,7 @@
 #include "reader/reader.h"
 #include "reader/sim/sim_reader.h"
 #include "reader/usb_backend.h"
+#include "reader/usb_settings.h"
 #include "sim_fixtures.h"
 
 namespace fs = std::filesystem;
@@ -256,6 +257,41 @@ TEST_F(sim_files, waited_erase_polls_until_the_chip_time_has_passed) {
         EXPECT_EQ(status.data[0] != 0, poll < 6) << "poll " << poll;
     }
     EXPECT_EQ(cpu_read(h, 0x8000, 0x100), std::vector<uint8_t>(0x100, 0xFF));
+    usb_reader.close(h);
+}
+
+TEST_F(sim_files, driver_and_firmware_agree_on_mask_payload_and_blocks) {
+    sim_cartridge_spec spec;
+    spec.prg_flash = flash_chip_model_find("SST39SF010A");
+    sim_options o;
+    o.time_scale = 0;
+    o.out_mask = usb_reader_out_mask();
+    std::string error;
+    auto s = sim_session_build(spec, o, &error);
+    ASSERT_TRUE(s) << error;
+    reader_handle* h = reader_open();
+    ASSERT_NE(h, nullptr);
+    s->bus().clear_events();
+    usb_reader.cpu.flash_config(h, 0x8000, 0x2AAA, 0x5555, 0x100, 1);
+    std::vector<uint8_t> payload = {0x00, 0x80, 0xAA, 0x2A, 0x55, 0x55, 0x00, 0x01, 0x01};
+    for (uint8_t& b : payload) b ^= usb_reader_out_mask();
+    std::vector<sim_usb_event> sent = s->bus().controls();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].data, payload) << "masked on the wire";
+    EXPECT_EQ(s->firmware().flash_config(1).command_2aaa, 0x2AAA) << "unmasked in the reader";
+    EXPECT_TRUE(s->firmware().flash_config(1).retry);
+
+    // Loop mode with 0x2FF bytes: two blocks, the tail is not sent.
+    usb_reader.cpu.flash_config(h, 0x8000, 0xAAAA, 0xD555, 0x100, 0);
+    s->bus().clear_events();
+    std::vector<uint8_t> data = pattern(0x2FF, 18);
+    EXPECT_EQ(usb_reader.cpu.flash_program(h, &null_progress, 0x8000, 0x2FF, data.data(), 2, 0), 0x200);
+    sent = s->bus().controls();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].value, 0x8000);
+    EXPECT_EQ(sent[1].value, 0x8100);
+    EXPECT_EQ(cpu_read(h, 0x8000, 0x200), std::vector<uint8_t>(data.begin(), data.begin() + 0x200));
+    EXPECT_EQ(cpu_read(h, 0x8200, 1)[0], 0xFF);
     usb_reader.close(h);
 }
 
