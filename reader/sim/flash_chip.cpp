@@ -42,6 +42,13 @@ const flash_chip_model* flash_chip_model_find(const std::string& name) {
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (const flash_chip_model& m : models)
         if (upper == m.name) return &m;
+    // Names of the same parts without their revision letters.
+    static const char* const aliases[][2] = {
+        {"AM29F040", "AM29F040B"}, {"SST39SF010", "SST39SF010A"}, {"SST39SF020", "SST39SF020A"},
+        {"W49F002U", "W49F002"},
+    };
+    for (const auto& a : aliases)
+        if (upper == a[0]) return flash_chip_model_find(a[1]);
     return nullptr;
 }
 

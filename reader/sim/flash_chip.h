@@ -36,7 +36,8 @@ struct flash_chip_model {
 
 // Every chip the simulation knows; `count` receives the number of entries.
 const flash_chip_model* flash_chip_models(size_t* count);
-// Looks a chip up by name, ignoring case; null when unknown.
+// Looks a chip up by name, ignoring case; a name without the revision
+// letter ("AM29F040", "SST39SF010") finds the part. Null when unknown.
 const flash_chip_model* flash_chip_model_find(const std::string& name);
 
 class flash_chip {

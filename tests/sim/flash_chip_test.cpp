@@ -47,6 +47,13 @@ TEST(flash_chip, every_model_reports_its_id_through_the_command_sequence) {
     }
 }
 
+TEST(flash_chip, names_ignore_case_and_revision_letters) {
+    EXPECT_STREQ(flash_chip_model_find("am29f040")->name, "AM29F040B");
+    EXPECT_STREQ(flash_chip_model_find("sst39sf010")->name, "SST39SF010A");
+    EXPECT_STREQ(flash_chip_model_find("W29c020")->name, "W29C020");
+    EXPECT_EQ(flash_chip_model_find("AM29F"), nullptr);
+}
+
 TEST(flash_chip, byte_program_can_only_clear_bits) {
     chip_fixture f("SST39SF010A");
     f.program(0x1234, 0xF0);
