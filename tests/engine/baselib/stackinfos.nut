@@ -9,6 +9,6 @@ print(info.locals.arg + " " + info.locals.inside + "\n")      // expect: 7 yes
 local top = getstackinfos(1)
 print(top.func + " " + top.line + "\n")                      // expect: main 9
 print(getstackinfos(50) + "\n")                              // expect: null
-function outer() { return inner() + 0 }
+function outer() { local r = inner(); return r }
 function inner() { return getstackinfos(2).func }
 print(outer() + "\n")                                        // expect: outer

@@ -26,5 +26,5 @@ class Named {
   function _tostring() { return "named!" }
 }
 print("is " + Named() + "\n") // expect: is named!
-local t = "(" + {} + ")"
+local t = "" + {}
 print((t.find("(table : 0x") == 0) + "\n") // expect: true

@@ -10,7 +10,7 @@ print(show(byLen) + "\n")                             // expect: a bb ccc |
 local arr = [2, 1]
 print((arr.sort() == arr) + "\n")                     // expect: true
 local mixed = "sorted"
-try { [1, "a", 2].sort() } catch (e) { mixed = e.slice(0, 19) }
+try { [1, "a", 2].sort() } catch (e) { mixed = e.slice(0, 18) }
 print(mixed + "\n")                                   // expect: comparison between
 try { [2, 1, 3].sort(@(x, y) "bad") } catch (e) { print(e + "\n") } // expect: numeric value expected as return value of the compare function
 local boolOk = true
