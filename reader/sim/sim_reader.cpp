@@ -1,6 +1,7 @@
 #include "sim_reader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -143,10 +144,7 @@ std::unique_ptr<sim_session> sim_session_open(const sim_options& options, std::s
     s->m_persist = options.persist;
     if (s->m_persist) {
         sim_session* raw = s.get();
-        s->m_bus->set_close_hook([raw](int) {
-            std::string e;
-            if (!raw->save(&e)) raw->m_save_error = e;
-        });
+        s->m_bus->set_close_hook([raw](int) { raw->save_or_report(); });
     }
     // A missing work RAM file counts as changed, so the first save creates it.
     if (s->m_battery && !std::ifstream(s->wram_path())) s->m_saved_wram.clear();
@@ -156,7 +154,16 @@ std::unique_ptr<sim_session> sim_session_open(const sim_options& options, std::s
 sim_session::~sim_session() {
     // Someone who installed another backend since keeps it.
     if (m_installed && usb_backend_current() == m_bus->backend()) usb_backend_install(m_previous);
-    if (m_persist) save(nullptr);
+    if (m_persist) save_or_report();
+}
+
+void sim_session::save_or_report() {
+    // Nobody may be asking at a reader close or at the end: a cartridge
+    // state that could not be kept is said on the standard error as well.
+    std::string e;
+    bool ok = save(&e);
+    m_save_error = ok ? std::string() : e;
+    if (!ok) std::fprintf(stderr, "simulated cartridge not saved: %s\n", e.c_str());
 }
 
 bool sim_session::save(std::string* error) {

@@ -77,7 +77,8 @@ public:
     // Writes changed flash contents and battery RAM to their files now.
     // False with `error` set when a file could not be written.
     bool save(std::string* error = nullptr);
-    // The reason the last automatic save (at a reader close) failed, or empty.
+    // The reason the last automatic save (at a reader close) failed, or empty
+    // when it worked. A failed automatic save is also printed on stderr.
     std::string last_save_error() const;
 
 private:
@@ -85,6 +86,7 @@ private:
                                                           std::string*);
     friend std::unique_ptr<sim_session> sim_session_open(const sim_options&, std::string*);
     sim_session() = default;
+    void save_or_report();
 
     sim_clock m_clock;
     std::unique_ptr<sim_board> m_board;

@@ -330,6 +330,32 @@ TEST_F(sim_files, without_a_cartridge_the_bus_floats) {
     usb_reader.close(h);
 }
 
+TEST_F(sim_files, a_failed_write_back_is_reported_and_can_be_retried) {
+    sim_blank_cartridge blank;
+    blank.path = path("flash.nes");
+    blank.prg_flash = "SST39SF010A";
+    std::string error;
+    ASSERT_TRUE(sim_flash_cartridge_create(blank, &error)) << error;
+    std::vector<uint8_t> before = read(blank.path);
+    auto s = open(blank.path, 0);
+    reader_handle* h = reader_open();
+    ASSERT_NE(h, nullptr);
+    std::vector<uint8_t> data = pattern(0x100, 19);
+    usb_reader.cpu.flash_config(h, 0x8000, 0xAAAA, 0xD555, 0x100, 0);
+    usb_reader.cpu.flash_program(h, &null_progress, 0x8000, 0x100, data.data(), 0, 0);
+    // A folder where the image was: nothing can be renamed over it.
+    fs::remove(blank.path);
+    fs::create_directories(blank.path + "/in_the_way");
+    usb_reader.close(h);
+    EXPECT_NE(s->last_save_error(), "");
+    fs::remove_all(blank.path);
+    write(blank.path, before);
+    EXPECT_TRUE(s->save(&error)) << error;
+    std::vector<uint8_t> after = read(blank.path);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), after.begin() + 16)) << "the changes were kept for the retry";
+}
+
 TEST_F(sim_files, session_puts_the_previous_backend_back) {
     write(path("game.nes"), ines_file(0, pattern(0x4000, 11), pattern(0x2000, 12), 0, false));
     const usb_backend* before = usb_backend_current();
