@@ -123,11 +123,19 @@ function workram_rw(d, script, increase)
 	if (!board_has(board, "workram"))
 		throw script + " declares no work RAM";
 	local ram = board.workram;
+	// RAM has no mirror fix: Auto would fill the save with repeats of a
+	// smaller RAM, so it reads the usual size.
+	if (increase == increase_auto)
+		increase = 1;
 	local size = memory_size(ram, increase);
 	memory_new(d, size, 0);
 	board_call(board, "init", d);
 
 	local bank_size = ("bank" in ram) ? ram.bank : 0x2000;
+	if (bank_size <= 0)
+		throw "a bank must hold at least one byte";
+	// How many banks this job reads, for boards whose bank bits depend on it.
+	board.workram_banks <- (size + bank_size - 1) / bank_size;
 	local select = board_has(board, "workram_select") ? board.workram_select : null;
 	local enable = board_has(board, "workram_enable") ? board.workram_enable : null;
 	if (enable != null)

@@ -251,6 +251,32 @@ TEST_F(job_roundtrip, increase_choice_and_forced_mapper_reach_the_image)
     }
 }
 
+TEST_F(job_roundtrip, work_ram_increase_choice)
+{
+    sim_cartridge_spec spec;
+    spec.mapper = 1;
+    spec.variant = "SNROM";
+    spec.battery = true;
+    spec.prg = random_bytes(0x40000, 51);
+    spec.wram = random_bytes(0x2000, 52);
+    std::unique_ptr<sim_session> s = session(spec);
+    ASSERT_TRUE(s);
+    // The simulated SNROM has 8 KiB; x2 reads its RAM bank bits as SOROM.
+    struct choice {
+        int increase;
+        size_t size;
+    } choices[] = {{1, 0x2000}, {2, 0x4000}, {4, 0x8000}, {11, 0x2000}};
+    for (const choice& c : choices) {
+        std::filesystem::remove(path("ram.sav"));
+        dump_config job = sim_job(1, "snrom.ae");
+        job.cpu.increase = c.increase;
+        ASSERT_EQ(job_run(job).outcome, job_outcome::completed) << m_log.text;
+        std::vector<uint8_t> ram = read_bytes(job.image_file);
+        ASSERT_EQ(ram.size(), c.size) << "increase " << c.increase;
+        EXPECT_TRUE(std::equal(spec.wram.begin(), spec.wram.end(), ram.begin())) << "increase " << c.increase;
+    }
+}
+
 // Counts the bytes the gauge sees and sets the cancel flag past a limit:
 // the user pressing cancel while the program ROM streams in.
 struct cancelling_gauge {
