@@ -158,8 +158,9 @@ value stack_infos(vm* v, size_t level) {
         put("locals", value::make_obj(locals));
         uint32_t at = static_cast<uint32_t>(f.pc - p->code.data());
         at = at > 0 ? at - 1 : 0;
+        size_t live = frame_limit(v, v->frames.size() - 1 - level);
         for (const local_info& l : p->locals) {
-            if (l.start > at || at >= l.end || l.name->data[0] == '@') continue;
+            if (l.start > at || at >= l.end || l.name->data[0] == '@' || f.base + l.slot >= live) continue;
             table_set(v, locals, value::make_obj(l.name), v->stack[f.base + l.slot]);
         }
     } else {

@@ -39,8 +39,10 @@ std::string mask_text(uint32_t mask) {
 // Runs a native in a frame of its own. Returns its result code.
 int call_native(vm* v, value* fn, int argc) {
     native_obj* n = fn->n;
-    if (n->count > 0 ? argc != n->count : n->count < 0 && argc < -n->count)
-        raise_msg(v, "wrong number of parameters");
+    if (n->count > 0 && argc != n->count)
+        raise_msg(v, "wrong number of parameters (%d passed, %d required)", argc, n->count);
+    if (n->count < 0 && argc < -n->count)
+        raise_msg(v, "wrong number of parameters (%d passed, at least %d required)", argc, -n->count);
     for (uint32_t i = 0; i < n->nmask && i < static_cast<uint32_t>(argc); i++) {
         vt t = fn[1 + i].type;
         if (n->masks[i] != 0 && (n->masks[i] & type_bit(t)) == 0)
@@ -145,6 +147,9 @@ call_kind precall(vm* v, value* fn, int argc, uint32_t flags) {
         closure_obj* c = fn->c;
         proto_obj* p = c->proto;
         int params = p->params;
+        size_t fn_index = static_cast<size_t>(fn - v->stack);
+        stack_check(v, static_cast<size_t>(p->max_stack) + 2);
+        fn = v->stack + fn_index;
         if (argc != params) {
             if (argc < params && params - argc <= p->defaults) {
                 for (int i = argc; i < params; i++) fn[1 + i] = c->defaults[i - (params - p->defaults)];
@@ -159,7 +164,6 @@ call_kind precall(vm* v, value* fn, int argc, uint32_t flags) {
                 raise_msg(v, "wrong number of parameters (%d passed, %d required)", argc, params - p->defaults);
             }
         }
-        size_t fn_index = static_cast<size_t>(fn - v->stack);
         if (p->varargs) {
             int extra = argc - params;
             array_obj* a = array_new(v, 0);
@@ -215,19 +219,19 @@ call_kind precall(vm* v, value* fn, int argc, uint32_t flags) {
         v->stack[fn_index] = self;
         return call_kind::done;
     }
-    case vt::instance: {
-        value mm = fn->in->klass->meta[mm_call];
-        if (mm.is_null()) break;
-        fn[1] = *fn;
-        *fn = mm;
-        return precall(v, fn, argc, flags);
-    }
+    case vt::instance:
     case vt::table: {
+        // _call(original this, args...) with the object as `this`
         value mm = get_meta(v, *fn, mm_call);
         if (mm.is_null()) break;
+        size_t fn_index = static_cast<size_t>(fn - v->stack);
+        stack_check(v, 1);
+        fn = v->stack + fn_index;
+        for (value* p = v->top; p > fn + 1; p--) *p = p[-1];
+        v->top++;
         fn[1] = *fn;
         *fn = mm;
-        return precall(v, fn, argc, flags);
+        return precall(v, fn, argc + 1, flags);
     }
     default: break;
     }

@@ -35,6 +35,11 @@ std::string local_form(const value& x) {
 
 }  // namespace
 
+size_t frame_limit(vm* v, size_t i) {
+    if (i + 1 < v->frames.size()) return v->frames[i + 1].base > 0 ? v->frames[i + 1].base - 1 : 0;
+    return static_cast<size_t>(v->top - v->stack);
+}
+
 void print_text(vm* v, print_fn fn, const std::string& s) {
     if (fn != nullptr) fn(v, s.c_str());
 }
@@ -79,9 +84,11 @@ void print_error_report(vm* v, const value& err, size_t skip_frames) {
         const proto_obj* p = f.cl->proto;
         uint32_t at = static_cast<uint32_t>(f.pc - p->code.data());
         at = at > 0 ? at - 1 : 0;
+        size_t live = frame_limit(v, i);
         for (size_t j = p->locals.size(); j-- > 0;) {
             const local_info& l = p->locals[j];
             if (l.start > at || at >= l.end || l.name == nullptr || l.name->data[0] == '@') continue;
+            if (f.base + l.slot >= live) continue;
             const value& x = v->stack[f.base + l.slot];
             print_text(v, out, "[" + std::string(l.name->data, l.name->len) + "] " + local_form(x) + "\n");
         }

@@ -388,8 +388,13 @@ int fn_call(vm* v) {
 int pcall_with(vm* v, const value& f, const value& self_value, std::vector<value>& rest) {
     value r;
     status st = protect(v, false, [&] { r = call_function(v, f, self_value, rest.data(), static_cast<int>(rest.size())); });
-    if (st != status::ok && v->uncatchable) raise(v, v->error);
-    return ret(v, st == status::ok ? r : value());
+    if (st != status::ok) {  // passed on, but not reported here
+        value err = v->error;
+        v->top = args(v);
+        v->frames.pop_back();
+        raise(v, err, st);
+    }
+    return ret(v, r);
 }
 
 int fn_pcall(vm* v) {

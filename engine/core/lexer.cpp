@@ -69,7 +69,7 @@ int lexer::advance() {
     return c;
 }
 
-void lexer::fail(const std::string& msg) const { throw compile_error{msg, m_line, m_column}; }
+void lexer::fail(const std::string& msg) const { throw compile_error{msg, m_line, m_column > 1 ? m_column - 1 : 1}; }
 
 void lexer::skip_space(bool& newline) {
     for (;;) {
@@ -303,7 +303,7 @@ void lexer::read_string(token& t, int quote, bool verbatim) {
         if (s.empty()) fail("empty constant");
         if (s.size() > 1) fail("constant too long");
         t.type = tk_integer;
-        t.i = static_cast<integer>(static_cast<signed char>(s[0]));
+        t.i = static_cast<integer>(static_cast<unsigned char>(s[0]));
         return;
     }
     t.type = tk_string;

@@ -130,7 +130,19 @@ value get_meta(vm* v, const value& obj, metamethod m) {
     }
 }
 
+namespace {
+bool get_slot(vm* v, const value& obj, const value& key, value* out, bool raw);
+}
+
+// Container slots holding a weak reference read back as its target.
 bool get(vm* v, const value& obj, const value& key, value* out, bool raw) {
+    if (!get_slot(v, obj, key, out, raw)) return false;
+    if (out->type == vt::weakref && obj.type != vt::weakref) *out = out->w->target;
+    return true;
+}
+
+namespace {
+bool get_slot(vm* v, const value& obj, const value& key, value* out, bool raw) {
     switch (obj.type) {
     case vt::table: {
         if (value* s = table_find(obj.t, key)) {
@@ -166,7 +178,7 @@ bool get(vm* v, const value& obj, const value& key, value* out, bool raw) {
         integer i;
         if (array_index(key, &i)) {
             if (i < 0 || static_cast<uint32_t>(i) >= obj.s->len) return false;
-            *out = value::make_int(static_cast<integer>(static_cast<signed char>(obj.s->data[i])));
+            *out = value::make_int(static_cast<integer>(static_cast<unsigned char>(obj.s->data[i])));
             return true;
         }
         return !raw && default_method(v, vt::string, key, out);
@@ -216,6 +228,7 @@ bool get(vm* v, const value& obj, const value& key, value* out, bool raw) {
     default: return !raw && default_method(v, obj.type, key, out);
     }
 }
+}  // namespace
 
 void get_or_raise(vm* v, const value& obj, const value& key, value* out) {
     if (!get(v, obj, key, out, false)) raise_msg(v, "the index '%s' does not exist", key_text(key).c_str());

@@ -12,7 +12,7 @@
 namespace engine::core {
 namespace {
 
-constexpr int max_nesting = 200;
+constexpr int max_nesting = 600;
 constexpr size_t max_errors = 20;
 
 enum class ek { value, local, upval, global, field, fieldk };
@@ -38,6 +38,8 @@ public:
 private:
     // ---- tokens
     void advance() {
+        if (m_tok.type == '{') m_braces++;
+        else if (m_tok.type == '}') m_braces--;
         m_prev = m_tok;
         if (m_fs != nullptr) m_fs->m_line = m_prev.line;
         m_tok = m_lex.next();
@@ -53,10 +55,15 @@ private:
         advance();
     }
     [[noreturn]] void fail(const std::string& msg) const {
-        throw compile_error{msg, m_tok.line, m_tok.end_column};
+        throw compile_error{msg, m_tok.line, m_tok.column};
     }
     string_obj* intern(const std::string& s) { return str_new(m_vm, s); }
+    // `base` is a keyword of 3.x but a plain name in 2.2 scripts.
     string_obj* expect_name() {
+        if (check(tk_base)) {
+            advance();
+            return intern("base");
+        }
         if (!check(tk_identifier)) fail("expected 'IDENTIFIER'");
         string_obj* s = intern(m_tok.text);
         advance();
@@ -75,7 +82,7 @@ private:
         return check(';') || check('}') || check(tk_eof) || m_tok.newline_before;
     }
     void record(const compile_error& e);
-    void synchronize(int start_line, int start_column);
+    void synchronize(int start_line, int start_column, int braces);
 
     // ---- statements
     void statement_list(int terminator);
@@ -126,6 +133,8 @@ private:
     token m_tok;
     token m_prev;
     int m_nesting = 0;
+    bool m_panic = false;  // an error was reported; quiet until a statement parses
+    int m_braces = 0;      // '{' consumed minus '}' consumed
 };
 
 struct nesting_guard {
@@ -140,22 +149,25 @@ struct nesting_guard {
 };
 
 void parser::record(const compile_error& e) {
-    if (m_out.reports.size() >= max_errors) return;
+    if (m_panic || m_out.reports.size() >= max_errors) return;
+    m_panic = true;
     if (m_out.message.empty()) m_out.message = e.message;
     std::string src(m_source->data, m_source->len);
     m_out.reports.push_back(src + " line = (" + std::to_string(e.line) + ") column = (" +
                             std::to_string(e.column) + ") : error " + e.message);
 }
 
-// Skips to the start of the next statement: past a ';', or to a token that
-// begins a line, a '}' or the end. Always moves past the failing token.
-void parser::synchronize(int start_line, int start_column) {
+// Skips to the start of the next statement at the brace depth where the
+// failed one began: past a ';', or to a token that begins a line, a '}' or
+// the end. Always moves past the failing token.
+void parser::synchronize(int start_line, int start_column, int braces) {
     bool moved = m_tok.line != start_line || m_tok.column != start_column;
     for (;;) {
         try {
             if (check(tk_eof)) return;
-            if (moved && (check('}') || m_tok.newline_before)) return;
-            if (check(';')) {
+            bool level = m_braces <= braces;
+            if (moved && level && (check('}') || m_tok.newline_before)) return;
+            if (level && check(';')) {
                 advance();
                 return;
             }
@@ -183,7 +195,7 @@ proto_obj* parser::parse_chunk() {
         advance();
     } catch (const compile_error& e) {
         record(e);
-        synchronize(0, 0);
+        synchronize(0, 0, 0);
     }
     statement_list(tk_eof);
     fs.emit(op_returnnull);
@@ -204,12 +216,14 @@ void parser::statement_list(int terminator) {
         int traps = fs->m_traps;
         int line = m_tok.line;
         int column = m_tok.column;
+        int braces = m_braces;
         try {
             statement();
             if (m_prev.type != '}' && m_prev.type != ';') {
                 if (check(';')) advance();
                 else if (!end_of_statement()) fail("end of statement expected (; or lf)");
             }
+            m_panic = false;
         } catch (const compile_error& e) {
             record(e);
             m_fs = fs;
@@ -218,13 +232,14 @@ void parser::statement_list(int terminator) {
             fs->m_breakables.resize(breakables);
             fs->m_depth = depth;
             fs->m_traps = traps;
-            synchronize(line, column);
+            synchronize(line, column, braces);
         }
     }
 }
 
 // statement -> one of the forms below, or an expression
 void parser::statement() {
+    nesting_guard guard(m_nesting, m_tok.line);
     switch (m_tok.type) {
     case ';': advance(); break;
     case '{': block(); break;
@@ -1050,7 +1065,13 @@ expr parser::primary() {
     case tk_true: fs->emit(op_true_); advance(); return expr{};
     case tk_false: fs->emit(op_false_); advance(); return expr{};
     case tk_this: advance(); return expr{ek::local, 0, false};
-    case tk_base: advance(); fs->emit(op_getbase); return expr{ek::value, 0, true};
+    case tk_base: {
+        advance();
+        string_obj* name = intern("base");
+        if (fs->resolve_local(name) >= 0 || fs->resolve_upval(name) >= 0) return name_expression(name);
+        fs->emit(op_getbase);
+        return expr{ek::value, 0, true};
+    }
     case tk_doublecolon: {
         advance();
         fs->emit(op_root);

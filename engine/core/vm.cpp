@@ -73,7 +73,7 @@ bool foreach_step(vm* v, value* slots) {
     case vt::string:
         if (i < 0 || static_cast<uint32_t>(i) >= c.s->len) return false;
         slots[2] = value::make_int(i);
-        slots[3] = value::make_int(static_cast<signed char>(c.s->data[i]));
+        slots[3] = value::make_int(static_cast<unsigned char>(c.s->data[i]));
         it = value::make_int(i + 1);
         return true;
     case vt::klass:
@@ -214,12 +214,12 @@ void run(vm* v) {
             string_obj* name = k[arg_a(ins)].s;
             if (base[0].type == vt::table) {
                 if (value* s = table_find_str(base[0].t, name)) {
-                    *sp++ = *s;
+                    *sp++ = s->type == vt::weakref ? s->w->target : *s;
                     break;
                 }
             }
             if (value* s = table_find_str(cl->root, name)) {
-                *sp++ = *s;
+                *sp++ = s->type == vt::weakref ? s->w->target : *s;
                 break;
             }
             value r;
@@ -254,13 +254,14 @@ void run(vm* v) {
             value& key = sp[-1];
             if (obj.type == vt::table) {
                 if (value* s = table_find(obj.t, key)) {
-                    obj = *s;
+                    obj = s->type == vt::weakref ? s->w->target : *s;
                     sp--;
                     break;
                 }
             } else if (obj.type == vt::array && key.type == vt::integer) {
                 if (static_cast<uint32_t>(key.i) < obj.a->size) {
-                    obj = obj.a->data[key.i];
+                    const value& x = obj.a->data[key.i];
+                    obj = x.type == vt::weakref ? x.w->target : x;
                     sp--;
                     break;
                 }
@@ -279,13 +280,14 @@ void run(vm* v) {
             string_obj* key = k[arg_a(ins)].s;
             if (obj.type == vt::table) {
                 if (value* s = table_find_str(obj.t, key)) {
-                    obj = *s;
+                    obj = s->type == vt::weakref ? s->w->target : *s;
                     break;
                 }
             } else if (obj.type == vt::instance) {
                 if (value* m = table_find_str(obj.in->klass->members, key)) {
                     uint32_t index = static_cast<uint32_t>(m->i) >> 2;
                     obj = (m->i & 3) == member_field ? obj.in->fields[index] : obj.in->klass->methods[index];
+                    if (obj.type == vt::weakref) obj = obj.w->target;
                     break;
                 }
             }
@@ -700,7 +702,7 @@ void run(vm* v) {
             break;
         case op_newtable: {
             SAVE();
-            table_obj* t = table_new(v, arg_a(ins));
+            table_obj* t = table_new(v, arg_a(ins) < 1024 ? arg_a(ins) : 1024);
             *sp++ = value::make_obj(t);
             if (g->used > g->gc_threshold) SLOW(gc_collect(v));
             break;
@@ -709,7 +711,7 @@ void run(vm* v) {
             SAVE();
             array_obj* a = array_new(v, 0);
             *sp++ = value::make_obj(a);
-            if (arg_a(ins) > 0) array_reserve(v, a, arg_a(ins));
+            if (arg_a(ins) > 0) array_reserve(v, a, arg_a(ins) < 1024 ? arg_a(ins) : 1024);
             if (g->used > g->gc_threshold) SLOW(gc_collect(v));
             break;
         }
@@ -799,7 +801,9 @@ void run(vm* v) {
                                 pc + arg_sa(ins)});
             break;
         case op_poptrap:
-            for (uint32_t i = 0; i < arg_a(ins); i++) v->traps.pop_back();
+            for (uint32_t i = 0; i < arg_a(ins); i++) {
+                if (!v->traps.empty() && v->traps.back().frame == v->frames.size() - 1) v->traps.pop_back();
+            }
             break;
         case op_throw_:
             SAVE();
@@ -827,7 +831,7 @@ void run(vm* v) {
         case op_foreachgen: {
             value* slots = base + arg_a8(ins);
             value r = *--sp;
-            if (slots[0].g->state == gen_state::dead) {
+            if (slots[0].type != vt::generator || slots[0].g->state == gen_state::dead) {
                 pc += arg_sb(ins);
                 break;
             }

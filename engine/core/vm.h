@@ -259,6 +259,8 @@ int standard_error_handler(vm* v);
 
 // ---- debug.cpp
 int frame_line(const frame& f);
+// One past the last stack slot that frame i may read.
+size_t frame_limit(vm* v, size_t i);
 std::string frame_name(const frame& f);
 void print_error_report(vm* v, const value& err, size_t skip_frames);
 void print_text(vm* v, print_fn fn, const std::string& s);
