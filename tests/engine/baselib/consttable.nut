@@ -1,4 +1,5 @@
 // Constants live in the const table at compile time.
+// roundtrip: skip constants land in the const table of the VM that compiles, not of the one that loads the bytecode
 const LIMIT = 10
 const NAME = "rom"
 const RATIO = 0.5
