@@ -156,24 +156,30 @@ TEST_F(job_dump_flow, reader_and_connection_failures_stop_before_writing)
 
 TEST_F(job_dump_flow, reader_failure_mid_dump_releases_everything_and_the_reader_reopens)
 {
-    // Reads 0-7 are the connection check; read 10 is in the writing pass.
-    m_fake.fail_at_read = 10;
-    dump_config job = make_job(0, plain_dump);
-    EXPECT_THROW(dump_job_run(job), reader_failure);
-    EXPECT_EQ(m_fake.opens, 1);
-    EXPECT_EQ(m_fake.closes, 1);
-    EXPECT_EQ(job.handle, nullptr);
-    EXPECT_EQ(job.cpu.data, nullptr);
-    EXPECT_EQ(job.ppu.data, nullptr);
-    EXPECT_EQ(job.cpu.ops, &fake_driver.cpu);
-    EXPECT_FALSE(std::filesystem::exists(job.image_file));
-    // The engine's own report of the stop would only repeat the failure.
-    EXPECT_EQ(m_log.text.find("AN ERROR"), std::string::npos) << m_log.text;
+    // Reads 0-7 are the connection check (outside the engine); read 10 is
+    // in the writing pass (inside a native).
+    for (int failing_read : {3, 10}) {
+        m_fake = fake_reader();
+        m_log.text.clear();
+        std::filesystem::remove(path("out.nes"));
+        m_fake.fail_at_read = failing_read;
+        dump_config job = make_job(0, plain_dump);
+        EXPECT_THROW(dump_job_run(job), reader_failure) << failing_read;
+        EXPECT_EQ(m_fake.opens, 1) << failing_read;
+        EXPECT_EQ(m_fake.closes, 1) << failing_read;
+        EXPECT_EQ(job.handle, nullptr);
+        EXPECT_EQ(job.cpu.data, nullptr);
+        EXPECT_EQ(job.ppu.data, nullptr);
+        EXPECT_EQ(job.cpu.ops, &fake_driver.cpu);
+        EXPECT_FALSE(std::filesystem::exists(job.image_file));
+        // The engine's own report of the stop would only repeat the failure.
+        EXPECT_EQ(m_log.text.find("AN ERROR"), std::string::npos) << m_log.text;
 
-    m_fake.fail_at_read = -1;
-    EXPECT_EQ(dump_job_run(job), job_outcome::completed) << m_log.text;
-    EXPECT_EQ(m_fake.opens, 2);
-    EXPECT_EQ(m_fake.closes, 2);
+        m_fake.fail_at_read = -1;
+        EXPECT_EQ(dump_job_run(job), job_outcome::completed) << m_log.text;
+        EXPECT_EQ(m_fake.opens, 2);
+        EXPECT_EQ(m_fake.closes, 2);
+    }
 }
 
 TEST_F(job_dump_flow, a_script_that_catches_the_reader_failure_is_still_stopped)
