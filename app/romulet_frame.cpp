@@ -54,13 +54,33 @@ romulet_frame::romulet_frame(wxWindow* parent, const reader_driver* driver) : fr
     Layout();
     // Under GTK3 the pages need more room than the classic default size; a
     // window that was never sized by the user opens large enough to show
-    // every page whole.
+    // every page whole. The toolkit knows the real sizes only once the
+    // widgets are on screen, so look again then.
     if (!size_stored) {
-        wxSize best = GetBestSize();
-        wxSize now = GetSize();
-        if (best.x > now.x || best.y > now.y)
-            SetSize(std::max(best.x, now.x), std::max(best.y, now.y));
+        fit_to_pages();
+        CallAfter(&romulet_frame::fit_to_pages);
     }
+}
+
+namespace {
+
+void best_sizes_forget(wxWindow* window)
+{
+    window->InvalidateBestSize();
+    for (wxWindow* child : window->GetChildren())
+        best_sizes_forget(child);
+}
+
+}  // namespace
+
+void romulet_frame::fit_to_pages()
+{
+    best_sizes_forget(this);
+    wxSize best = GetBestSize();
+    wxSize now = GetSize();
+    if (best.x > now.x || best.y > now.y)
+        SetSize(std::max(best.x, now.x), std::max(best.y, now.y));
+    Layout();
 }
 
 romulet_frame::~romulet_frame()

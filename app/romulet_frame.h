@@ -31,6 +31,9 @@ public:
     romulet_panel_version* version_page() const { return m_version_page; }
 
 private:
+    // Grows the window where a page would be cut at its current size.
+    void fit_to_pages();
+
     std::string m_config_path;
     romulet_panel_dump* m_dump_page;
     romulet_panel_program* m_program_page;

@@ -3,6 +3,14 @@
 
 #include <wx/font.h>
 
+class wxSizer;
+class wxWindow;
+
+// `window` in a sizer at least `width` pixels wide, and wider whenever the
+// window's own content needs more: a label or a choice filled later is never
+// cut to fit the number. Add the returned sizer where the window would go.
+wxSizer* min_width(wxWindow* window, int width);
+
 // The fixed-pitch font of the counter labels: teletype family at the normal
 // font's point size.
 wxFont counter_font();

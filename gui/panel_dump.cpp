@@ -41,8 +41,7 @@ panel_dump::panel_dump(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     auto* cpu_row = new wxBoxSizer(wxHORIZONTAL);
     m_cpu_label = new wxStaticText(this, wxID_ANY, "Program ROM");
     m_cpu_label->Wrap(-1);
-    m_cpu_label->SetMinSize(wxSize(80, -1));
-    cpu_row->Add(m_cpu_label, 0, wxALL, 5);
+    cpu_row->Add(min_width(m_cpu_label, 80), 0, wxALL, 5);
     m_cpu_gauge = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxSize(-1, 12), wxGA_HORIZONTAL);
     cpu_row->Add(m_cpu_gauge, 1, wxALIGN_CENTER_VERTICAL, 0);
     top->Add(cpu_row, 1, wxEXPAND, 0);
@@ -50,8 +49,7 @@ panel_dump::panel_dump(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     auto* cpu_counter_row = new wxBoxSizer(wxHORIZONTAL);
     m_cpu_increase = new wxChoice(this, wxID_ANY);
     m_cpu_increase->SetSelection(0);
-    m_cpu_increase->SetMinSize(wxSize(60, -1));
-    cpu_counter_row->Add(m_cpu_increase, 0, wxALL, 5);
+    cpu_counter_row->Add(min_width(m_cpu_increase, 60), 0, wxALL, 5);
     m_cpu_counter = new wxStaticText(this, wxID_ANY, counter_initial_text);
     m_cpu_counter->Wrap(-1);
     m_cpu_counter->SetFont(counter_font());
@@ -64,8 +62,7 @@ panel_dump::panel_dump(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     auto* ppu_row = new wxBoxSizer(wxHORIZONTAL);
     m_ppu_label = new wxStaticText(this, wxID_ANY, "Charcter ROM");
     m_ppu_label->Wrap(-1);
-    m_ppu_label->SetMinSize(wxSize(80, -1));
-    ppu_row->Add(m_ppu_label, 0, wxALL, 5);
+    ppu_row->Add(min_width(m_ppu_label, 80), 0, wxALL, 5);
     m_ppu_gauge = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxSize(-1, 12), wxGA_HORIZONTAL);
     ppu_row->Add(m_ppu_gauge, 1, wxALIGN_CENTER_VERTICAL, 0);
     top->Add(ppu_row, 1, wxEXPAND, 0);
@@ -73,8 +70,7 @@ panel_dump::panel_dump(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     auto* ppu_counter_row = new wxBoxSizer(wxHORIZONTAL);
     m_ppu_increase = new wxChoice(this, wxID_ANY);
     m_ppu_increase->SetSelection(0);
-    m_ppu_increase->SetMinSize(wxSize(60, -1));
-    ppu_counter_row->Add(m_ppu_increase, 0, wxALL, 5);
+    ppu_counter_row->Add(min_width(m_ppu_increase, 60), 0, wxALL, 5);
     m_ppu_counter = new wxStaticText(this, wxID_ANY, counter_initial_text);
     m_ppu_counter->Wrap(-1);
     m_ppu_counter->SetFont(counter_font());

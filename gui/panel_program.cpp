@@ -58,19 +58,16 @@ panel_program::panel_program(wxWindow* parent, wxWindowID id, const wxPoint& pos
     for (const side_widgets& s : sides) {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         *s.label = new wxStaticText(this, wxID_ANY, s.text);
-        (*s.label)->SetMinSize(wxSize(80, -1));
-        row->Add(*s.label, 0, wxALL, 5);
+        row->Add(min_width(*s.label, 80), 0, wxALL, 5);
         *s.gauge = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxSize(-1, 12), wxGA_HORIZONTAL);
         row->Add(*s.gauge, 1, wxALIGN_CENTER_VERTICAL, 0);
         top->Add(row, 1, wxEXPAND, 0);
 
         auto* choices = new wxBoxSizer(wxHORIZONTAL);
         *s.device = new wxChoice(this, wxID_ANY);
-        (*s.device)->SetMinSize(wxSize(100, -1));
-        choices->Add(*s.device, 0, wxALL, 5);
+        choices->Add(min_width(*s.device, 100), 0, wxALL, 5);
         *s.mode = new wxChoice(this, wxID_ANY);
-        (*s.mode)->SetMinSize(wxSize(60, -1));
-        choices->Add(*s.mode, 0, wxALL, 5);
+        choices->Add(min_width(*s.mode, 60), 0, wxALL, 5);
         *s.counter = new wxStaticText(this, wxID_ANY, counter_initial_text);
         (*s.counter)->SetFont(counter_font());
         choices->Add(*s.counter, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);

@@ -8,6 +8,8 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
+#include "layout.h"
+
 namespace {
 
 struct half {
@@ -58,8 +60,7 @@ void build_half(wxWindow* parent, wxSizer* top, const half& h)
     (*h.gauge)->SetMinSize(wxSize(-1, 12));
     row->Add(*h.gauge, 1, wxALL, 2);
     *h.increase = new wxChoice(parent, wxID_ANY);
-    (*h.increase)->SetMinSize(wxSize(40, -1));
-    row->Add(*h.increase, 0, wxALL, 2);
+    row->Add(min_width(*h.increase, 40), 0, wxALL, 2);
     *h.button = new wxButton(parent, wxID_ANY, h.button_text);
     row->Add(*h.button, 0, wxALL, 5);
     top->Add(row, 0, wxEXPAND, 2);

@@ -42,6 +42,7 @@ romulet_panel_dump::romulet_panel_dump(wxWindow* parent, const reader_driver* dr
     m_cpu_increase->Append("Auto");
     m_cpu_increase->SetSelection(3);
     increase_choice_fill(m_ppu_increase);
+    Layout();
 }
 
 romulet_panel_dump::~romulet_panel_dump() = default;

@@ -58,6 +58,7 @@ romulet_panel_program::romulet_panel_program(wxWindow* parent, const reader_driv
 
     placement_fill(m_cpu_mode);
     placement_fill(m_ppu_mode);
+    Layout();
 }
 
 bool romulet_panel_program::Enable(bool enable)

@@ -39,6 +39,8 @@ void romulet_panel_version::fill()
     wxVersionInfo toolkit = wxGetLibraryVersionInfo();
     m_info->AppendText(toolkit.GetVersionString() + "\n" + toolkit.GetCopyright());
 
+    m_info->ShowPosition(0);
+
     m_picture->SetBitmap(wxBitmap(romulet_picture_xpm));
     m_picture->SetToolTip(wxString::FromUTF8(release_name()));
 }

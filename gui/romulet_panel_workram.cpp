@@ -34,6 +34,7 @@ romulet_panel_workram::romulet_panel_workram(wxWindow* parent, const reader_driv
     script_list_fill(m_write_script, {"*.ae", "*.ag"}, m_log);
     increase_choice_fill(m_read_increase);
     increase_choice_fill(m_write_increase);
+    Layout();
 }
 
 bool romulet_panel_workram::Enable(bool enable)

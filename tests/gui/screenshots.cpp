@@ -1,6 +1,8 @@
-// Takes a PNG of each of the window's four pages, as the window opens with
-// the settings of the working directory (normally none: the default size).
-//   gui_screenshots OUTPUT_DIR
+// Takes a PNG of one of the window's four pages (0 dump, 1 program,
+// 2 workram, 3 version), as the window opens with the settings of the
+// working directory (normally none: the default size). One page per run:
+// the toolkit hands back a stale screen after the first grab.
+//   gui_screenshots OUTPUT_DIR PAGE
 // Runs in the working directory it is started in (the ready-to-run folder,
 // for the real scripts); needs a display (tools/screenshot-pages uses Xvfb).
 #include <cstdio>
@@ -43,11 +45,12 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: gui_screenshots OUTPUT_DIR\n");
+    if (argc != 3 || argv[2][0] < '0' || argv[2][0] > '3' || argv[2][1]) {
+        std::fprintf(stderr, "usage: gui_screenshots OUTPUT_DIR PAGE (0 to 3)\n");
         return 2;
     }
     const std::string out = argv[1];
+    const int i = argv[2][0] - '0';
     wxApp::SetInstance(new shot_app);
     int fake_argc = 1;
     if (!wxEntryStart(fake_argc, argv)) {
@@ -61,38 +64,37 @@ int main(int argc, char** argv)
     {
         wxGUIEventLoop loop;
         wxEventLoopActivator activate(&loop);
-        auto* frame = new romulet_frame(nullptr, &dummy_reader);
-        frame->Show();
-        pump(400);
-        const wxRect rect = frame->GetScreenRect();
-        std::printf("window %dx%d at (%d, %d); notebook %dx%d, best size %dx%d\n", rect.width, rect.height, rect.x,
-                    rect.y, frame->m_notebook->GetSize().x, frame->m_notebook->GetSize().y,
-                    frame->GetBestSize().x, frame->GetBestSize().y);
-        for (size_t i = 0; i < frame->m_notebook->GetPageCount(); ++i) {
-            frame->m_notebook->SetSelection(i);
-            frame->Raise();
-            pump(300);
+        // The page is selected before the window is shown: what a user sees
+        // on that tab at the default size.
+        const char* pages[] = {"dump", "program", "workram", "version"};
+        {
+            auto* frame = new romulet_frame(nullptr, &dummy_reader);
+            frame->m_notebook->ChangeSelection(i);
+            frame->Show();
+            pump(600);
+            const wxRect rect = frame->GetScreenRect();
             wxWindow* page = frame->m_notebook->GetPage(i);
             wxSize need = page->GetBestSize(), have = page->GetSize();
-            std::printf("page %s: size %dx%d, needs %dx%d%s\n", frame->m_notebook->GetPageText(i).utf8_str().data(),
-                        have.x, have.y, need.x, need.y, (need.x > have.x || need.y > have.y) ? "  CLIPPED" : "");
+            std::printf("%-8s window %dx%d at (%d, %d), page %dx%d, page needs %dx%d%s\n", pages[i], rect.width,
+                        rect.height, rect.x, rect.y, have.x, have.y, need.x, need.y,
+                        (need.x > have.x || need.y > have.y) ? "  CLIPPED" : "");
             wxBitmap shot(rect.width, rect.height);
             {
                 wxScreenDC screen;
                 wxMemoryDC memory(shot);
                 memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
             }
-            std::string name = out + "/page-" + frame->m_notebook->GetPageText(i).utf8_string() + ".png";
+            std::string name = out + "/page-" + pages[i] + ".png";
             if (!shot.SaveFile(wxString::FromUTF8(name), wxBITMAP_TYPE_PNG)) {
                 std::fprintf(stderr, "cannot write %s\n", name.c_str());
                 result = 1;
             } else {
                 std::printf("wrote %s\n", name.c_str());
             }
+            std::printf("log:\n%s\n", frame->m_log->GetValue().utf8_str().data());
+            frame->Destroy();
+            pump(200);
         }
-        std::printf("log:\n%s\n", frame->m_log->GetValue().utf8_str().data());
-        frame->Destroy();
-        pump(100);
     }
     wxTheApp->OnExit();
     wxEntryCleanup();
