@@ -1,6 +1,25 @@
 // Runs one dump or work-RAM job to its end on the calling thread: the part
 // of a worker that every front shares. Fronts add their sounds and widgets
 // around it and only read what it reports.
+//
+// A front's worker, in outline:
+//
+//   dump_config job;                       // on the front's thread
+//   job.mode = 0;                          // 1, 2: work-RAM read, write
+//   job.script_file = ".../txrom.ad";      // the board script
+//   job.image_file = ".../game.nes";
+//   job.core_script = ".../dumpcore.nut";  // default: from the working folder
+//   job.driver = &usb_reader;              // cpu.ops / ppu.ops null: its groups
+//   job.cpu.increase = 11;                 // x1 x2 x4 Auto = 1 2 4 11
+//   job.cpu.progress = ...; job.ppu.progress = ...; job.log = ...;
+//   auto cancel = job.cancel;              // keep it to stop the job
+//   ... on the worker thread:
+//   job_result r = job_run(job, &database);
+//   switch (job_outcome_sound(r.outcome)) ...
+//
+// Everything the job has to say (the engine's reports, the image's sizes
+// and CRC-32, the reader's failure text, "cancelled\n", the database lines)
+// has gone through job.log by the time job_run returns.
 #pragma once
 
 #include <cstdint>
