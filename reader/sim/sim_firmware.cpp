@@ -25,15 +25,17 @@ sim_firmware::sim_firmware(sim_board* board, sim_clock& clock, uint8_t out_mask)
     : m_board(board), m_clock(clock), m_mask(out_mask) {}
 
 uint8_t sim_firmware::read(int bus, uint16_t address) {
-    if (!m_board) return m_floating[bus - 1];
+    if (!m_board) {
+        m_noise ^= m_noise << 13;
+        m_noise ^= m_noise >> 17;
+        m_noise ^= m_noise << 5;
+        return static_cast<uint8_t>(m_noise >> 11);
+    }
     return bus == 1 ? m_board->cpu_read(address) : m_board->ppu_read(address);
 }
 
 void sim_firmware::write(int bus, uint16_t address, uint8_t value) {
-    if (!m_board) {
-        m_floating[bus - 1] = value;
-        return;
-    }
+    if (!m_board) return;
     if (bus == 1) m_board->cpu_write(address, value);
     else m_board->ppu_write(address, value);
 }

@@ -42,8 +42,9 @@ struct sim_flash_config {
 
 class sim_firmware {
 public:
-    // `board` may be null: no cartridge inserted, the data lines float and
-    // keep the last value driven on them.
+    // `board` may be null: no cartridge inserted. The data lines then float
+    // and every read returns noise, so a bus-stability check fails as it
+    // does on the hardware; writes go nowhere.
     sim_firmware(sim_board* board, sim_clock& clock, uint8_t out_mask);
 
     // One vendor control transfer. Returns the bytes transferred (0 for no
@@ -71,5 +72,5 @@ private:
     sim_clock& m_clock;
     uint8_t m_mask;
     sim_flash_config m_config[2];
-    uint8_t m_floating[2] = {0xFF, 0xFF};  // per bus, without a cartridge
+    uint32_t m_noise = 0x2545F491;  // xorshift state for a floating bus
 };

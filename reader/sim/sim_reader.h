@@ -66,8 +66,8 @@ public:
     sim_board& board() { return *m_board; }
     sim_clock& clock() { return m_clock; }
     int device() const { return m_device; }
-    // Takes the cartridge out of the reader (its data lines float: reads
-    // return the last value on the bus, wiring 0) or puts it back.
+    // Takes the cartridge out of the reader (the data lines float: reads
+    // return noise, the wiring byte is 0) or puts it back.
     void set_inserted(bool inserted) { m_firmware->set_board(inserted ? m_board.get() : nullptr); }
     bool battery() const { return m_battery; }
 

@@ -315,17 +315,17 @@ TEST_F(sim_files, battery_ram_round_trip_across_two_sessions) {
     usb_reader.close(h);
 }
 
-TEST_F(sim_files, without_a_cartridge_the_bus_floats) {
+TEST_F(sim_files, without_a_cartridge_the_bus_is_unstable) {
     write(path("game.nes"), ines_file(0, pattern(0x8000, 14), pattern(0x2000, 15), 1, false));
     auto s = open(path("game.nes"));
     s->set_inserted(false);
     reader_handle* h = reader_open();
     ASSERT_NE(h, nullptr);
-    const uint8_t value = 0x3C;
-    usb_reader.cpu.write(h, 0x8000, 1, &value);
-    EXPECT_EQ(cpu_read(h, 0x8000, 4), std::vector<uint8_t>(4, 0x3C));
+    // What a connection check does: the same 16 bytes twice.
+    EXPECT_NE(cpu_read(h, 0xF000, 16), cpu_read(h, 0xF000, 16));
     EXPECT_EQ(usb_reader.vram_connection(h), 0);
     s->set_inserted(true);
+    EXPECT_EQ(cpu_read(h, 0xF000, 16), cpu_read(h, 0xF000, 16));
     EXPECT_EQ(usb_reader.vram_connection(h), 10);
     usb_reader.close(h);
 }
