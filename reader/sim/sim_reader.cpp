@@ -162,7 +162,10 @@ void sim_session::save_or_report() {
     // state that could not be kept is said on the standard error as well.
     std::string e;
     bool ok = save(&e);
-    m_save_error = ok ? std::string() : e;
+    {
+        std::lock_guard<std::mutex> g(m_save_lock);
+        m_save_error = ok ? std::string() : e;
+    }
     if (!ok) std::fprintf(stderr, "simulated cartridge not saved: %s\n", e.c_str());
 }
 
@@ -204,7 +207,10 @@ bool sim_session::save(std::string* error) {
     return ok;
 }
 
-std::string sim_session::last_save_error() const { return m_save_error; }
+std::string sim_session::last_save_error() const {
+    std::lock_guard<std::mutex> g(m_save_lock);
+    return m_save_error;
+}
 
 bool sim_flash_cartridge_create(const sim_blank_cartridge& blank, std::string* error) {
     sim_cartridge_spec spec;

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "board_factory.h"
@@ -102,6 +103,7 @@ private:
     std::vector<uint8_t> m_header;    // the file's 16 header bytes
     std::vector<uint8_t> m_trainer;   // kept as it was
     std::vector<uint8_t> m_saved_wram;
+    mutable std::mutex m_save_lock;  // guards m_save_error: set on the job's thread
     std::string m_save_error;
 };
 
