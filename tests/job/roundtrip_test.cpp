@@ -88,9 +88,7 @@ protected:
         job.core_script = scripts_dir() + "/dumpcore.nut";
         job.script_file = scripts_dir() + "/" + script;
         job.image_file = path(mode == 0 ? "dump.nes" : "ram.sav");
-        job.driver = &usb_reader;
-        job.cpu.ops = &usb_reader.cpu;
-        job.ppu.ops = &usb_reader.ppu;
+        job.driver = &usb_reader;  // the memories' ops stay null: the driver's groups
         job.log = m_log.sink();
         return job;
     }
