@@ -95,7 +95,7 @@ bool attach(vm* v, int index, size_t size, blob_stream** out) {
         delete b;
         return false;
     }
-    if (set_instance_pointer(v, index, static_cast<stream*>(b), release_stream) != status::ok) {
+    if (!replace_instance_pointer(v, index, static_cast<stream*>(b), release_stream, &blob_tag)) {
         delete b;
         return false;
     }
@@ -104,6 +104,7 @@ bool attach(vm* v, int index, size_t size, blob_stream** out) {
 }
 
 int blob_constructor(vm* v) {
+    if (!has_tag(v, 1, &blob_tag)) return raise_error(v, "invalid type tag");
     integer size = opt_integer(v, 2, 0);
     if (size < 0) return raise_error(v, "negative size");
     if (!attach(v, 1, static_cast<size_t>(size), nullptr)) return raise_error(v, "not enough memory");
@@ -196,7 +197,7 @@ int blob_typeof(vm* v) {
 
 int blob_cloned(vm* v) {
     blob_stream* original = to_blob(v, 2);
-    if (original == nullptr) return raise_error(v, "invalid type tag");
+    if (original == nullptr || !has_tag(v, 1, &blob_tag)) return raise_error(v, "invalid type tag");
     blob_stream* copy = nullptr;
     if (!attach(v, 1, original->size(), &copy)) return raise_error(v, "not enough memory");
     std::memcpy(copy->data(), original->data(), original->size());

@@ -71,11 +71,12 @@ int file_constructor(vm* v) {
     const char* mode = nullptr;
     get_string(v, 2, &path);
     get_string(v, 3, &mode);
+    if (!has_tag(v, 1, &file_tag)) return raise_error(v, "invalid type tag");
     if (!valid_mode(mode)) return raise_error(v, "invalid file mode");
     FILE* f = std::fopen(path, mode);
     if (f == nullptr) return raise_error(v, "cannot open file");
     auto* s = new file_stream(f, true);
-    if (set_instance_pointer(v, 1, static_cast<stream*>(s), release_stream) != status::ok) {
+    if (!replace_instance_pointer(v, 1, static_cast<stream*>(s), release_stream, &file_tag)) {
         delete s;
         return raise_error(v, "cannot open file");
     }

@@ -82,6 +82,19 @@ status make_class(vm* v, bool has_base, const native_entry* methods, const void*
     return set_type_tag(v, cls, tag);
 }
 
+bool has_tag(vm* v, int index, const void* tag) {
+    void* p = nullptr;
+    return get_instance_pointer(v, index, &p, tag);
+}
+
+bool replace_instance_pointer(vm* v, int index, void* p, release_fn release, const void* tag) {
+    void* old = nullptr;
+    if (!get_instance_pointer(v, index, &old, tag)) return false;
+    if (set_instance_pointer(v, index, p, release) != status::ok) return false;
+    if (old != nullptr && old != p) release(old, 0);
+    return true;
+}
+
 status set_field(vm* v, const char* key, integer value) {
     int table = top(v);
     push_string(v, key);

@@ -56,6 +56,16 @@ status registry_store(vm* v, const char* key);
 // which is popped), fills it from `methods`, tags it and leaves it pushed.
 status make_class(vm* v, bool has_base, const native_entry* methods, const void* tag);
 
+// Stores `p` as the host pointer of the instance at index, and releases the
+// pointer it replaces (a constructor called again on a live instance): the
+// engine overwrites the old pointer without releasing it. The instance must
+// carry `tag`, the tag of the class whose pointers `release` frees, so that
+// a constructor applied to another class's instance cannot plant a foreign
+// pointer; false (and nothing stored) otherwise.
+bool replace_instance_pointer(vm* v, int index, void* p, release_fn release, const void* tag);
+// True when the value at index is an instance of a class carrying `tag`.
+bool has_tag(vm* v, int index, const void* tag);
+
 // Sets key -> integer in the table at the top of the stack.
 status set_field(vm* v, const char* key, integer value);
 

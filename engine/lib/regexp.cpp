@@ -1,5 +1,6 @@
 #include "engine/lib/regexp.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -11,10 +12,12 @@ namespace {
 constexpr int max_nesting = 200;
 // Largest count in x{n,m}.
 constexpr int max_count = 0xFFFF;
-// Matching gives up (too_complex) past this many steps or this recursion
-// depth, so a pathological pattern cannot hang or overflow the C stack.
+// Matching gives up (too_complex) past this many steps or choice points, so
+// a pathological pattern can neither hang nor take the memory.
 constexpr long max_steps = 20000000;
-constexpr int max_depth = 4000;
+constexpr size_t max_backtrack = 1 << 20;
+// Instructions of a compiled pattern (counted repetitions copy their body).
+constexpr size_t max_program = 200000;
 
 bool is_word(unsigned char c) { return std::isalnum(c) || c == '_'; }
 
@@ -269,171 +272,320 @@ private:
     int m_depth = 0;
 };
 
-bool regex::compile(const char* pattern, size_t length, std::string* error) {
-    m_nodes.clear();
-    m_sets.clear();
-    m_groups = 0;
-    try {
-        regex_parser parser(*this, pattern, length);
-        m_root = parser.parse_all();
-    } catch (const parse_error& e) {
-        *error = e.message;
-        m_root = -1;
-        return false;
-    }
-    return true;
-}
-
 // -------------------------------------------------------------------------
-// Matching: depth-first with backtracking. Each node is matched with a
-// continuation - what must match after it - so that alternatives and
-// repetitions can retry with the rest of the pattern.
+// Code generation: the tree becomes a program for the backtracking machine.
+//   a|b      split L1 L2; L1: a; jump end; L2: b; end:
+//   x*       L: split body exit; body: [save m] x [check m exit]; jump L; exit:
+//            (the mark and check only when x can match nothing)
+//   x{2,4}   x x split c1 exit; c1: x split c2 exit; c2: x exit:
+//   (x)      save 2g x save 2g+1
 
-class regex_matcher {
+class regex_compiler {
 public:
-    regex_matcher(const regex& re, const char* s, size_t n, bool whole, std::vector<long>* caps)
-        : m_re(re), m_s(reinterpret_cast<const unsigned char*>(s)), m_len(n), m_whole(whole),
-          m_caps(*caps) {}
+    explicit regex_compiler(regex& re) : m_re(re) {}
 
-    bool at(size_t start) {
-        m_caps.assign(2 * (m_re.m_groups + 1), -1);
-        if (!match(m_re.m_root, start, nullptr)) return false;
-        m_caps[0] = static_cast<long>(start);
-        m_caps[1] = static_cast<long>(m_end);
-        return true;
+    void compile_all(int root) {
+        emit(root);
+        add(regex::op::match);
     }
 
 private:
     using kind = regex::kind;
-    using node = regex::node;
+    using op = regex::op;
 
-    struct cont {
-        enum { in_sequence, group_end, repetition } k;
-        const node* n;
-        size_t next;   // sequence: the next kid; repetition: iterations done
-        size_t start;  // group and repetition: where this piece began
-        const cont* up;
-    };
+    int add(op o) {
+        if (m_re.m_prog.size() >= max_program) throw parse_error{"regexp too large"};
+        regex::instr in;
+        in.o = o;
+        m_re.m_prog.push_back(in);
+        return static_cast<int>(m_re.m_prog.size() - 1);
+    }
 
-    struct depth_guard {
-        explicit depth_guard(int& d) : m_d(d) {
-            if (++m_d > max_depth) throw too_complex{};
-        }
-        ~depth_guard() { m_d--; }
-        int& m_d;
-    };
+    regex::instr& at(int pc) { return m_re.m_prog[pc]; }
+    int here() const { return static_cast<int>(m_re.m_prog.size()); }
+    const regex::node& node(int i) const { return m_re.m_nodes[i]; }
 
-    bool single(const node& n, size_t i) const {
-        if (i >= m_len) return false;
+    bool nullable(int i) const {
+        const regex::node& n = node(i);
         switch (n.k) {
-        case kind::literal: return m_s[i] == n.ch;
-        case kind::any: return true;
-        default: return m_re.m_sets[n.set].has(m_s[i]);
+        case kind::literal: case kind::any: case kind::set: return false;
+        case kind::bol: case kind::eol: case kind::word_boundary: case kind::not_word_boundary: return true;
+        case kind::sequence:
+            for (int k : n.kids) {
+                if (!nullable(k)) return false;
+            }
+            return true;
+        case kind::alternation:
+            for (int k : n.kids) {
+                if (nullable(k)) return true;
+            }
+            return false;
+        case kind::group: return nullable(n.kids[0]);
+        case kind::repeat: return n.min == 0 || nullable(n.kids[0]);
+        }
+        return true;
+    }
+
+    void emit(int i) {
+        const regex::node& n = node(i);
+        switch (n.k) {
+        case kind::literal: at(add(op::byte)).ch = n.ch; break;
+        case kind::any: add(op::any); break;
+        case kind::set: at(add(op::set)).x = n.set; break;
+        case kind::bol: add(op::bol); break;
+        case kind::eol: add(op::eol); break;
+        case kind::word_boundary: add(op::word_boundary); break;
+        case kind::not_word_boundary: add(op::not_word_boundary); break;
+        case kind::sequence:
+            for (int k : n.kids) emit(k);
+            break;
+        case kind::alternation: alternation(n); break;
+        case kind::group:
+            if (n.group < 0) {
+                emit(n.kids[0]);
+                break;
+            }
+            at(add(op::save)).x = 2 * n.group;
+            emit(n.kids[0]);
+            at(add(op::save)).x = 2 * n.group + 1;
+            break;
+        case kind::repeat: repeat(n); break;
         }
     }
 
-    static bool is_single(const node& n) {
-        return n.k == kind::literal || n.k == kind::any || n.k == kind::set;
+    void alternation(const regex::node& n) {
+        std::vector<int> ends;
+        for (size_t k = 0; k + 1 < n.kids.size(); k++) {
+            int split = add(op::split);
+            at(split).x = split + 1;
+            emit(n.kids[k]);
+            ends.push_back(add(op::jump));
+            at(split).y = here();
+        }
+        emit(n.kids.back());
+        for (int j : ends) at(j).x = here();
+    }
+
+    void branch(int split, int body, int exit, bool greedy) {
+        at(split).x = greedy ? body : exit;
+        at(split).y = greedy ? exit : body;
+    }
+
+    void repeat(const regex::node& n) {
+        const regex::node& kid = node(n.kids[0]);
+        if (kid.k == kind::literal || kid.k == kind::any || kid.k == kind::set) {
+            regex::instr& in = at(add(op::run));
+            in.t = kid.k == kind::literal ? regex::test::byte
+                 : kid.k == kind::any     ? regex::test::any
+                                          : regex::test::set;
+            in.ch = kid.ch;
+            in.x = kid.set;
+            in.min = n.min;
+            in.max = n.max;
+            in.greedy = n.greedy;
+            return;
+        }
+        for (int c = 0; c < n.min; c++) emit(n.kids[0]);
+        if (n.max < 0) {
+            int loop = add(op::split);
+            int mark = -1, check = -1;
+            if (nullable(n.kids[0])) {
+                mark = 2 * (m_re.m_groups + 1) + m_re.m_loops++;
+                at(add(op::save)).x = mark;
+            }
+            emit(n.kids[0]);
+            if (mark >= 0) {
+                check = add(op::check);
+                at(check).x = mark;
+            }
+            at(add(op::jump)).x = loop;
+            branch(loop, loop + 1, here(), n.greedy);
+            if (check >= 0) at(check).y = here();
+            return;
+        }
+        std::vector<int> splits;
+        for (int c = n.min; c < n.max; c++) {
+            splits.push_back(add(op::split));
+            emit(n.kids[0]);
+        }
+        for (int s : splits) branch(s, s + 1, here(), n.greedy);
+    }
+
+    regex& m_re;
+};
+
+bool regex::compile(const char* pattern, size_t length, std::string* error) {
+    m_nodes.clear();
+    m_sets.clear();
+    m_groups = 0;
+    m_prog.clear();
+    m_loops = 0;
+    try {
+        regex_parser parser(*this, pattern, length);
+        m_root = parser.parse_all();
+        regex_compiler(*this).compile_all(m_root);
+    } catch (const parse_error& e) {
+        *error = e.message;
+        m_root = -1;
+        m_prog.clear();
+        return false;
+    }
+    m_nodes.clear();
+    m_nodes.shrink_to_fit();
+    return true;
+}
+
+// -------------------------------------------------------------------------
+// Matching: the program runs with backtracking (leftmost alternative first,
+// greedy or lazy repetition as written). Choice points and the slot values
+// to restore go on a heap stack, so deep repetitions cost memory, bounded by
+// max_backtrack, never C stack.
+
+class regex_vm {
+public:
+    regex_vm(const regex& re, const char* s, size_t n, bool whole)
+        : m_re(re), m_s(reinterpret_cast<const unsigned char*>(s)), m_len(n), m_whole(whole),
+          m_slots(2 * (re.m_groups + 1) + re.m_loops, -1) {}
+
+    // Tries a match that begins at `start`; fills `caps` when there is one.
+    bool at(size_t start, std::vector<long>* caps) {
+        std::fill(m_slots.begin(), m_slots.end(), -1);
+        m_stack.clear();
+        size_t pc = 0, pos = start;
+        for (;;) {
+            if (++m_steps > max_steps) throw too_complex{};
+            if (step(&pc, &pos)) {
+                if (m_re.m_prog[pc].o == op::match && (!m_whole || pos == m_len)) break;
+                if (m_re.m_prog[pc].o != op::match) continue;
+            }
+            if (!backtrack(&pc, &pos)) return false;
+        }
+        caps->assign(m_slots.begin(), m_slots.begin() + 2 * (m_re.m_groups + 1));
+        (*caps)[0] = static_cast<long>(start);
+        (*caps)[1] = static_cast<long>(pos);
+        return true;
+    }
+
+private:
+    using op = regex::op;
+
+    enum class entry_kind : uint8_t { branch, restore, run_down, run_up };
+    // Subjects are script strings, shorter than 2^31 bytes.
+    struct entry {
+        entry_kind k;
+        uint32_t pc;     // branch and runs: where to go on
+        uint32_t pos;    // branch: the position; runs: the next end to try
+        uint32_t bound;  // runs: the last end to try; restore: the slot
+        int32_t value;   // restore: the old slot value
+    };
+
+    static uint32_t u32(size_t n) { return static_cast<uint32_t>(n); }
+
+    void push(const entry& e) {
+        if (m_stack.size() >= max_backtrack) throw too_complex{};
+        m_stack.push_back(e);
+    }
+
+    bool test(const regex::instr& in, size_t i) const {
+        if (i >= m_len) return false;
+        switch (in.t) {
+        case regex::test::byte: return m_s[i] == in.ch;
+        case regex::test::any: return true;
+        default: return m_re.m_sets[in.x].has(m_s[i]);
+        }
     }
 
     bool word_at(size_t i) const { return i < m_len && is_word(m_s[i]); }
 
-    bool match(int index, size_t i, const cont* k) {
-        if (++m_steps > max_steps) throw too_complex{};
-        depth_guard guard(m_depth);
-        const node& n = m_re.m_nodes[index];
-        switch (n.k) {
-        case kind::literal:
-        case kind::any:
-        case kind::set: return single(n, i) && resume(k, i + 1);
-        case kind::bol: return i == 0 && resume(k, i);
-        case kind::eol: return i == m_len && resume(k, i);
-        case kind::word_boundary:
-        case kind::not_word_boundary: {
+    // Runs one instruction; false when it fails. Stops on `match` (true).
+    bool step(size_t* pc, size_t* pos) {
+        const regex::instr& in = m_re.m_prog[*pc];
+        size_t i = *pos;
+        switch (in.o) {
+        case op::byte:
+            if (i >= m_len || m_s[i] != in.ch) return false;
+            ++*pos, ++*pc;
+            return true;
+        case op::any:
+            if (i >= m_len) return false;
+            ++*pos, ++*pc;
+            return true;
+        case op::set:
+            if (i >= m_len || !m_re.m_sets[in.x].has(m_s[i])) return false;
+            ++*pos, ++*pc;
+            return true;
+        case op::run: return run(in, pc, pos);
+        case op::bol: return i == 0 && (++*pc, true);
+        case op::eol: return i == m_len && (++*pc, true);
+        case op::word_boundary:
+        case op::not_word_boundary: {
             bool edge = (i > 0 && word_at(i - 1)) != word_at(i);
-            return edge == (n.k == kind::word_boundary) && resume(k, i);
-        }
-        case kind::sequence: return sequence(n, 0, i, k);
-        case kind::alternation:
-            for (int kid : n.kids) {
-                if (match(kid, i, k)) return true;
-            }
-            return false;
-        case kind::group: {
-            if (n.group < 0) return match(n.kids[0], i, k);
-            cont c{cont::group_end, &n, 0, i, k};
-            return match(n.kids[0], i, &c);
-        }
-        case kind::repeat: {
-            const node& kid = m_re.m_nodes[n.kids[0]];
-            if (is_single(kid)) return repeat_single(n, kid, i, k);
-            return repeat(n, 0, i, k);
-        }
-        }
-        return false;
-    }
-
-    bool sequence(const node& n, size_t j, size_t i, const cont* k) {
-        if (j == n.kids.size()) return resume(k, i);
-        if (j + 1 == n.kids.size()) return match(n.kids[j], i, k);
-        cont c{cont::in_sequence, &n, j + 1, 0, k};
-        return match(n.kids[j], i, &c);
-    }
-
-    // A repeated single byte: count the run once, then try the lengths.
-    bool repeat_single(const node& n, const node& kid, size_t i, const cont* k) {
-        size_t limit = n.max < 0 ? m_len - i : static_cast<size_t>(n.max);
-        size_t run = 0;
-        while (run < limit && single(kid, i + run)) run++;
-        size_t min = static_cast<size_t>(n.min);
-        if (run < min) return false;
-        if (n.greedy) {
-            for (size_t c = run + 1; c-- > min;) {
-                if (resume(k, i + c)) return true;
-            }
-        } else {
-            for (size_t c = min; c <= run; c++) {
-                if (resume(k, i + c)) return true;
-            }
-        }
-        return false;
-    }
-
-    bool repeat(const node& n, size_t done, size_t i, const cont* k) {
-        bool can_more = n.max < 0 || done < static_cast<size_t>(n.max);
-        bool enough = done >= static_cast<size_t>(n.min);
-        cont c{cont::repetition, &n, done + 1, i, k};
-        if (n.greedy) {
-            if (can_more && match(n.kids[0], i, &c)) return true;
-            return enough && resume(k, i);
-        }
-        if (enough && resume(k, i)) return true;
-        return can_more && match(n.kids[0], i, &c);
-    }
-
-    bool resume(const cont* k, size_t i) {
-        if (k == nullptr) {
-            if (m_whole && i != m_len) return false;
-            m_end = i;
+            if (edge != (in.o == op::word_boundary)) return false;
+            ++*pc;
             return true;
         }
-        switch (k->k) {
-        case cont::in_sequence: return sequence(*k->n, k->next, i, k->up);
-        case cont::group_end: {
-            size_t slot = 2 * static_cast<size_t>(k->n->group);
-            long old_begin = m_caps[slot], old_end = m_caps[slot + 1];
-            m_caps[slot] = static_cast<long>(k->start);
-            m_caps[slot + 1] = static_cast<long>(i);
-            if (resume(k->up, i)) return true;
-            m_caps[slot] = old_begin;
-            m_caps[slot + 1] = old_end;
-            return false;
+        case op::split:
+            push({entry_kind::branch, u32(static_cast<size_t>(in.y)), u32(i), 0, 0});
+            *pc = static_cast<size_t>(in.x);
+            return true;
+        case op::jump: *pc = static_cast<size_t>(in.x); return true;
+        case op::save:
+            push({entry_kind::restore, 0, 0, u32(static_cast<size_t>(in.x)), static_cast<int32_t>(m_slots[in.x])});
+            m_slots[in.x] = static_cast<long>(i);
+            ++*pc;
+            return true;
+        case op::check:
+            *pc = m_slots[in.x] == static_cast<long>(i) ? static_cast<size_t>(in.y) : *pc + 1;
+            return true;
+        case op::match: return true;
         }
-        case cont::repetition:
-            // An iteration that matched nothing would repeat forever: the
-            // repetition is complete.
-            if (i == k->start) return resume(k->up, i);
-            return repeat(*k->n, k->next, i, k->up);
+        return false;
+    }
+
+    // A repeated single byte: measures the run once, takes the longest (or
+    // shortest) length and leaves one choice point for the other lengths.
+    bool run(const regex::instr& in, size_t* pc, size_t* pos) {
+        size_t i = *pos;
+        size_t limit = m_len - i;
+        if (in.max >= 0 && static_cast<size_t>(in.max) < limit) limit = static_cast<size_t>(in.max);
+        size_t n = 0;
+        while (n < limit && test(in, i + n)) n++;
+        size_t min = static_cast<size_t>(in.min);
+        if (n < min) return false;
+        ++*pc;
+        if (in.greedy) {
+            if (n > min) push({entry_kind::run_down, u32(*pc), u32(i + n - 1), u32(i + min), 0});
+            *pos = i + n;
+        } else {
+            if (n > min) push({entry_kind::run_up, u32(*pc), u32(i + min + 1), u32(i + n), 0});
+            *pos = i + min;
+        }
+        return true;
+    }
+
+    // Resumes at the latest choice point; false when none is left.
+    bool backtrack(size_t* pc, size_t* pos) {
+        while (!m_stack.empty()) {
+            entry& e = m_stack.back();
+            switch (e.k) {
+            case entry_kind::restore:
+                m_slots[e.bound] = e.value;
+                m_stack.pop_back();
+                continue;
+            case entry_kind::branch:
+                *pc = e.pc;
+                *pos = e.pos;
+                m_stack.pop_back();
+                return true;
+            case entry_kind::run_down:
+            case entry_kind::run_up:
+                *pc = e.pc;
+                *pos = e.pos;
+                if (e.pos == e.bound) m_stack.pop_back();
+                else if (e.k == entry_kind::run_down) e.pos--;
+                else e.pos++;
+                return true;
+            }
         }
         return false;
     }
@@ -442,20 +594,22 @@ private:
     const unsigned char* m_s;
     size_t m_len;
     bool m_whole;
-    std::vector<long>& m_caps;
-    size_t m_end = 0;
+    std::vector<long> m_slots;
+    std::vector<entry> m_stack;
     long m_steps = 0;
-    int m_depth = 0;
 };
 
 regex::result regex::run(const char* subject, size_t length, size_t start, bool whole,
                          std::vector<long>* caps) const {
-    if (m_root < 0 || start > length) return result::no_match;
+    if (m_prog.empty() || start > length) return result::no_match;
+    // A pattern that opens with a byte can only match where that byte is.
+    int first = m_prog[0].o == op::byte ? m_prog[0].ch : -1;
     try {
-        regex_matcher m(*this, subject, length, whole, caps);
+        regex_vm m(*this, subject, length, whole);
         size_t last = whole ? start : length;
         for (size_t i = start; i <= last; i++) {
-            if (m.at(i)) return result::match;
+            if (first >= 0 && (i >= length || static_cast<unsigned char>(subject[i]) != first)) continue;
+            if (m.at(i, caps)) return result::match;
         }
     } catch (const too_complex&) {
         return result::too_complex;
@@ -471,5 +625,4 @@ regex::result regex::search(const char* subject, size_t length, size_t start,
 regex::result regex::match(const char* subject, size_t length, std::vector<long>* caps) const {
     return run(subject, length, 0, true, caps);
 }
-
 }  // namespace engine::stdlib

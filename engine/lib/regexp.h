@@ -40,8 +40,10 @@ public:
 
 private:
     friend class regex_parser;
-    friend class regex_matcher;
+    friend class regex_compiler;
+    friend class regex_vm;
 
+    // The parse tree, kept only while compiling.
     enum class kind : uint8_t {
         literal, any, set, bol, eol, word_boundary, not_word_boundary,
         group, sequence, alternation, repeat,
@@ -62,12 +64,40 @@ private:
         void add(unsigned char c) { bits[c >> 5] |= 1u << (c & 31); }
     };
 
+    // The compiled program, run by a backtracking machine whose choice
+    // points live on a heap stack rather than the C stack.
+    enum class op : uint8_t {
+        byte,        // the byte `ch`
+        any,         // any byte
+        set,         // a byte of m_sets[x]
+        run,         // `test` repeated min..max times (a repeated single byte)
+        bol, eol, word_boundary, not_word_boundary,
+        split,       // try x, and on failure y
+        jump,        // go to x
+        save,        // slot x := position (restored on backtracking)
+        check,       // if slot x == position go to y (a loop body matched nothing)
+        match,
+    };
+    enum class test : uint8_t { byte, any, set };
+    struct instr {
+        op o;
+        test t = test::byte;
+        bool greedy = true;
+        unsigned char ch = 0;
+        int x = 0;
+        int y = 0;
+        int min = 0;
+        int max = -1;
+    };
+
     result run(const char* subject, size_t length, size_t start, bool whole, std::vector<long>* caps) const;
 
     std::vector<node> m_nodes;
     std::vector<byte_set> m_sets;
+    std::vector<instr> m_prog;
     int m_root = -1;
     int m_groups = 0;
+    int m_loops = 0;  // loop marks, stored in the slots after the captures
 };
 
 }  // namespace engine::stdlib

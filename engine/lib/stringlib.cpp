@@ -280,13 +280,14 @@ int re_constructor(vm* v) {
     const char* pattern = nullptr;
     int length = 0;
     get_string(v, 2, &pattern, &length);
+    if (!has_tag(v, 1, &regexp_tag)) return raise_error(v, "invalid type tag");
     auto* re = new regex;
     std::string error;
     if (!re->compile(pattern, static_cast<size_t>(length), &error)) {
         delete re;
         return raise_error(v, error.c_str());
     }
-    if (set_instance_pointer(v, 1, re, release_regex) != status::ok) {
+    if (!replace_instance_pointer(v, 1, re, release_regex, &regexp_tag)) {
         delete re;
         return raise_error(v, "not enough memory");
     }
@@ -359,8 +360,9 @@ int re_subexpcount(vm* v) {
 int re_cloned(vm* v) {
     void* p = nullptr;
     if (!get_instance_pointer(v, 2, &p, &regexp_tag) || p == nullptr) return raise_error(v, "invalid regexp");
+    if (!has_tag(v, 1, &regexp_tag)) return raise_error(v, "invalid type tag");
     auto* copy = new regex(*static_cast<regex*>(p));
-    if (set_instance_pointer(v, 1, copy, release_regex) != status::ok) {
+    if (!replace_instance_pointer(v, 1, copy, release_regex, &regexp_tag)) {
         delete copy;
         return raise_error(v, "not enough memory");
     }

@@ -55,7 +55,7 @@ struct options {
 };
 
 int usage_error(const char* message) {
-    std::fprintf(stderr, "romulet-script: %s\n%s", message, usage);
+    std::fprintf(stderr, "romulet-script: %s\n(romulet-script --help tells the usage)\n", message);
     return exit_usage;
 }
 
