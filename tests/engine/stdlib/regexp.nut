@@ -131,3 +131,12 @@ foreach (p in bad) show(error_of(@() regexp(p)));
 
 // Exponential backtracking is cut off with an error rather than hanging.
 show(error_of(@() regexp(@"(a*)*b").search("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaac")));  // expect: regexp too complex for this subject
+
+// Long subjects: repetitions of groups and single bytes run in a heap stack,
+// so thousands of iterations are fine.
+local long = "";
+for (local i = 0; i < 20000; i++) long += "ab";
+show(regexp(@"(ab)*").search(long).end);      // expect: 40000
+show(regexp(@"(?:a|b)*$").match(long));       // expect: true
+show(captured(regexp(@"(ab)+b?$"), long + "b").len());  // expect: 40008
+show(regexp(@".*b").search(long).end);        // expect: 40000
