@@ -25,8 +25,10 @@ export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
 run() {
     target=$1
     kind=$2
+    # Fork mode with ignore_*: one crash does not end the run; every
+    # crashing input still lands in the crashes folder.
     "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -max_len=8192 -print_final_stats=1 \
+        -max_len=8192 -print_final_stats=1 -fork=2 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 \
         -artifact_prefix="$work/$kind-crashes/" "$work/$kind-corpus" \
         >"$work/$kind.log" 2>&1 || true
 }
