@@ -19,9 +19,18 @@ public:
     file_stream(FILE* f, bool owned) : m_file(f), m_owned(owned) {}
     ~file_stream() override { close(); }
 
-    size_t read(void* dst, size_t n) override { return std::fread(dst, 1, n, m_file); }
-    size_t write(const void* src, size_t n) override { return std::fwrite(src, 1, n, m_file); }
-    bool seek(long offset, int origin) override { return std::fseek(m_file, offset, origin) == 0; }
+    size_t read(void* dst, size_t n) override {
+        turn(reading);
+        return std::fread(dst, 1, n, m_file);
+    }
+    size_t write(const void* src, size_t n) override {
+        turn(writing);
+        return std::fwrite(src, 1, n, m_file);
+    }
+    bool seek(long offset, int origin) override {
+        m_last = none;
+        return std::fseek(m_file, offset, origin) == 0;
+    }
     long tell() override { return std::ftell(m_file); }
     long length() override {
         long here = std::ftell(m_file);
@@ -42,6 +51,14 @@ public:
     bool flush() override { return std::fflush(m_file) == 0; }
     bool is_open() const override { return m_file != nullptr; }
 
+    // C streams opened for update need a seek between writing and reading
+    // (either way round); scripts need not know.
+    enum direction { none, reading, writing };
+    void turn(direction d) {
+        if (m_last != none && m_last != d) std::fseek(m_file, 0, SEEK_CUR);
+        m_last = d;
+    }
+
     void close() {
         if (m_file == nullptr) return;
         if (m_owned) std::fclose(m_file);
@@ -55,6 +72,7 @@ public:
 private:
     FILE* m_file;
     bool m_owned;
+    direction m_last = none;
 };
 
 // C fopen modes: r, w or a, then any of '+', 'b' and 'x', each once.

@@ -118,6 +118,17 @@ while (!all.eos()) { all.readn('b'); count++; }
 show(count);                           // expect: 49
 all = null;
 
+// A file open for update switches between reading and writing freely.
+local u = file(path, "wb+");
+foreach (x in [1, 2, 3]) u.writen(x, 'b');
+u.seek(0);
+local first = u.readn('b');
+u.writen(9, 'b');
+local third = u.readn('b');
+u.seek(0);
+show(first + " " + third + " " + u.readn('b') + u.readn('b') + u.readn('b'));  // expect: 1 3 193
+u.close();
+
 show(error_of(@() file("no/such/folder/x.bin", "r")));  // expect: cannot open file
 show(error_of(@() file("never_created.bin", "r")));     // expect: cannot open file
 show(error_of(@() file(path, "rw")));                   // expect: invalid file mode
