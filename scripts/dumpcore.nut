@@ -22,7 +22,14 @@ workram_block <- 0x400;
 
 function board_load(script)
 {
-	local board = dofile(script, true);
+	if (script == "")
+		throw "no board script chosen";
+	local board = null;
+	try {
+		board = dofile(script, true);
+	} catch (e) {
+		throw script + ": " + e;
+	}
 	if (typeof board != "table")
 		throw script + " does not return a board table";
 	if (!("cpu_rom" in board))

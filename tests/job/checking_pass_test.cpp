@@ -159,4 +159,34 @@ TEST_F(job_checking_pass, missing_entry_function_fails_silently)
     EXPECT_EQ(m_fake.count("open"), 0u);
 }
 
+TEST_F(job_checking_pass, core_script_refuses_unusable_board_scripts)
+{
+    struct board_fault {
+        int mode;
+        const char* file;   // in the temporary folder; null: the shipped nrom.ad; "": none chosen
+        const char* text;   // its contents, or null for no file
+        const char* expected;
+    } faults[] = {
+        {0, "", nullptr, "[no board script chosen]"},
+        {0, "absent.ad", nullptr, "absent.ad: cannot open the file]"},
+        {0, "number.ad", "return 5;", "does not return a board table]"},
+        {0, "empty.ad", "return { mapper = 0 };", "declares no cpu_rom]"},
+        {1, nullptr, nullptr, "declares no work RAM]"},
+    };
+    for (const board_fault& f : faults) {
+        m_log.text.clear();
+        m_fake.events.clear();
+        dump_config job = make_job(f.mode, "");
+        job.core_script = scripts_dir() + "/dumpcore.nut";
+        if (!f.file)
+            job.script_file = scripts_dir() + "/nrom.ad";
+        else if (*f.file)
+            job.script_file = f.text ? write_file(f.file, f.text) : path(f.file);
+        job_outcome outcome = f.mode == 0 ? dump_job_run(job) : workram_job_run(job);
+        EXPECT_EQ(outcome, job_outcome::stopped_before_writing) << f.expected;
+        EXPECT_NE(m_log.text.find(f.expected), std::string::npos) << f.expected << "\n" << m_log.text;
+        EXPECT_EQ(m_fake.count("open"), 0u) << f.expected;
+    }
+}
+
 }  // namespace
