@@ -233,22 +233,41 @@ std::string timestamp(long long unix_time)
     return text;
 }
 
-// Saves what the cartridge held before the write, whatever ended the pass.
+// A name beside `wanted` that no file has yet.
+std::string unused_name(const std::string& wanted)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(wanted, ec))
+        return wanted;
+    std::filesystem::path p(wanted);
+    for (int n = 2; n < 1000; ++n) {
+        std::filesystem::path next = p.parent_path() / (p.stem().string() + "-" + std::to_string(n) + p.extension().string());
+        if (!std::filesystem::exists(next, ec))
+            return next.string();
+    }
+    return wanted;
+}
+
+// Saves what the cartridge held before the write, whatever ended the pass:
+// beside the RAM image, or, when that folder cannot take it, in the
+// temporary folder, so that it is never lost for want of a place.
 void save_backup(dump_config& job, job_context& c)
 {
     if (!c.backup || c.backup_length == 0)
         return;
-    std::string name = workram_backup_name(job.image_file, static_cast<long long>(std::time(nullptr)));
-    std::string base = name;
-    std::error_code ec;
-    for (int n = 2; std::filesystem::exists(name, ec) && n < 1000; ++n) {
-        std::filesystem::path p(base);
-        name = (p.parent_path() / (p.stem().string() + "-" + std::to_string(n) + p.extension().string())).string();
-    }
+    std::string wanted = workram_backup_name(job.image_file, static_cast<long long>(std::time(nullptr)));
+    std::string name = unused_name(wanted);
     std::string error;
-    if (!safe_file_write(name.c_str(), c.backup.get(), static_cast<size_t>(c.backup_length), &error)) {
-        job_print(job, "the previous work RAM could not be saved: %s\n", error.c_str());
-        return;
+    const size_t length = static_cast<size_t>(c.backup_length);
+    if (!safe_file_write(name.c_str(), c.backup.get(), length, &error)) {
+        job_print(job, "the previous work RAM could not be saved beside the RAM image: %s\n", error.c_str());
+        std::error_code ec;
+        std::filesystem::path elsewhere = std::filesystem::temp_directory_path(ec) / std::filesystem::path(wanted).filename();
+        name = unused_name(elsewhere.string());
+        if (ec || !safe_file_write(name.c_str(), c.backup.get(), length, &error)) {
+            job_print(job, "the previous work RAM could not be saved: %s\n", error.c_str());
+            return;
+        }
     }
     job.backup_file = name;
     if (c.backup_length == job.cpu.size)
