@@ -146,8 +146,6 @@ std::unique_ptr<sim_session> sim_session_open(const sim_options& options, std::s
         sim_session* raw = s.get();
         s->m_bus->set_close_hook([raw](int) { raw->save_or_report(); });
     }
-    // A missing work RAM file counts as changed, so the first save creates it.
-    if (s->m_battery && !std::ifstream(s->wram_path())) s->m_saved_wram.clear();
     return s;
 }
 

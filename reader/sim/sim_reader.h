@@ -15,8 +15,9 @@
 //   session ends. A flash memory is saved at the chip's size: an image
 //   smaller than its chip starts repeated through the chip (reading as its
 //   ROM did, mirrors included) and grows to the chip on the first write-back.
-// - IMAGE.wram: the battery-backed work RAM, raw bytes, read at open and
-//   written back the same way. Boards without a battery keep nothing.
+// - IMAGE.wram: the battery-backed work RAM, raw bytes, read at open (all
+//   zero when absent) and written back the same way once it changed.
+//   Boards without a battery keep nothing.
 // - IMAGE.sim (optional): the board and chips of a flash cartridge, lines
 //   `board=SNROM`, `prg_flash=AM29F040B`, `chr_flash=SST39SF010A`; written
 //   by sim_flash_cartridge_create, read at open. Options given to the
