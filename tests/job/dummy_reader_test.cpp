@@ -1,11 +1,15 @@
 // The jobs end to end with the dummy reader (10 ms per 512 bytes read, so
 // the memories stay small).
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "job/dump_job.h"
+#include "job/job_runner.h"
 #include "job/workram_job.h"
 #include "job_fixture.h"
 
@@ -61,6 +65,27 @@ TEST_F(job_dummy_reader, workram_read_writes_the_fill_pattern)
     std::vector<uint8_t> expected(0x200, 0x02);
     expected.resize(0x300, 0x21);
     EXPECT_EQ(ram, expected);
+}
+
+TEST_F(job_dummy_reader, cancel_stops_a_paced_read)
+{
+    // 64 KiB take the dummy over a second; the cancel comes long before.
+    dump_config job = dummy_job(0,
+        "function dump(d, s, m, a, b) {"
+        "  memory_new(d, 0x10000, 0);"
+        "  for (local i = 0; i < 4; i++) cpu_read(d, 0x8000, 0x4000);"
+        "  nesfile_save(d, 0, 0);"
+        "}");
+    std::shared_ptr<std::atomic<bool>> flag = job.cancel;
+    std::thread stopper([flag] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        flag->store(true);
+    });
+    job_result result = job_run(job);
+    stopper.join();
+    EXPECT_EQ(result.outcome, job_outcome::cancelled) << m_log.text;
+    EXPECT_FALSE(std::filesystem::exists(job.image_file));
+    EXPECT_EQ(m_log.text.find("cancelled\n"), m_log.text.size() - 10) << m_log.text;
 }
 
 }  // namespace
