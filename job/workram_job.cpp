@@ -17,6 +17,9 @@ constexpr int32_t workram_size_maximum = 0x100000;
 // The RAM image's length in bytes, or -1 when it cannot be opened.
 long long file_length(const std::string& path)
 {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return -1;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
         return -1;
