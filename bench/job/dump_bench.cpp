@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "image/cartridge_database.h"
 #include "image/nes_image.h"
 #include "job/job_runner.h"
@@ -40,7 +42,7 @@ double median(std::vector<double> v)
 int main()
 {
     const std::string scripts = std::string(ROMULET_SOURCE_DIR) + "/scripts";
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "romulet-job-bench";
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("romulet-job-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
 
     sim_cartridge_spec spec;
