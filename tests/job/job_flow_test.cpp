@@ -69,6 +69,11 @@ TEST_F(job_dump_flow, failed_writing_pass_is_the_middle_outcome)
          "function dump(d, s, m, a, b) { memory_new(d, 0x4000, 0x2000); ppu_ramfind(d);"
          " cpu_read(d, 0x8000, 0x4000); ppu_read(d, 0, 0x2000); nesfile_save(d, 0, 0); }",
          "runs past its declared size"},
+        // Another road after ppu_ramfind: the writing pass checks again.
+        {"writes outside the window",
+         "function dump(d, s, m, a, b) { memory_new(d, 0x4000, 0); if (ppu_ramfind(d)) cpu_write(d, 0x2000, 0);"
+         " cpu_read(d, 0x8000, 0x4000); nesfile_save(d, 0, 0); }",
+         "address range must be 0x004000 to 0x010000"},
         {"never saves", "function dump(d, s, m, a, b) { memory_new(d, 0x4000, 0); cpu_read(d, 0x8000, 0x4000); }",
          nullptr},
         {"all 0xff", "function dump(d, s, m, a, b) { memory_new(d, 0x4000, 0); cpu_read(d, 0x8000, 0x4000);"
@@ -87,6 +92,7 @@ TEST_F(job_dump_flow, failed_writing_pass_is_the_middle_outcome)
         EXPECT_FALSE(m_fake.is_open()) << c.name;
         EXPECT_EQ(job.cpu.data, nullptr) << c.name;
         EXPECT_EQ(job.ppu.data, nullptr) << c.name;
+        EXPECT_EQ(m_fake.count("write cpu 2000"), 0u) << c.name;
         if (c.expected) {
             EXPECT_NE(m_log.text.find(c.expected), std::string::npos) << c.name << "\n" << m_log.text;
         }
