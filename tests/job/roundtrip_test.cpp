@@ -36,6 +36,9 @@ const board_case boards[] = {
     {"cnrom.ad", 3, "", 0x8000, 0x8000, 1, true, 1},
     {"cnrom.ad", 3, "", 0x4000, 0x4000, 0, true, 1},
     {"unrom.ad", 2, "UNROM", 0x20000, 0, 1, true, 1},
+    // Bigger chips than the board usually has: Auto and x2 find them.
+    {"unrom.ad", 2, "", 0x40000, 0, 1, true, 1},
+    {"cnrom.ad", 3, "", 0x8000, 0x10000, 1, true, 2},
     {"uorom.ad", 2, "UOROM", 0x40000, 0, 0, true, 1},
     {"axrom.ad", 7, "", 0x40000, 0, 0, false, 1},
     {"axrom.ad", 7, "", 0x20000, 0, 0, false, 1},
