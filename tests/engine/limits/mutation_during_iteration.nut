@@ -54,7 +54,8 @@ attempt("delegate changed during lookup", function() {
   local d = {}
   local t = {}
   t.setdelegate(d)
-  d.setdelegate({function _get(k) { t.setdelegate(null); return 1 }})
+  local unhook = {}.setdelegate  // taken from another table: t's own lookups would reach _get again
+  d.setdelegate({function _get(k) { unhook.call(t, null); return 1 }})
   local x = t.missing
 })
 attempt("string built from itself", function() {
