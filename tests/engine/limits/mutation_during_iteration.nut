@@ -62,3 +62,16 @@ attempt("string built from itself", function() {
   local s = "ab"
   for (local i = 0; i < 16; i++) s = s + s.slice(s.len() / 2) + s
 })
+// expect: array pop in foreach survived
+// expect: array growth in foreach survived
+// expect: table growth in foreach survived
+// expect: table delete in foreach survived
+// expect: table clear in foreach survived
+// expect: sort comparator clears the array survived
+// expect: sort comparator grows the array survived
+// expect: map callback resizes the array survived
+// expect: apply callback extends the array survived
+// expect: filter callback clears the array survived
+// expect: reduce callback pops survived
+// expect: delegate changed during lookup survived
+// expect: string built from itself survived
