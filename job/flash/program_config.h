@@ -1,0 +1,92 @@
+// The job record of the flash program job and the state of its two sides.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "flash_device.h"
+#include "reader/reader.h"
+
+// One side of the job: the program flash on the CPU bus or the character
+// flash on the PPU bus. The front sets `ops`, `device`, `mode` and
+// `progress`; the job sets the rest.
+struct flash_memory {
+    // The side's bus group of the driver; null means the driver's own.
+    const reader_memory_ops* ops = nullptr;
+    flash_device device;
+    // "Program Flash" or "Charcter Flash"; set by the job.
+    const char* title = "";
+    // Bytes of image data for this side (a whole multiple of 8 KiB).
+    int32_t image_size = 0;
+    // Offset in the image data of the next byte to program; always in
+    // 0..image_size-1 while image_size is above 0, wrapping at image_size.
+    int32_t image_offset = 0;
+    // Placement chosen on the page, handed to the core script: 0 "empty",
+    // 1 "top", 2 "bottom", 3 "full". Forced to 0 when the image has no data
+    // for this side.
+    int32_t mode = 0;
+    // The side's image bytes, owned by the loaded image.
+    const uint8_t* image_data = nullptr;
+    // The current program request: next bus address and bytes not yet handed
+    // to the reader (below 0 when its length was not a whole number of units).
+    int32_t address = 0;
+    int32_t remaining = 0;
+    // Sum of the program request lengths of the checking pass.
+    int32_t planned = 0;
+    // Bytes handed to the reader in the program pass.
+    int32_t done = 0;
+    // The current request as it was made: start, length and image offset.
+    int32_t request_address = 0;
+    int32_t request_length = 0;
+    int32_t request_offset = 0;
+    // The flash configuration must reach the reader before the next erase or
+    // program request (set by every command address change).
+    bool config_pending = false;
+    // Bus addresses through which the chip's command addresses 0x0000,
+    // 0x2AAA and 0x5555 are reached.
+    int32_t command_0000 = 0;
+    int32_t command_2aaa = 0;
+    int32_t command_5555 = 0;
+    progress_control progress = null_progress;
+};
+
+struct program_config {
+    // The board script the user chose; the core script's text argument.
+    std::string script_file;
+    // The NES image to write into the cartridge.
+    std::string image_file;
+    // The open reader while the job holds it; set by the job.
+    reader_handle* handle = nullptr;
+    // The reader table chosen at start-up.
+    const reader_driver* driver = nullptr;
+    flash_memory cpu;
+    flash_memory ppu;
+    // From the loaded image: its mapper number, and 1 vertical / 0 horizontal.
+    int32_t mapper = 0;
+    int32_t mirroring = 0;
+    // Compare every finished program request with the image.
+    bool compare = false;
+    // Where every text of the job goes.
+    message_sink log{};
+    // Handed to the reader's open; the standard one throws reader_failure.
+    error_raise_fn error_callback = error_raise;
+
+    // The core script; a bare name is taken from the working directory.
+    std::string core_script = "programcore.nut";
+    // Set (from any thread) to stop the job; copies of the record share it.
+    std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+    // The job's own waits (the scheduler tick, the erase poll) in
+    // milliseconds. Empty: the worker thread sleeps. A front that runs the
+    // simulated reader passes the simulation's sleep, so that simulated
+    // chips see the time pass.
+    std::function<void(int ms)> sleep;
+
+    bool cancelled() const { return cancel && cancel->load(); }
+};
+
+// Titles of the two sides, used in the job's messages.
+extern const char program_flash_title[];    // "Program Flash"
+extern const char character_flash_title[];  // "Charcter Flash"

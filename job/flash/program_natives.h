@@ -1,0 +1,62 @@
+// The natives of the flash program job's two passes and the scheduler that
+// programs both chips side by side. Internal to the flash jobs.
+//
+// Checking pass: command addresses are set, program requests are checked
+// against their windows and added up, `vram_mirrorfind` compares the
+// cartridge's nametable wiring with the image's, and nothing reaches the
+// flash. Program pass: erase, wait, and program requests that suspend the
+// calling script thread until `program_main` has written (and, with compare
+// set, compared) them.
+#pragma once
+
+#include <cstdint>
+
+#include "job/script_host.h"
+#include "program_config.h"
+
+// What the scripts see as `d`.
+struct program_context {
+    program_config& job;
+    // The reader table behind job.handle (the cancel wrapper in a job).
+    const reader_driver* reader;
+
+    // Per side (0 program flash, 1 character flash), program pass only.
+    struct side_record {
+        int32_t requested = 0;  // sum of the request lengths made
+        int32_t finished = 0;   // of those, written (and compared) in full
+        bool open = false;      // the current request is not yet finished
+    } side[2];
+
+    // The program pass did not do everything it set out to: a compare
+    // failed, a script thread failed, or the reader took no data.
+    bool compare_failed = false;
+    bool thread_failed = false;
+    bool stalled = false;
+
+    program_context(program_config& j, const reader_driver* r) : job(j), reader(r) {}
+};
+
+extern const script_native_entry program_checking_natives[];
+extern const script_native_entry program_writing_natives[];
+
+// Request windows: minimum <= address and address + length <= maximum;
+// lengths inclusive.
+struct program_window {
+    value_range address;
+    value_range length;
+};
+extern const program_window cpu_program_window;  // 0x8000..0x10000, 0x100..0x4000
+extern const program_window ppu_program_window;  // 0x0000..0x2000, 0x100..0x2000
+
+// Scheduler ticks in milliseconds, and the erase poll interval.
+constexpr int program_tick_ms = 2;
+constexpr int program_compare_tick_ms = 6;
+constexpr int erase_poll_ms = 2;
+
+// The unit the reader programs: request lengths must be whole multiples.
+constexpr int32_t program_block = 0x100;
+
+// Sleeps through the job's sleep, or the thread's without one.
+void program_sleep(const program_config& job, int ms);
+// Prints through the job's log (standard output without one).
+void program_print(const program_config& job, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,0 +1,269 @@
+#include "flash_fixture.h"
+
+#include <cstdarg>
+#include <fstream>
+#include <random>
+
+flash_fake* flash_fake_current = nullptr;
+
+namespace {
+
+void log_vprint(void* object, const char* format, va_list args)
+{
+    auto* log = static_cast<flash_log*>(object);
+    std::string text = vformat_text(format, args);
+    log->text += text;
+    if (log->events)
+        log->events->push_back("print " + text);
+}
+
+void log_print(void* object, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    log_vprint(object, format, args);
+    va_end(args);
+}
+
+struct fake_handle {
+    flash_fake* fake;
+    error_raise_fn raise;
+};
+
+fake_handle* handle_of(reader_handle* h)
+{
+    return reinterpret_cast<fake_handle*>(h);
+}
+
+std::string hex(int32_t n, int digits = 4)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*x", digits, static_cast<unsigned>(n));
+    return text;
+}
+
+reader_handle* fake_open(error_raise_fn raise, const message_sink*)
+{
+    flash_fake* f = flash_fake_current;
+    f->events.push_back("open");
+    if (f->open_fails)
+        return nullptr;
+    ++f->opens;
+    return reinterpret_cast<reader_handle*>(new fake_handle{f, raise});
+}
+
+void fake_close(reader_handle* h)
+{
+    fake_handle* fh = handle_of(h);
+    fh->fake->events.push_back("close");
+    ++fh->fake->closes;
+    delete fh;
+}
+
+void fake_init(reader_handle* h)
+{
+    handle_of(h)->fake->events.push_back("init");
+}
+
+void fake_status(reader_handle* h, uint8_t s[2])
+{
+    fake_handle* fh = handle_of(h);
+    flash_fake* f = fh->fake;
+    int n = f->statuses++;
+    if (n == f->cancel_at_status && f->cancel)
+        f->cancel->store(true);
+    if (n == f->fail_at_status)
+        fh->raise("fake status failed\n");
+    s[0] = s[1] = 0;
+    if (!f->busy.empty()) {
+        s[0] = f->busy.front()[0];
+        s[1] = f->busy.front()[1];
+        f->busy.pop_front();
+    }
+    f->events.push_back("status " + std::to_string(s[0]) + " " + std::to_string(s[1]));
+}
+
+uint8_t fake_wiring(reader_handle* h)
+{
+    handle_of(h)->fake->events.push_back("wiring");
+    return handle_of(h)->fake->wiring;
+}
+
+// The bus's array and the offset of a bus address in it.
+template <bool Cpu>
+struct bus {
+    static std::vector<uint8_t>& memory(flash_fake* f) { return Cpu ? f->prg : f->chr; }
+    static size_t offset(flash_fake* f, int32_t address)
+    {
+        uint32_t a = static_cast<uint32_t>(address) - (Cpu ? 0x8000u : 0u);
+        return a % memory(f).size();
+    }
+    static const char* name() { return Cpu ? "cpu" : "ppu"; }
+
+    static void read(reader_handle* h, const progress_control* p, int32_t address, int32_t length, uint8_t* buffer)
+    {
+        flash_fake* f = handle_of(h)->fake;
+        f->events.push_back(std::string("read ") + name() + " " + hex(address) + " " + hex(length));
+        for (int32_t i = 0; i < length; ++i) {
+            buffer[i] = memory(f)[offset(f, address + i)];
+            if (Cpu && address + i == f->stuck_cpu_address)
+                buffer[i] &= 0xFE;
+        }
+        if (p->value_add && length > 0)
+            p->value_add(p->gauge, p->label, length);
+    }
+    static void write(reader_handle* h, int32_t address, int32_t length, const uint8_t* data)
+    {
+        flash_fake* f = handle_of(h)->fake;
+        std::string e = std::string("write ") + name() + " " + hex(address);
+        for (int32_t i = 0; i < length; ++i)
+            e += " " + hex(data[i], 2);
+        f->events.push_back(e);
+    }
+    static void config(reader_handle* h, int32_t c0000, int32_t c2aaa, int32_t c5555, int32_t pagesize, uint8_t retry)
+    {
+        handle_of(h)->fake->events.push_back(std::string("config ") + name() + " " + hex(c0000) + " " + hex(c2aaa) +
+                                             " " + hex(c5555) + " " + std::to_string(pagesize) + " " +
+                                             std::to_string(retry));
+    }
+    static void erase(reader_handle* h, int32_t address, uint8_t wait)
+    {
+        flash_fake* f = handle_of(h)->fake;
+        f->events.push_back(std::string("erase ") + name() + " " + hex(address) + (wait ? " wait" : ""));
+        std::fill(memory(f).begin(), memory(f).end(), 0xFF);
+    }
+    static int32_t program(reader_handle* h, const progress_control* p, int32_t address, int32_t, const uint8_t* data,
+                           uint8_t, uint8_t)
+    {
+        flash_fake* f = handle_of(h)->fake;
+        f->events.push_back(std::string("program ") + name() + " " + hex(address));
+        for (int32_t i = 0; i < 0x100; ++i)
+            memory(f)[offset(f, address + i)] &= data[i];
+        if (p->value_add)
+            p->value_add(p->gauge, p->label, 0x100);
+        return 0x100;
+    }
+    static void id(reader_handle*, uint8_t out[2]) { out[0] = out[1] = 0; }
+};
+
+}  // namespace
+
+const reader_driver flash_fake_driver = {
+    "flash fake", fake_open, fake_close, fake_init, fake_status, fake_wiring,
+    {bus<true>::read, bus<true>::write, bus<true>::config, bus<true>::erase, bus<true>::program, bus<true>::id},
+    {bus<false>::read, bus<false>::write, bus<false>::config, bus<false>::erase, bus<false>::program, bus<false>::id},
+};
+
+message_sink flash_log::sink()
+{
+    return message_sink{this, log_print, log_vprint};
+}
+
+size_t flash_fake::count(const std::string& prefix) const
+{
+    size_t n = 0;
+    for (const std::string& e : events)
+        if (e.compare(0, prefix.size(), prefix) == 0)
+            ++n;
+    return n;
+}
+
+std::vector<std::string> flash_fake::only(std::initializer_list<const char*> prefixes) const
+{
+    std::vector<std::string> out;
+    for (const std::string& e : events)
+        for (const char* p : prefixes)
+            if (e.rfind(p, 0) == 0) {
+                out.push_back(e);
+                break;
+            }
+    return out;
+}
+
+void flash_test::SetUp()
+{
+    std::random_device rd;
+    m_dir = std::filesystem::temp_directory_path() /
+            ("romulet-flash-" + std::to_string(rd()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(m_dir);
+    flash_fake_current = &m_fake;
+}
+
+void flash_test::TearDown()
+{
+    flash_fake_current = nullptr;
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+}
+
+std::string flash_test::write_file(const std::string& name, const std::string& text)
+{
+    std::ofstream out(path(name), std::ios::binary);
+    out << text;
+    return path(name);
+}
+
+std::string flash_test::write_bytes(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path(name), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path(name);
+}
+
+program_config flash_test::make_job(const std::string& core_text)
+{
+    program_config job;
+    job.core_script = write_file("core.nut", core_text);
+    job.script_file = "board.af";
+    job.image_file = path("image.nes");
+    job.driver = &flash_fake_driver;
+    job.cpu.ops = &flash_fake_driver.cpu;
+    job.ppu.ops = &flash_fake_driver.ppu;
+    job.cpu.device = test_device("cpu chip");
+    job.ppu.device = test_device("ppu chip");
+    job.cpu.mode = 3;
+    job.ppu.mode = 3;
+    job.log = m_log.sink();
+    flash_fake* fake = &m_fake;
+    job.sleep = [fake](int ms) { fake->sleep(ms); };
+    m_fake.cancel = job.cancel.get();
+    return job;
+}
+
+std::vector<uint8_t> ines_image(int mapper, const std::vector<uint8_t>& prg, const std::vector<uint8_t>& chr,
+                                int mirroring)
+{
+    std::vector<uint8_t> f = {'N', 'E', 'S', 0x1A, static_cast<uint8_t>(prg.size() / 0x4000),
+                              static_cast<uint8_t>(chr.size() / 0x2000),
+                              static_cast<uint8_t>((mirroring & 1) | (mapper & 0x0F) << 4),
+                              static_cast<uint8_t>(mapper & 0xF0), 0, 0, 0, 0, 0, 0, 0, 0};
+    f.insert(f.end(), prg.begin(), prg.end());
+    f.insert(f.end(), chr.begin(), chr.end());
+    return f;
+}
+
+std::vector<uint8_t> pattern_bytes(size_t size, uint32_t seed)
+{
+    std::mt19937 gen(seed);
+    std::vector<uint8_t> bytes(size);
+    for (uint8_t& b : bytes)
+        b = static_cast<uint8_t>(gen());
+    return bytes;
+}
+
+flash_device test_device(const std::string& name)
+{
+    flash_device d;
+    d.name = name;
+    d.capacity = 0x80000;
+    d.pagesize = 1;
+    d.erase_require = true;
+    d.command_mask = 0x7FF;
+    return d;
+}
+
+std::string scripts_dir()
+{
+    return std::string(ROMULET_SOURCE_DIR) + "/scripts";
+}

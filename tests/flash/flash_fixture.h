@@ -1,0 +1,86 @@
+// Shared pieces of the flash job tests: a log kept in a string, a recording
+// fake reader with two flash chips whose busy bytes a test scripts, a
+// temporary folder, and NES images.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "job/flash/program_config.h"
+#include "reader/reader.h"
+
+struct flash_log {
+    std::string text;
+    // When set, every print is also recorded there as "print <text>".
+    std::vector<std::string>* events = nullptr;
+    message_sink sink();
+};
+
+// A reader without hardware. Each bus holds a flash array (CPU: $8000-$FFFF
+// as `prg`, PPU: $0000-$1FFF as `chr`) that flash_program writes a 256-byte
+// block into; reads return the arrays. Every call is recorded in `events`:
+//   "sleep <ms>" (through sleep()), "status <c> <p>", "config cpu 9555 8aaa 8000 1 0",
+//   "erase cpu 8aaa", "program cpu 8000", "read cpu 8000 0100", "write cpu 8000 01"
+// `busy` holds the answers of the next status reads (then idle).
+struct flash_fake {
+    std::vector<uint8_t> prg = std::vector<uint8_t>(0x8000, 0xFF);
+    std::vector<uint8_t> chr = std::vector<uint8_t>(0x2000, 0xFF);
+    std::deque<std::array<uint8_t, 2>> busy;
+    uint8_t wiring = 10;
+    bool open_fails = false;
+    // A program byte that always reads back with bit 0 clear (-1: none).
+    int32_t stuck_cpu_address = -1;
+    // The status read (counting from 0) that raises a transfer failure.
+    int fail_at_status = -1;
+    // The status read that sets `cancel`.
+    int cancel_at_status = -1;
+    std::atomic<bool>* cancel = nullptr;
+
+    std::vector<std::string> events;
+    int opens = 0, closes = 0, statuses = 0;
+    bool is_open() const { return opens > closes; }
+    size_t count(const std::string& prefix) const;
+    // The events that start with one of the prefixes, in order.
+    std::vector<std::string> only(std::initializer_list<const char*> prefixes) const;
+    // The sleep a job with this fake uses: recorded, never slept.
+    void sleep(int ms) { events.push_back("sleep " + std::to_string(ms)); }
+};
+
+extern const reader_driver flash_fake_driver;
+extern flash_fake* flash_fake_current;
+
+class flash_test : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string write_file(const std::string& name, const std::string& text);
+    std::string write_bytes(const std::string& name, const std::vector<uint8_t>& bytes);
+    std::string path(const std::string& name) const { return (m_dir / name).string(); }
+
+    // A record that programs image.nes from the temporary folder with the
+    // core script `core_text` (written as core.nut) and the fake reader;
+    // both devices are "dummy"-like 512 KiB chips that need an erase.
+    program_config make_job(const std::string& core_text);
+
+    flash_fake m_fake;
+    flash_log m_log;
+    std::filesystem::path m_dir;
+};
+
+// A whole iNES file: header, program, character.
+std::vector<uint8_t> ines_image(int mapper, const std::vector<uint8_t>& prg, const std::vector<uint8_t>& chr,
+                                int mirroring = 1);
+// Bytes that differ from block to block and never repeat a half.
+std::vector<uint8_t> pattern_bytes(size_t size, uint32_t seed);
+// A 512 KiB device that needs an erase, named `name`.
+flash_device test_device(const std::string& name = "test");
+
+// The repository's shipped scripts.
+std::string scripts_dir();
