@@ -22,6 +22,7 @@ for f in "$suite"/*/*.nut; do
 done
 
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 run() {
     target=$1
     kind=$2
