@@ -26,11 +26,13 @@ foreach (i, c in cases) {
 }
 print(failures + " mismatches\n") // expect: 0 mismatches
 // Rejected forms whose exact message is not fixed.
-foreach (src in ["local x = +5", "local y = .5", "local a = [1, 2", "function (", "class { x = }"]) {
+foreach (src in ["local x = +5", "local y = .5", "local a = [1, 2", "function (", "class { x = }", "local t = {a = 1; b = 2}", "try {} finally {}"]) {
   local ok = true
   try { compilestring(src) } catch (e) { ok = false }
   print(ok ? "accepted: " + src + "\n" : "rejected\n")
 }
+// expect: rejected
+// expect: rejected
 // expect: rejected
 // expect: rejected
 // expect: rejected

@@ -48,7 +48,9 @@ local cases = [
   ["idx out of range",                        function() { [1].remove(1) }],
   ["empty array",                             function() { [].pop() }],
   ["top() on a empty array",                  function() { [].top() }],
-  ["numeric value expected as return value of the compare function", function() { [2, 1].sort(@(a, b) "x") }]
+  ["numeric value expected as return value of the compare function", function() { [2, 1].sort(@(a, b) "x") }],
+  ["wrong number of parameters (1 passed, 2 required)", function() { print() }],
+  ["wrong number of parameters (3 passed, 2 required)", function() { print(1, 2) }]
 ]
 local failures = 0
 foreach (i, c in cases) {
