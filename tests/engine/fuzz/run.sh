@@ -26,14 +26,15 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 run() {
     target=$1
     kind=$2
+    shift 2
     # Fork mode with ignore_*: one crash does not end the run; every
     # crashing input still lands in the crashes folder.
     "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -max_len=8192 -print_final_stats=1 -fork=2 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 \
+        -max_len=8192 -print_final_stats=1 -fork=2 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 "$@" \
         -artifact_prefix="$work/$kind-crashes/" "$work/$kind-corpus" \
         >"$work/$kind.log" 2>&1 || true
 }
-run engine_fuzz_source source &
+run engine_fuzz_source source -dict="$here/squirrel.dict" &
 run engine_fuzz_bytecode bytecode &
 wait
 for kind in source bytecode; do
