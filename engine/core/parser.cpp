@@ -555,7 +555,9 @@ void parser::return_statement() {
         return;
     }
     load(expression());
-    if (fs->last_op() == op_call && fs->m_traps == 0 && !fs->m_proto->generator) {
+    // the last instruction, even when a jump lands after it: the op_return
+    // that follows still serves the jumps
+    if (op_of(fs->m_proto->code.back()) == op_call && fs->m_traps == 0 && !fs->m_proto->generator) {
         uint32_t& last = fs->m_proto->code.back();
         last = encode(op_tailcall, static_cast<int32_t>(arg_a(last)));
     }

@@ -27,6 +27,10 @@ status protect(vm* v, bool report, F&& body, size_t trap_floor = static_cast<siz
         body();
     } catch (const script_error& e) {
         st = e.st;
+        if (st == status::memory) {
+            v->error = value::make_obj(v->g->str_nomem);
+            v->has_error = true;
+        }
     } catch (const std::bad_alloc&) {
         st = status::memory;
         v->error = value::make_obj(v->g->str_nomem);

@@ -8,6 +8,13 @@
 namespace engine::core {
 namespace {
 
+status thread_error(vm* t, const char* msg) {
+    t->error = value::make_obj(str_new(t, msg));
+    t->has_error = true;
+    t->error_status = status::runtime;
+    return status::runtime;
+}
+
 // After the thread's main function returned or failed: ready to be called again.
 void reset_thread(vm* t) {
     unwind_to(t, 0, 0, 0);
@@ -38,14 +45,12 @@ status finish(vm* t, status st, value* result) {
 
 status thread_start(vm* t, int argc, bool report, value* result) {
     if (t->state != vm_state::idle) {
-        t->error = value::make_obj(str_new(t, t->state == vm_state::running ? "cannot call a running thread"
-                                                                             : "cannot call a suspended thread"));
-        return status::runtime;
+        return thread_error(t, t->state == vm_state::running ? "cannot call a running thread"
+                                                             : "cannot call a suspended thread");
     }
     value* fn = t->top - argc - 1;
     if (fn < t->stack) {
-        t->error = value::make_obj(str_new(t, "wrong number of parameters"));
-        return status::runtime;
+        return thread_error(t, "wrong number of parameters");
     }
     *fn = t->thread_fn;
     t->uncatchable = false;
@@ -65,9 +70,8 @@ status thread_start(vm* t, int argc, bool report, value* result) {
 
 status thread_resume(vm* t, const value& sent, bool report, value* result, bool throw_it) {
     if (t->state != vm_state::suspended) {
-        t->error = value::make_obj(str_new(t, t->state == vm_state::idle ? "cannot wakeup a idle thread"
-                                                                         : "cannot wakeup a running thread"));
-        return status::runtime;
+        return thread_error(t, t->state == vm_state::idle ? "cannot wakeup a idle thread"
+                                                          : "cannot wakeup a running thread");
     }
     stack_check(t, 2);
     *t->top++ = sent;

@@ -718,6 +718,7 @@ void run(vm* v) {
         case op_tslot:
             SLOW({
                 value t = sp[-3], kk = sp[-2], val = sp[-1];
+                if (t.type != vt::table) raise_msg(v, "bad table literal");
                 if (kk.is_null()) raise_msg(v, "null cannot be used as index");
                 table_set(v, t.t, kk, val);
             });
@@ -726,6 +727,7 @@ void run(vm* v) {
         case op_apush:
             SLOW({
                 value a = sp[-2], val = sp[-1];
+                if (a.type != vt::array) raise_msg(v, "bad array literal");
                 array_push(v, a.a, val);
             });
             sp--;
@@ -783,6 +785,7 @@ void run(vm* v) {
                 value cls = args[-1];
                 value attrs = (flags & 2) ? args[0] : value();
                 value key = sp[-2], val = sp[-1];
+                if (cls.type != vt::klass) raise_msg(v, "bad class declaration");
                 class_obj* kc = cls.k;
                 if (!kc->meta[mm_newmember].is_null()) {
                     value a[4] = {key, val, attrs, value::make_bool(flags & 1)};

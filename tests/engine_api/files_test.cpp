@@ -1,0 +1,141 @@
+// Compiled scripts: round trip, and damaged files refused without a crash.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <fstream>
+#include <cstring>
+#include <iterator>
+
+#include "tests/engine_api/fixture.h"
+
+namespace engine_test {
+namespace {
+
+using engine::status;
+
+std::string scratch(const char* name) { return std::string(ROMULET_BINARY_DIR) + "/" + name; }
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void spit(const std::string& path, const std::string& data) {
+    std::ofstream f(path, std::ios::binary);
+    f << data;
+}
+
+const char* const program =
+    "class P { x = 1; constructor(v) { x = v } function twice() { return x * 2 } }\n"
+    "function gen(n) { for (local i = 0; i < n; i++) yield i }\n"
+    "local s = 0; foreach (v in gen(4)) s += v\n"
+    "local t = {a = 1.5, b = \"s\", c = null, d = true}\n"
+    "try { throw 3 } catch (e) { s += e }\n"
+    "return P(s).twice() + t.a\n";
+
+class bytecode_test : public vm_test {
+protected:
+    // Compiles `program`, writes it, and returns the file's bytes.
+    std::string saved() {
+        EXPECT_EQ(engine::compile(v, program, std::strlen(program), "prog.nut", false), status::ok);
+        EXPECT_EQ(engine::write_closure(v, -1, path.c_str()), status::ok);
+        engine::pop(v, 1);
+        return slurp(path);
+    }
+    // Loads and runs path; the result as text.
+    status load_and_run(std::string* text) {
+        int base = engine::top(v);
+        status st = engine::load_file(v, path.c_str(), false);
+        if (st == status::ok) {
+            engine::push_root(v);
+            st = engine::call(v, 1, true, false);
+            if (st == status::ok && engine::to_string(v, -1) == status::ok) {
+                const char* s = nullptr;
+                engine::get_string(v, -1, &s);
+                *text = s;
+            }
+        }
+        engine::set_top(v, base);
+        return st;
+    }
+    void TearDown() override {
+        std::remove(path.c_str());
+        vm_test::TearDown();
+    }
+    std::string path = scratch("engine_api_prog.cnut");
+};
+
+TEST_F(bytecode_test, a_saved_closure_loads_and_runs_the_same) {
+    saved();
+    std::string text;
+    ASSERT_EQ(load_and_run(&text), status::ok) << engine::last_error(v);
+    EXPECT_EQ(text, "19.5");
+}
+
+TEST_F(bytecode_test, every_truncation_is_refused) {
+    std::string data = saved();
+    for (size_t n = 4; n < data.size(); n++) {  // shorter ones are not bytecode
+        spit(path, data.substr(0, n));
+        std::string text;
+        EXPECT_NE(load_and_run(&text), status::ok) << "length " << n;
+    }
+}
+
+TEST_F(bytecode_test, tampered_bytes_never_crash) {
+    std::string data = saved();
+    // a damaged jump may make an endless loop: each run gets 100 ms
+    std::atomic<bool> stop{false};
+    engine::set_interrupt(v, &stop);
+    engine::set_memory_limit(v, 8u << 20);
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    int generation = 0;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(m);
+        while (!done) {
+            int seen = generation;
+            if (!cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return done || generation != seen; }))
+                stop.store(true);
+        }
+    });
+    // every byte, flipped in a few ways: refused, or a program that runs or fails
+    for (size_t i = 4; i < data.size(); i++) {
+        for (unsigned char x : {0x01, 0x80, 0xFF}) {
+            std::string bad = data;
+            bad[i] = static_cast<char>(bad[i] ^ x);
+            spit(path, bad);
+            std::string text;
+            load_and_run(&text);
+            std::lock_guard<std::mutex> lock(m);
+            stop.store(false);
+            generation++;
+            cv.notify_all();
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+        cv.notify_all();
+    }
+    watchdog.join();
+    engine::set_interrupt(v, nullptr);
+    spit(path, "ACBC");
+    std::string text;
+    EXPECT_EQ(load_and_run(&text), status::runtime);
+    EXPECT_STREQ(engine::last_error(v), "truncated bytecode");
+}
+
+TEST_F(bytecode_test, closures_with_outer_variables_are_not_written) {
+    ASSERT_EQ(run("local n = 1; ::f <- function() { return n }"), status::ok);
+    engine::push_root(v);
+    engine::push_string(v, "f");
+    ASSERT_EQ(engine::get(v, -2), status::ok);
+    EXPECT_EQ(engine::write_closure(v, -1, path.c_str()), status::runtime);
+}
+
+}  // namespace
+}  // namespace engine_test
