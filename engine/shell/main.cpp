@@ -140,6 +140,10 @@ int main(int argc, char** argv) {
     if (status >= 0) return status;
 
     engine::vm* v = engine::open(1024);
+    if (v == nullptr) {
+        std::fputs("romulet-script: not enough memory\n", stderr);
+        return exit_runtime_error;
+    }
     engine::set_print(v, print_out, print_err);
     engine::install_error_handlers(v);
     engine::register_io(v);
