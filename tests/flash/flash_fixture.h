@@ -25,8 +25,8 @@ struct flash_log {
 // A reader without hardware. Each bus holds a flash array (CPU: $8000-$FFFF
 // as `prg`, PPU: $0000-$1FFF as `chr`) that flash_program writes a 256-byte
 // block into; reads return the arrays. Every call is recorded in `events`:
-//   "sleep <ms>" (through sleep()), "status <c> <p>", "config cpu 9555 8aaa 8000 1 0",
-//   "erase cpu 8aaa", "program cpu 8000", "read cpu 8000 0100", "write cpu 8000 01"
+//   "sleep <ms>" (through sleep()), "status <c> <p>", "config cpu 8000 aaaa 9555 1 0",
+//   "erase cpu aaaa", "program cpu 8000", "read cpu 8000 0100", "write cpu 8000 01"
 // `busy` holds the answers of the next status reads (then idle).
 struct flash_fake {
     std::vector<uint8_t> prg = std::vector<uint8_t>(0x8000, 0xFF);
