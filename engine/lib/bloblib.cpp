@@ -12,8 +12,10 @@
 
 namespace engine::stdlib {
 
-// Blob indexes and lengths are script integers.
-constexpr size_t max_blob_size = INT32_MAX;
+// The largest blob. Blob bytes are host memory, outside the VM's memory
+// limit, so one script could otherwise take gigabytes; 256 MiB is far above
+// any cartridge image and any buffer a script needs.
+constexpr size_t max_blob_size = size_t{256} << 20;
 
 blob_stream::blob_stream(size_t size) {
     if (size > 0 && reserve(size)) {

@@ -22,6 +22,9 @@ show(error_of(@() b[-1]));                          // expect: index out of rang
 show(error_of(function() { b[4] = 1; }));           // expect: index out of range
 show(error_of(@() b.nosuch));                       // expect: the index 'nosuch' does not exist
 show(error_of(@() blob(-1)));                       // expect: negative size
+// Blobs are capped at 256 MiB.
+show(error_of(@() blob(256 * 1024 * 1024 + 1)));    // expect: not enough memory
+show(error_of(@() blob(1).resize(256 * 1024 * 1024 + 1)));  // expect: not enough memory
 
 // foreach visits every byte with its index.
 local seen = "";
