@@ -19,7 +19,9 @@ constexpr size_t max_backtrack = 1 << 20;
 // Instructions of a compiled pattern (counted repetitions copy their body).
 constexpr size_t max_program = 200000;
 
-bool is_word(unsigned char c) { return std::isalnum(c) || c == '_'; }
+// Word bytes for \w and \b: letters and digits (no underscore, as the
+// Squirrel regexp documents \w).
+bool is_word(unsigned char c) { return std::isalnum(c) != 0; }
 
 struct parse_error {
     const char* message;

@@ -8,7 +8,7 @@
 //   x*? x+? x?? x{n,m}?  the same, as few as possible
 //   a|b        alternatives, leftmost first
 //   (x)        a capture; (?:x) a group that does not capture
-//   \d \D digits   \w \W word bytes (alphanumerics and '_')   \s \S spaces
+//   \d \D digits   \w \W letters and digits   \s \S spaces
 //   \x \X hex digits   \a \A letters   \l lowercase   \u uppercase
 //   \c \C control bytes   \p \P punctuation
 //   \t \n \r \f \v  the control characters; \ before any other byte quotes it

@@ -53,7 +53,7 @@ local cases = [
     [@"(a*)*b", "aab", "'aab',''"],
     [@"\d+", "ab 1234 x", "'1234'"],
     [@"\D+", "12ab34", "'ab'"],
-    [@"\w+", "  hi_there9 !", "'hi_there9'"],
+    [@"\w+", "  there9_x !", "'there9'"],
     [@"\W+", "ab, cd", "', '"],
     [@"\s+", "a \t\nb", "' \t\n'"],
     [@"\S+", "  ab  ", "'ab'"],
@@ -63,6 +63,7 @@ local cases = [
     [@"\u+", "abCDe", "'CD'"],
     [@"\p+", "ab.,!cd", "'.,!'"],
     [@"\bfoo\b", "afoo foo", "'foo'"],
+    [@"\bx", "_x", "'x'"],
     [@"\Boo", "oo foo", "'oo'"],
     [@"a\.b", "axb a.b", "'a.b'"],
     [@"\(\)", "f()", "'()'"],
@@ -77,7 +78,7 @@ foreach (c in cases) {
         wrong++;
     }
 }
-show(wrong + " of " + cases.len() + " wrong");  // expect: 0 of 52 wrong
+show(wrong + " of " + cases.len() + " wrong");  // expect: 0 of 53 wrong
 
 // search gives the first match at or after the start, as {begin, end}.
 local digits = regexp(@"\d+");
