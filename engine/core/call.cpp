@@ -127,6 +127,17 @@ void report_error(vm* v) {
     g->in_handler = false;
 }
 
+void call_debug_hook(vm* v, int event, const proto_obj* p, int line) {
+    shared_state* g = v->g;
+    if (g->debug_hook.is_null() || g->in_hook) return;
+    g->in_hook = true;
+    value a[4] = {value::make_int(event), p->source != nullptr ? value::make_obj(p->source) : value(),
+                  value::make_int(line), p->name != nullptr ? value::make_obj(p->name) : value()};
+    status st = protect(v, false, [&] { call_function(v, g->debug_hook, value::make_obj(g->root), a, 4); });
+    g->in_hook = false;
+    if (st != status::ok) raise(v, v->error, st);
+}
+
 void unwind_to(vm* v, size_t frames, size_t traps, size_t top) {
     while (v->frames.size() > frames) {
         frame& f = v->frames.back();
@@ -239,6 +250,15 @@ call_kind precall(vm* v, value* fn, int argc, uint32_t flags) {
 }
 
 void call_value(vm* v, int argc) {
+    // script called back from C++ (metamethods, natives) nests on the C++
+    // stack: that depth is limited as well
+    shared_state* g = v->g;
+    if (g->native_depth >= native_depth_limit) raise_msg(v, "stack overflow");
+    struct depth_guard {
+        shared_state* g;
+        ~depth_guard() { g->native_depth--; }
+    } guard{g};
+    g->native_depth++;
     value* fn = v->top - argc - 1;
     size_t fn_index = static_cast<size_t>(fn - v->stack);
     switch (precall(v, fn, argc, frame_boundary)) {

@@ -43,6 +43,7 @@ public:
     int m_traps = 0;          // try blocks open
     int m_line = 1;           // line stamped on emitted instructions
     int m_last_target = -1;   // last instruction index a jump lands on
+    int m_hook_line = -1;     // line of the last op_line
     std::unordered_map<std::string, int> m_string_consts;
 
     int here() const { return static_cast<int>(m_proto->code.size()); }

@@ -1,8 +1,9 @@
 // Compiled scripts: the Acorn bytecode file format.
 //
-//   file    -> magic "ACBC" version:u16 intsize:u8 floatsize:u8 proto "DONE"
+//   file    -> magic FA "ACB" version:u16 intsize:u8 floatsize:u8 proto "DONE"
+//              crc:u32 (CRC-32 of everything before it)
 //   proto   -> source:str name:str line:i32 params:u16 defaults:u16
-//              max_stack:u16 varargs:u8 generator:u8
+//              max_stack:u16 varargs:u8 generator:u8 debug:u8
 //              n:u32 code:u32[n] lines:i32[n]
 //              n:u32 constant[n]   constant -> tag:u8 payload
 //              n:u32 local[n]      local -> name:str start:u32 end:u32 slot:u32
@@ -22,7 +23,9 @@
 namespace engine::core {
 namespace {
 
-const unsigned char magic[4] = {'A', 'C', 'B', 'C'};
+// The first byte is no source character, so a file cut inside the magic
+// number does not compile as a script either.
+const unsigned char magic[4] = {0xFA, 'A', 'C', 'B'};
 const unsigned char trailer[4] = {'D', 'O', 'N', 'E'};
 constexpr uint16_t format_version = 1;
 constexpr uint32_t no_string = 0xFFFFFFFFu;
@@ -62,6 +65,7 @@ bool writer::proto(const proto_obj* p) {
     u16(p->max_stack);
     u8(p->varargs);
     u8(p->generator);
+    u8(p->debug);
     u32(static_cast<uint32_t>(p->code.size()));
     for (uint32_t c : p->code) u32(c);
     for (int32_t l : p->lines) u32(static_cast<uint32_t>(l));
@@ -280,7 +284,8 @@ void verify(const proto_obj* p) {
         case op_incl:
         case op_pincl: local(arg_a8(ins)); flow(next, h + 1); break;
         case op_addl: local(arg_a8(ins)); flow(next, h); break;
-        case op_closeupv: flow(next, h); break;
+        case op_closeupv:
+        case op_line: flow(next, h); break;
         default: {
             int effect = op_effect[op];
             if (effect == 99) bad("bad instruction in bytecode");
@@ -324,7 +329,8 @@ proto_obj* reader::proto(int depth) {
     p->max_stack = u16();
     p->varargs = u8();
     p->generator = u8();
-    if (p->params < 1 || p->defaults >= p->params || p->varargs > 1 || p->generator > 1 ||
+    p->debug = u8();
+    if (p->params < 1 || p->defaults >= p->params || p->varargs > 1 || p->generator > 1 || p->debug > 1 ||
         p->max_stack > 60000 || p->max_stack < p->params + p->varargs + 1)
         bad("bad function header in bytecode");
     uint32_t n = count(8);
@@ -379,6 +385,15 @@ proto_obj* reader::proto(int depth) {
     return p;
 }
 
+uint32_t crc32(const unsigned char* p, size_t n) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; i++) {
+        c ^= p[i];
+        for (int k = 0; k < 8; k++) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+}
+
 }  // namespace
 
 bool is_bytecode(const unsigned char* data, size_t len) { return len >= 4 && std::memcmp(data, magic, 4) == 0; }
@@ -392,12 +407,18 @@ bool write_bytecode(vm*, proto_obj* p, std::string& out) {
     w.u8(sizeof(real));
     if (!w.proto(p)) return false;
     out.append(reinterpret_cast<const char*>(trailer), 4);
+    w.u32(crc32(reinterpret_cast<const unsigned char*>(out.data()), out.size()));
     return true;
 }
 
 proto_obj* read_bytecode(vm* v, const unsigned char* data, size_t len, std::string& err) {
-    reader r(v, data, len);
     try {
+        if (len < 8) bad("truncated bytecode");
+        const unsigned char* end = data + len - 4;
+        uint32_t stored = static_cast<uint32_t>(end[0]) | static_cast<uint32_t>(end[1]) << 8 |
+                          static_cast<uint32_t>(end[2]) << 16 | static_cast<uint32_t>(end[3]) << 24;
+        if (crc32(data, len - 4) != stored) bad("damaged bytecode (checksum mismatch)");
+        reader r(v, data, len - 4);
         if (!r.at(magic, 4)) bad("not Acorn bytecode");
         if (r.u16() != format_version) bad("unsupported bytecode version");
         if (r.u8() != sizeof(integer) || r.u8() != sizeof(real)) bad("bytecode for another number size");

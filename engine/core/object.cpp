@@ -78,6 +78,7 @@ proto_obj* proto_new(vm* v) {
     p->max_stack = 0;
     p->varargs = 0;
     p->generator = 0;
+    p->debug = 0;
     p->accounted = 0;
     gc_link(v->g, p, vt::proto);
     return p;

@@ -101,7 +101,8 @@ namespace engine::core {
     X(jgt, -2)        /* a b: pc += sA unless a > b */                        \
     X(jge, -2)        /* a b: pc += sA unless a >= b */                       \
     X(jeq, -2)        /* a b: pc += sA unless a == b */                       \
-    X(jne, -2)        /* a b: pc += sA unless a != b */
+    X(jne, -2)        /* a b: pc += sA unless a != b */                       \
+    X(line, 0)        /* line A begins: the debug hook's line event */
 
 enum opcode : uint8_t {
 #define ACORN_OP_ENUM(name, effect) op_##name,

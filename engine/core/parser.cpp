@@ -185,6 +185,7 @@ proto_obj* parser::parse_chunk() {
     p->name = intern("main");
     p->varargs = 1;
     p->params = 1;
+    p->debug = m_vm->g->debug_info;
     func_state fs(m_vm, nullptr, p);
     m_fs = &fs;
     fs.adjust(1);
@@ -240,6 +241,11 @@ void parser::statement_list(int terminator) {
 // statement -> one of the forms below, or an expression
 void parser::statement() {
     nesting_guard guard(m_nesting, m_tok.line);
+    if (m_fs->m_proto->debug && m_tok.line != m_fs->m_hook_line) {
+        m_fs->m_hook_line = m_tok.line;
+        m_fs->m_line = m_tok.line;
+        m_fs->emit(op_line, m_tok.line);
+    }
     switch (m_tok.type) {
     case ';': advance(); break;
     case '{': block(); break;
@@ -1213,6 +1219,7 @@ void parser::function_literal(string_obj* name, bool lambda) {
     p->params = static_cast<uint16_t>(params.size() + 1);
     p->defaults = static_cast<uint16_t>(defaults);
     p->varargs = varargs;
+    p->debug = parent->m_proto->debug;
     parent->m_proto->protos.push_back(p);
     int index = static_cast<int>(parent->m_proto->protos.size() - 1);
     {

@@ -142,6 +142,7 @@ struct proto_obj : gc_object {
     uint16_t max_stack;  // slots above the base the frame may use
     uint8_t varargs;     // extra arguments land in `vargv`
     uint8_t generator;   // contains yield: a call makes a generator
+    uint8_t debug;       // compiled with debug info: calls the debug hook
     size_t accounted;    // bytes charged to the VM for it
 };
 

@@ -60,6 +60,7 @@ bool foreach_step(vm* v, value* slots) {
         if (i < 0 || static_cast<uint32_t>(i) >= c.a->size) return false;
         slots[2] = value::make_int(i);
         slots[3] = c.a->data[i];
+        if (slots[3].type == vt::weakref) slots[3] = slots[3].w->target;
         it = value::make_int(i + 1);
         return true;
     case vt::table: {
@@ -67,6 +68,7 @@ bool foreach_step(vm* v, value* slots) {
         if (n < 0) return false;
         slots[2] = c.t->nodes[n].key;
         slots[3] = c.t->nodes[n].val;
+        if (slots[3].type == vt::weakref) slots[3] = slots[3].w->target;
         it = value::make_int(n + 1);
         return true;
     }
@@ -188,6 +190,9 @@ void run(vm* v) {
     value* sp;
     const value* k;
     RELOAD();
+    if (cl->proto->debug && fr->pc == cl->proto->code.data() && !g->debug_hook.is_null() && !g->in_hook &&
+        (fr->flags & frame_boundary))
+        SLOW(call_debug_hook(v, 'c', cl->proto, cl->proto->line));
     for (;;) {
         uint32_t ins = *pc++;
         switch (op_of(ins)) {
@@ -431,11 +436,20 @@ void run(vm* v) {
                 return;
             }
             RELOAD();
+            if (r == call_kind::frame && cl->proto->debug && !g->debug_hook.is_null() && !g->in_hook)
+                SLOW(call_debug_hook(v, 'c', cl->proto, cl->proto->line));
             break;
         }
         case op_return_:
         case op_returnnull: {
             value r = op_of(ins) == op_return_ ? sp[-1] : value();
+            if (cl->proto->debug && !g->debug_hook.is_null() && !g->in_hook) {
+                SAVE();
+                *v->top++ = r;  // kept alive while the hook runs
+                call_debug_hook(v, 'r', cl->proto, frame_line(*fr));
+                RELOAD();
+                sp--;
+            }
             uint32_t flags = fr->flags;
             if (v->open_upvals != nullptr && v->open_upvals->where >= base) close_upvals(v, base);
             while (!v->traps.empty() && v->traps.back().frame >= v->frames.size() - 1) v->traps.pop_back();
@@ -968,6 +982,9 @@ void run(vm* v) {
             if (!r) pc += arg_sa(ins);
             break;
         }
+        case op_line:
+            if (!g->debug_hook.is_null() && !g->in_hook) SLOW(call_debug_hook(v, 'l', cl->proto, static_cast<int>(arg_a(ins))));
+            break;
         default:
             SAVE();
             raise_msg(v, "bad instruction");

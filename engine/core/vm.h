@@ -93,7 +93,8 @@ struct shared_state {
     const std::atomic<bool>* interrupt = nullptr;
     int call_depth_limit = 10000;
     int native_depth = 0;
-    bool debug_info = true;
+    bool debug_info = false;
+    bool in_hook = false;
     vm* main = nullptr;
 };
 
@@ -237,6 +238,8 @@ void check_interrupt(vm* v);
 // completion and gives false.
 call_kind precall(vm* v, value* fn, int argc, uint32_t flags);
 void report_error(vm* v);  // runs the error handler for v->error
+// Calls the debug hook, if any, with an event ('c', 'r' or 'l') for frame f.
+void call_debug_hook(vm* v, int event, const proto_obj* p, int line);
 
 // ---- thread.cpp: script threads
 // Starts the idle thread t: its function is called with the argc values on

@@ -28,6 +28,18 @@ void spit(const std::string& path, const std::string& data) {
     f << data;
 }
 
+// The trailing CRC-32 of a bytecode file, recomputed after a change so that
+// the change reaches the loader's checks behind the checksum.
+void fix_checksum(std::string& data) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i + 4 < data.size(); i++) {
+        c ^= static_cast<unsigned char>(data[i]);
+        for (int k = 0; k < 8; k++) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    c = ~c;
+    for (int k = 0; k < 4; k++) data[data.size() - 4 + k] = static_cast<char>(c >> (8 * k));
+}
+
 const char* const program =
     "class P { x = 1; constructor(v) { x = v } function twice() { return x * 2 } }\n"
     "function gen(n) { for (local i = 0; i < n; i++) yield i }\n"
@@ -84,7 +96,18 @@ TEST_F(bytecode_test, every_truncation_is_refused) {
     }
 }
 
-TEST_F(bytecode_test, tampered_bytes_never_crash) {
+TEST_F(bytecode_test, a_changed_byte_is_refused_by_the_checksum) {
+    std::string data = saved();
+    for (size_t i = 0; i < data.size(); i += 7) {
+        std::string bad = data;
+        bad[i] = static_cast<char>(bad[i] ^ 0x10);
+        spit(path, bad);
+        std::string text;
+        EXPECT_NE(load_and_run(&text), status::ok) << "byte " << i;
+    }
+}
+
+TEST_F(bytecode_test, tampered_bytes_behind_a_valid_checksum_never_crash) {
     std::string data = saved();
     // a damaged jump may make an endless loop: each run gets 100 ms
     std::atomic<bool> stop{false};
@@ -103,10 +126,11 @@ TEST_F(bytecode_test, tampered_bytes_never_crash) {
         }
     });
     // every byte, flipped in a few ways: refused, or a program that runs or fails
-    for (size_t i = 4; i < data.size(); i++) {
+    for (size_t i = 4; i + 4 < data.size(); i++) {
         for (unsigned char x : {0x01, 0x80, 0xFF}) {
             std::string bad = data;
             bad[i] = static_cast<char>(bad[i] ^ x);
+            fix_checksum(bad);
             spit(path, bad);
             std::string text;
             load_and_run(&text);
@@ -123,7 +147,7 @@ TEST_F(bytecode_test, tampered_bytes_never_crash) {
     }
     watchdog.join();
     engine::set_interrupt(v, nullptr);
-    spit(path, "ACBC");
+    spit(path, "\xFA" "ACB");
     std::string text;
     EXPECT_EQ(load_and_run(&text), status::runtime);
     EXPECT_STREQ(engine::last_error(v), "truncated bytecode");
