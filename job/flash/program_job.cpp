@@ -194,6 +194,7 @@ job_outcome program_job_run(program_config& job)
     {
         program_context checking(job, &cancel_reader);
         script_instance pass = pass_open(job, program_checking_natives);
+        checking.main = pass.get();
         if (!core_call(pass.get(), checking, "testrun"))
             return stopped(job_outcome::stopped_before_writing);
     }
@@ -208,6 +209,7 @@ job_outcome program_job_run(program_config& job)
     bool ran = false;
     {
         script_instance pass = pass_open(job, program_writing_natives);
+        writing.main = pass.get();
         ran = core_call(pass.get(), writing, "program");
     }
     reader.close();

@@ -307,6 +307,9 @@ int write_program(engine::vm* v, side_index s)
         int32_t args[2];
         if (int r = script_args_int(v, 2, args); r < 0)
             return r;
+        // Suspending the instance itself would end the whole pass quietly.
+        if (v == c->main)
+            return script_raise(v, "program requests must come from a script thread");
         // The program pass may take another road than its checking pass did;
         // a request outside the windows would program what no check saw.
         if (int r = request_check(v, c->job, s, args[0], args[1]); r < 0)
@@ -385,7 +388,7 @@ enum class step_result { go_on, stop };
 
 // One tick of one ready side: one unit of its request, or, when the request
 // is used up, its compare and the resume of its thread.
-step_result program_step(engine::vm* v, program_context& c, side_index s, engine::vm* thread, bool* active)
+step_result program_step(program_context& c, side_index s, engine::vm* thread, bool* active)
 {
     flash_memory& m = memory_of(c, s);
     if (m.remaining > 0) {
@@ -419,7 +422,6 @@ step_result program_step(engine::vm* v, program_context& c, side_index s, engine
     if (!script_thread_resume(thread))
         c.thread_failed = true;
     *active = script_thread_state_of(thread) != script_thread_state::finished;
-    (void)v;
     return step_result::go_on;
 }
 
@@ -438,7 +440,7 @@ int scheduler_run(engine::vm* v, program_context& c, engine::vm* threads[2])
         for (int s = 0; s < 2; ++s) {
             if (!active[s] || busy[s] != 0)
                 continue;
-            if (program_step(v, c, static_cast<side_index>(s), threads[s], &active[s]) == step_result::stop)
+            if (program_step(c, static_cast<side_index>(s), threads[s], &active[s]) == step_result::stop)
                 return 0;
             // A native of a resumed thread may have held a reader failure.
             if (script_holds_exception(v))

@@ -19,6 +19,8 @@ struct program_context {
     program_config& job;
     // The reader table behind job.handle (the cancel wrapper in a job).
     const reader_driver* reader;
+    // The pass's instance: program requests must come from its threads.
+    engine::vm* main = nullptr;
 
     // Per side (0 program flash, 1 character flash), program pass only.
     struct side_record {

@@ -3,6 +3,8 @@
 // without compare) and its dump gives back the same bytes; a stuck bit fails
 // the compare; an image that is not a power of two wraps its offsets; a
 // reader failure or a cancel leaves nothing open.
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -68,9 +70,11 @@ void sim_sleep(int ms)
 class flash_cartridge : public flash_test {
 protected:
     // A blank flash cartridge of the case's board and chips.
-    std::unique_ptr<sim_session> blank(const board_case& c, double time_scale = 0)
+    std::unique_ptr<sim_session> blank(const board_case& c, double time_scale = 0,
+                                       const std::vector<uint8_t>& old_prg = {})
     {
         sim_cartridge_spec spec;
+        spec.prg = old_prg;
         spec.mapper = c.mapper;
         spec.variant = c.variant;
         spec.mirroring = c.mirroring;
@@ -157,5 +161,166 @@ TEST_P(every_flash_board, programs_and_dumps_back_the_same_bytes)
 
 INSTANTIATE_TEST_SUITE_P(sim, every_flash_board, ::testing::ValuesIn(boards),
                          [](const auto& info) { return std::string(info.param.name); });
+
+const board_case nrom_sst = {"nrom", "nrom.af", 0, "", "SST39SF010A", "Am29F040B", 0x8000, 0x2000, 1};
+const board_case uxrom_amd = {"uxrom", "uxrom.af", 2, "", "Am29F040B", "", 0x20000, 0, 1};
+
+struct compare_failure_case {
+    const char* name;
+    board_case board;
+    uint32_t stuck_offset;  // a program flash bit that never programs (or none)
+    const char* message;
+};
+
+// A chip with a stuck bit, and a chip whose command cycles the board cannot
+// reach (it decodes A14-A0 and one 16 KiB window shows only one A14 level):
+// the compare finds both, the log keeps its message and the job reports a
+// failed program pass, so the fronts sound the failure.
+TEST_F(flash_cartridge, a_compare_failure_is_reported_as_failed_writing)
+{
+    board_case wrong_chip = uxrom_amd;
+    wrong_chip.prg_chip = "SST39SF040";
+    const compare_failure_case cases[] = {
+        {"stuck bit", nrom_sst, 0x1234, "Program Flash memory compare failed, offset 0x004000\n"},
+        {"chip the board cannot unlock", wrong_chip, 0xFFFFFFFF,
+         "Program Flash memory compare failed, offset 0x004000\n"},
+    };
+    for (const compare_failure_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> prg = pattern_bytes(c.board.prg, 3);
+        prg[c.stuck_offset % prg.size()] |= 0x01;
+        std::unique_ptr<sim_session> s = blank(c.board);
+        ASSERT_TRUE(s);
+        if (c.stuck_offset != 0xFFFFFFFF)
+            s->board().prg().chip()->stick_bits(c.stuck_offset, 0x01, 0x00);
+        m_log.text.clear();
+        program_config job = sim_job(c.board, prg, pattern_bytes(c.board.chr, 4), true);
+        job_result r = program_run(job);
+        EXPECT_EQ(r.outcome, job_outcome::writing_failed);
+        EXPECT_EQ(job_outcome_sound(r.outcome), job_sound::failure);
+        EXPECT_EQ(m_log.text, c.message);
+        EXPECT_EQ(s->bus().open_handles(), 0);
+    }
+}
+
+// 48 KiB is not a power of two: ten whole copies fill the top 480 KiB of
+// the chip, the image offset running 0 to 0xBFFF and wrapping to 0 each
+// time, and the compare of every request holds.
+TEST_F(flash_cartridge, a_48k_program_image_wraps_its_offsets)
+{
+    const std::vector<uint8_t> prg = pattern_bytes(0xC000, 5);
+    std::unique_ptr<sim_session> s = blank(uxrom_amd);
+    ASSERT_TRUE(s);
+    program_config job = sim_job(uxrom_amd, prg, {}, true);
+    job_result r = program_run(job);
+    ASSERT_EQ(r.outcome, job_outcome::completed) << m_log.text;
+    EXPECT_EQ(job.cpu.planned, 10 * 0xC000);
+    EXPECT_EQ(job.cpu.done, 10 * 0xC000);
+    EXPECT_EQ(job.cpu.image_offset, 0);
+    const std::vector<uint8_t>& chip = s->board().prg().chip()->array();
+    ASSERT_EQ(chip.size(), 0x80000u);
+    EXPECT_TRUE(std::all_of(chip.begin(), chip.begin() + 0x8000, [](uint8_t b) { return b == 0xFF; }));
+    for (size_t copy = 0; copy < 10; ++copy)
+        EXPECT_TRUE(std::equal(prg.begin(), prg.end(), chip.begin() + static_cast<long>(0x8000 + copy * 0xC000)))
+            << "copy " << copy;
+}
+
+struct placement_case {
+    const char* name;
+    int mode;
+    size_t first_copy;  // chip offset of the first copy
+    int copies;
+    bool erased;
+};
+
+// A 128 KiB image in the 512 KiB the board reaches.
+TEST_F(flash_cartridge, placement_modes)
+{
+    const placement_case cases[] = {
+        {"full", 3, 0x00000, 4, true},
+        {"top", 1, 0x60000, 1, true},
+        {"bottom", 2, 0x00000, 1, true},
+        {"empty", 0, 0, 0, false},
+    };
+    const std::vector<uint8_t> prg = pattern_bytes(0x20000, 6);
+    const std::vector<uint8_t> old = pattern_bytes(0x80000, 7);
+    for (const placement_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<sim_session> s = blank(uxrom_amd, 0, old);
+        ASSERT_TRUE(s);
+        program_config job = sim_job(uxrom_amd, prg, {}, true);
+        job.cpu.mode = c.mode;
+        ASSERT_EQ(program_run(job).outcome, job_outcome::completed) << m_log.text;
+        std::vector<uint8_t> want = c.erased ? std::vector<uint8_t>(0x80000, 0xFF) : old;
+        for (int i = 0; i < c.copies; ++i)
+            std::copy(prg.begin(), prg.end(), want.begin() + static_cast<long>(c.first_copy + i * prg.size()));
+        EXPECT_TRUE(s->board().prg().chip()->array() == want);
+    }
+}
+
+struct refusal_case {
+    const char* name;
+    board_case board;
+    int image_mapper;
+    size_t prg, chr;
+    const char* log;
+};
+
+// Faults the core script finds in its checking pass: nothing is erased.
+TEST_F(flash_cartridge, the_core_script_refuses_images_the_board_cannot_take)
+{
+    const refusal_case cases[] = {
+        {"another mapper", nrom_sst, 2, 0x8000, 0x2000, "the image is for mapper 2, "},
+        {"larger than the board reaches", nrom_sst, 0, 0x10000, 0x2000,
+         "Program Flash: the image's 0x010000 bytes do not fit the 0x008000 bytes the board reaches"},
+        {"character ROM for character RAM", uxrom_amd, 2, 0x20000, 0x2000,
+         "has character RAM: the image's 0x002000 bytes of character ROM have no flash"},
+    };
+    for (const refusal_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<sim_session> s = blank(c.board);
+        ASSERT_TRUE(s);
+        m_log.text.clear();
+        board_case as_image = c.board;
+        as_image.mapper = c.image_mapper;
+        program_config job = sim_job(as_image, pattern_bytes(c.prg, 8), pattern_bytes(c.chr, 9), true);
+        job.script_file = scripts_dir() + "/" + c.board.script;
+        EXPECT_EQ(program_run(job).outcome, job_outcome::stopped_before_writing);
+        EXPECT_NE(m_log.text.find(c.log), std::string::npos) << m_log.text;
+        EXPECT_FALSE(s->board().prg().chip()->modified());
+    }
+}
+
+// The reader going away in the middle of programming, and the user
+// stopping the job: either way the reader is closed and nothing is left.
+TEST_F(flash_cartridge, a_lost_reader_or_a_cancel_mid_programming)
+{
+    const std::vector<uint8_t> prg = pattern_bytes(0x20000, 10);
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancel" : "reader lost");
+        std::unique_ptr<sim_session> s = blank(uxrom_amd);
+        ASSERT_TRUE(s);
+        m_log.text.clear();
+        program_config job = sim_job(uxrom_amd, prg, {}, false);
+        int sleeps = 0;
+        std::shared_ptr<std::atomic<bool>> flag = job.cancel;
+        job.sleep = [&sleeps, flag, cancel](int ms) {
+            sim_sleep(ms);
+            if (cancel && ++sleeps == 100)
+                flag->store(true);
+        };
+        if (!cancel)
+            s->bus().fail_vendor_transfer(300, sim_fault::lose_device);
+        job_result r = program_run(job);
+        EXPECT_EQ(r.outcome, cancel ? job_outcome::cancelled : job_outcome::reader_failed) << m_log.text;
+        EXPECT_EQ(s->bus().open_handles(), 0);
+        EXPECT_EQ(job.handle, nullptr);
+        EXPECT_FALSE(reader_stop_requested());
+        if (cancel)
+            EXPECT_EQ(m_log.text, "cancelled\n");
+        else
+            EXPECT_FALSE(r.failure.empty());
+    }
+}
 
 }  // namespace
