@@ -1,0 +1,164 @@
+// boards and lookup: what is in the scripts folder, and what an NES image
+// file holds.
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "commands.h"
+#include "console.h"
+#include "image/cartridge_database.h"
+#include "image/nes_image.h"
+
+namespace fs = std::filesystem;
+
+int command_boards(command_context& c, const command_args& args)
+{
+    const std::vector<option_spec> specs = {
+        {"scripts", 0, "DIR", "the folder to list (default: here, else beside romulet-cli)"},
+    };
+    const std::string usage =
+        "Usage: romulet-cli boards [--scripts DIR]\n"
+        "\n"
+        "Lists the board scripts of the scripts folder with the jobs each serves:\n"
+        "*.ad dump; *.ae dump and work RAM; *.af dump and flash; *.ag all three.\n"
+        "\n"
+        "Options:\n";
+    parsed_args a;
+    int status = 0;
+    if (!command_parse(c, args, specs, usage, &a, &status))
+        return status;
+    if (!a.positional.empty())
+        return c.fail(exit_usage, "unexpected argument '" + a.positional[0] + "'");
+    std::string error;
+    std::string folder = scripts_folder(c, a, "dumpcore.nut", &error);
+    if (folder.empty())
+        return c.fail(exit_usage, error);
+
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        board_kind kind;
+        std::error_code fec;
+        if (name.empty() || name[0] == '.' || !it->is_regular_file(fec) || !board_kind_of(name, &kind))
+            continue;
+        names.push_back(name);
+    }
+    if (ec)
+        return c.fail(exit_usage, "cannot list " + folder + ": " + ec.message());
+    if (names.empty())
+        return c.fail(exit_usage, "no board scripts (*.ad *.ae *.af *.ag) in " + folder);
+    // Character codes order, as the pages list them: upper case first.
+    std::sort(names.begin(), names.end());
+    size_t width = 0;
+    for (const std::string& n : names)
+        width = std::max(width, n.size());
+    message_sink log = c.out->log();
+    for (const std::string& n : names) {
+        board_kind kind;
+        board_kind_of(n, &kind);
+        std::string line = n + std::string(width - n.size() + 2, ' ') + board_kind_text(kind) + "\n";
+        log.print(log.object, "%s", line.c_str());
+    }
+    return exit_ok;
+}
+
+namespace {
+
+// A sink that keeps the messages, for a one-line error.
+void keep_vprint(void* object, const char* format, va_list args)
+{
+    *static_cast<std::string*>(object) += vformat_text(format, args);
+}
+
+void keep_print(void* object, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    keep_vprint(object, format, args);
+    va_end(args);
+}
+
+std::string hex_size(int32_t size)
+{
+    return format_text("0x%06x", static_cast<unsigned>(size));
+}
+
+}  // namespace
+
+int command_lookup(command_context& c, const command_args& args)
+{
+    const std::vector<option_spec> specs = {
+        {"database", 0, "FILE", "the cartridge database (default \"NesCarts (2010-02-08).xml\")"},
+        {"scripts", 0, "DIR", "the scripts folder, where the database is looked for second"},
+    };
+    const std::string usage =
+        "Usage: romulet-cli lookup IMAGE.nes [--database FILE]\n"
+        "\n"
+        "Shows an NES image's header, the CRC-32 of its program and character ROM\n"
+        "(the key of the cartridge database, as a dump reports it), the CRC-32 of\n"
+        "the whole file, and the database's entry for it.\n"
+        "\n"
+        "Options:\n";
+    parsed_args a;
+    int status = 0;
+    if (!command_parse(c, args, specs, usage, &a, &status))
+        return status;
+    if (a.positional.empty())
+        return c.fail(exit_usage, "no image given (romulet-cli lookup IMAGE.nes)");
+    if (a.positional.size() > 1)
+        return c.fail(exit_usage, "unexpected argument '" + a.positional[1] + "'");
+    std::string error;
+    std::string path = input_file(c, a.positional[0], "image", &error);
+    if (path.empty())
+        return c.fail(exit_usage, error);
+    std::string scripts = scripts_folder(c, a, "dumpcore.nut", &error);
+    if (scripts.empty())
+        return c.fail(exit_usage, error);
+
+    size_t length = 0;
+    std::unique_ptr<uint8_t[]> bytes(file_load(path.c_str(), &length));
+    std::string messages;
+    message_sink keep{&messages, keep_print, keep_vprint};
+    romimage image{};
+    memory_image_init(&image.prg, memory_read);
+    memory_image_init(&image.chr, memory_read);
+    if (!bytes || !nes_image_parse(&keep, bytes.get(), length, &image)) {
+        while (!messages.empty() && messages.back() == '\n')
+            messages.pop_back();
+        return c.fail(exit_usage, a.positional[0] + ": not an NES image" + (messages.empty() ? "" : " (" + messages + ")"));
+    }
+    uint32_t crc = crc32(image.prg.data, static_cast<size_t>(image.prg.size));
+    if (image.chr.size != 0)
+        crc = crc32_update(crc, image.chr.data, static_cast<size_t>(image.chr.size));
+    bool battery = (bytes[6] & 0x02) != 0;
+
+    message_sink log = c.out->log();
+    auto line = [&](const std::string& key, const std::string& value) {
+        std::string text = key + std::string(key.size() < 15 ? 15 - key.size() : 1, ' ') + value + "\n";
+        log.print(log.object, "%s", text.c_str());
+    };
+    line("image", path);
+    line("mapper", std::to_string(image.mapper));
+    line("mirroring", image.mirroring ? "vertical" : "horizontal");
+    line("battery", battery ? "yes" : "no");
+    line("program ROM", hex_size(image.prg.size) + " bytes");
+    line("character ROM", image.chr.size ? hex_size(image.chr.size) + " bytes" : "none (character RAM)");
+    line("crc32", format_text("0x%08x", static_cast<unsigned>(crc)));
+    line("file crc32", format_text("0x%08x", static_cast<unsigned>(crc32(bytes.get(), length))));
+    romimage_free(&image);
+
+    std::string db_path = database_path(c, a, scripts);
+    cartridge_database database(db_path.c_str());
+    if (!database.build_index()) {
+        c.note("note: no cartridge database at " + db_path);
+        return exit_ok;
+    }
+    cartridge_entry entry;
+    if (database.find(crc, &entry))
+        database.print_cartridge(crc, &log);
+    else
+        log.print(log.object, "not in the cartridge database\n");
+    return exit_ok;
+}

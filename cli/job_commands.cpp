@@ -1,0 +1,261 @@
+// dump, ram-read and ram-write: fill a dump_config, run it through the job
+// runner that the window uses too, and turn its outcome into an exit status.
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "commands.h"
+#include "console.h"
+#include "image/cartridge_database.h"
+#include "interrupt.h"
+#include "job/job_runner.h"
+
+namespace {
+
+const option_spec force_option = {"force", 'f', nullptr, "replace an existing output file"};
+const option_spec no_progress_option = {"no-progress", 0, nullptr, "show no progress display"};
+
+std::vector<option_spec> with(std::vector<option_spec> a, const std::vector<option_spec>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+bool mapper_parse(const std::string& text, int32_t* out)
+{
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    long n = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || n < -1 || n > 255)
+        return false;
+    *out = static_cast<int32_t>(n);
+    return true;
+}
+
+// The outcome as the last line of a job, on standard error.
+int job_end(const command_context& c, const dump_config& job, const job_result& r)
+{
+    std::string backup = job.backup_file.empty() ? "" : "; the previous work RAM is in " + job.backup_file;
+    switch (r.outcome) {
+    case job_outcome::completed:
+        return exit_ok;
+    case job_outcome::stopped_before_writing:
+        return c.fail(exit_stopped, "stopped before the writing pass; the cartridge was not touched (see the log)");
+    case job_outcome::writing_failed:
+        return c.fail(exit_writing_failed, "the writing pass failed (see the log)" + backup);
+    case job_outcome::reader_failed: {
+        std::string text = r.failure;
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+            text.pop_back();
+        return c.fail(exit_reader_failed, "reader failure: " + (text.empty() ? "(no text)" : text) + backup);
+    }
+    case job_outcome::cancelled:
+        return c.fail(exit_cancelled, (job.mode == 2 ? std::string("cancelled") : "cancelled; nothing was written") +
+                                          backup);
+    }
+    return exit_writing_failed;
+}
+
+// Everything the three jobs share once their own options are read.
+struct job_setup {
+    std::string scripts;
+    std::string board;
+    reader_choice reader;
+};
+
+bool job_prepare(command_context& c, const parsed_args& a, job_setup* s, int* status)
+{
+    std::string error;
+    s->scripts = scripts_folder(c, a, "dumpcore.nut", &error);
+    if (s->scripts.empty()) {
+        *status = c.fail(exit_usage, error);
+        return false;
+    }
+    if (input_file(c, s->scripts + "/dumpcore.nut", "core script", &error).empty()) {
+        *status = c.fail(exit_usage, "no dumpcore.nut in " + s->scripts + " (use --scripts DIR)");
+        return false;
+    }
+    s->board = board_script(c, a, s->scripts, &error);
+    if (s->board.empty()) {
+        *status = c.fail(exit_usage, error);
+        return false;
+    }
+    return true;
+}
+
+int job_execute(command_context& c, dump_config& job, job_setup& s, const cartridge_database* database)
+{
+    job.script_file = s.board;
+    job.core_script = s.scripts + "/dumpcore.nut";
+    job.driver = s.reader.driver;
+    job.log = c.out->log();
+    job_result r;
+    {
+        interrupt_scope interrupt(job.cancel);
+        r = job_run(job, database);
+    }
+    c.out->finish();
+    std::string error;
+    if (!reader_finish(s.reader, &error)) {
+        job_end(c, job, r);
+        return c.fail(exit_reader_failed, "virtual cartridge: " + error);
+    }
+    return job_end(c, job, r);
+}
+
+}  // namespace
+
+const char exit_status_help[] =
+    "Exit status: 0 done; 1 usage or input error, nothing started; 2 stopped\n"
+    "before the writing pass, the cartridge was not touched; 3 the writing pass\n"
+    "failed; 4 reader failure; 130 cancelled (Ctrl-C).\n";
+
+int command_dump(command_context& c, const command_args& args)
+{
+    const std::vector<option_spec> specs = with(
+        {
+            {"board", 'b', "FILE", "the board script"},
+            {"output", 'o', "OUT.nes", "the NES image to write"},
+            {"mapper", 0, "N", "write mapper N (0-255) into the image instead of the board's"},
+            {"battery", 0, nullptr, "mark the image as having battery-backed RAM"},
+            {"cpu-increase", 0, "CHOICE", "program ROM size: x1, x2, x4 or auto (default auto)"},
+            {"ppu-increase", 0, "CHOICE", "character ROM size: x1, x2 or x4 (default x1)"},
+            {"database", 0, "FILE", "the cartridge database (default \"NesCarts (2010-02-08).xml\")"},
+            force_option,
+            no_progress_option,
+        },
+        reader_options);
+    const std::string usage = std::string(
+                                  "Usage: romulet-cli dump --board FILE -o OUT.nes [options]\n"
+                                  "\n"
+                                  "Dumps the cartridge's program and character ROM into an NES image, then\n"
+                                  "names the cartridge from the database by the CRC-32 of what was read.\n"
+                                  "The board script is checked first; the reader is opened only when it passes.\n"
+                                  "\n") +
+                              reader_help + "\n" + exit_status_help + "\nOptions:\n";
+    parsed_args a;
+    int status = 0;
+    if (!command_parse(c, args, specs, usage, &a, &status))
+        return status;
+    if (!a.positional.empty())
+        return c.fail(exit_usage, "unexpected argument '" + a.positional[0] + "'");
+    if (!a.has("output"))
+        return c.fail(exit_usage, "no output file given (-o OUT.nes)");
+
+    dump_config job;
+    job.mode = 0;
+    job.cpu.increase = 11;
+    job.ppu.increase = 1;
+    if (a.has("cpu-increase") && !increase_parse(a.value("cpu-increase"), true, &job.cpu.increase))
+        return c.fail(exit_usage, "--cpu-increase takes x1, x2, x4 or auto");
+    if (a.has("ppu-increase") && !increase_parse(a.value("ppu-increase"), false, &job.ppu.increase))
+        return c.fail(exit_usage, "--ppu-increase takes x1, x2 or x4");
+    if (a.has("mapper") && !mapper_parse(a.value("mapper"), &job.mapper))
+        return c.fail(exit_usage, "--mapper takes a number from 0 to 255");
+    job.battery = a.flag("battery");
+
+    job_setup s;
+    if (!job_prepare(c, a, &s, &status))
+        return status;
+    std::string error;
+    job.image_file = output_file(c, a.value("output"), a.flag("force"), &error);
+    if (job.image_file.empty())
+        return c.fail(exit_usage, error);
+    if (!reader_open(c, a, &s.reader, &error))
+        return c.fail(exit_usage, error);
+
+    std::string db_path = database_path(c, a, s.scripts);
+    auto database = std::make_unique<cartridge_database>(db_path.c_str());
+    if (!database->build_index())
+        c.note("note: no cartridge database at " + db_path + "; the cartridge will not be named");
+
+    job.cpu.progress = c.out->progress("program ROM");
+    job.ppu.progress = c.out->progress("character ROM");
+    int result = job_execute(c, job, s, database.get());
+    if (result == exit_ok && database->loaded()) {
+        cartridge_entry entry;
+        if (!database->find(job.crc, &entry))
+            job.log.print(job.log.object, "crc32 0x%08x is not in the cartridge database\n",
+                          static_cast<unsigned>(job.crc));
+    }
+    return result;
+}
+
+namespace {
+
+int workram_command(command_context& c, const command_args& args, int mode)
+{
+    bool read = mode == 1;
+    const std::vector<option_spec> specs = with(
+        read ? std::vector<option_spec>{{"board", 'b', "FILE", "the board script (.ae or .ag)"},
+                                        {"output", 'o', "OUT.sav", "the RAM image to write"},
+                                        {"increase", 0, "CHOICE", "work RAM size: x1, x2 or x4 (default x1)"},
+                                        force_option,
+                                        no_progress_option}
+             : std::vector<option_spec>{{"board", 'b', "FILE", "the board script (.ae or .ag)"},
+                                        {"increase", 0, "CHOICE", "work RAM size: x1, x2 or x4 (default x1)"},
+                                        no_progress_option},
+        reader_options);
+    const std::string usage =
+        std::string(read ? "Usage: romulet-cli ram-read --board FILE -o OUT.sav [options]\n"
+                           "\n"
+                           "Reads the cartridge's battery-backed work RAM into a RAM image.\n"
+                         : "Usage: romulet-cli ram-write --board FILE IN.sav [options]\n"
+                           "\n"
+                           "Writes a RAM image into the cartridge's battery-backed work RAM and verifies\n"
+                           "every block. What the cartridge held before is saved beside IN.sav first\n"
+                           "(IN.before-DATE-TIME.sav), so a save is never lost.\n") +
+        "\n" + reader_help + "\n" + exit_status_help + "\nOptions:\n";
+    parsed_args a;
+    int status = 0;
+    if (!command_parse(c, args, specs, usage, &a, &status))
+        return status;
+
+    dump_config job;
+    job.mode = mode;
+    job.cpu.increase = 1;
+    if (a.has("increase") && !increase_parse(a.value("increase"), false, &job.cpu.increase))
+        return c.fail(exit_usage, "--increase takes x1, x2 or x4");
+    std::string error;
+    if (read) {
+        if (!a.positional.empty())
+            return c.fail(exit_usage, "unexpected argument '" + a.positional[0] + "'");
+        if (!a.has("output"))
+            return c.fail(exit_usage, "no output file given (-o OUT.sav)");
+    } else {
+        if (a.positional.empty())
+            return c.fail(exit_usage, "no RAM image given (romulet-cli ram-write --board FILE IN.sav)");
+        if (a.positional.size() > 1)
+            return c.fail(exit_usage, "unexpected argument '" + a.positional[1] + "'");
+    }
+
+    job_setup s;
+    if (!job_prepare(c, a, &s, &status))
+        return status;
+    board_kind kind;
+    if (board_kind_of(s.board, &kind) && !kind.workram)
+        return c.fail(exit_usage, "board script " + a.value("board") + " has no work RAM (.ae and .ag scripts do)");
+    job.image_file = read ? output_file(c, a.value("output"), a.flag("force"), &error)
+                          : input_file(c, a.positional[0], "RAM image", &error);
+    if (job.image_file.empty())
+        return c.fail(exit_usage, error);
+    if (!reader_open(c, a, &s.reader, &error))
+        return c.fail(exit_usage, error);
+
+    job.cpu.progress = c.out->progress("work RAM");
+    return job_execute(c, job, s, nullptr);
+}
+
+}  // namespace
+
+int command_ram_read(command_context& c, const command_args& args)
+{
+    return workram_command(c, args, 1);
+}
+
+int command_ram_write(command_context& c, const command_args& args)
+{
+    return workram_command(c, args, 2);
+}
