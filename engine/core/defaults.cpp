@@ -104,11 +104,9 @@ int str_find(vm* v) {
     string_obj* sub = args(v)[1].s;
     integer from = nargs(v) > 2 ? int_arg(v, 2) : 0;
     if (from < 0 || static_cast<uint32_t>(from) > s->len) return ret(v, value());
-    if (sub->len == 0) return ret(v, value::make_int(from));
-    for (uint32_t i = static_cast<uint32_t>(from); i + sub->len <= s->len; i++) {
-        if (std::memcmp(s->data + i, sub->data, sub->len) == 0) return ret(v, value::make_int(static_cast<integer>(i)));
-    }
-    return ret(v, value());
+    const void* at = memmem(s->data + from, s->len - static_cast<uint32_t>(from), sub->data, sub->len);
+    if (at == nullptr) return ret(v, value());
+    return ret(v, value::make_int(static_cast<integer>(static_cast<const char*>(at) - s->data)));
 }
 
 int str_case(vm* v, bool upper) {

@@ -77,6 +77,34 @@ std::string comparison_text(const value& a) {
 
 void format_real(char* buf, size_t n, real f) { std::snprintf(buf, n, "%g", static_cast<double>(f)); }
 
+// %d without printf; returns the length.
+size_t format_int(char* buf, integer n) {
+    char tmp[16];
+    size_t k = 0;
+    uint32_t u = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+    do {
+        tmp[k++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    size_t len = 0;
+    if (n < 0) buf[len++] = '-';
+    while (k > 0) buf[len++] = tmp[--k];
+    buf[len] = 0;
+    return len;
+}
+
+// The text of a scalar or string without metamethods, or false.
+bool plain_text(const value& x, char* buf, const char** p, size_t* n) {
+    switch (x.type) {
+    case vt::string: *p = x.s->data; *n = x.s->len; return true;
+    case vt::integer: *n = format_int(buf, x.i); *p = buf; return true;
+    case vt::real: format_real(buf, 32, x.f); *p = buf; *n = std::strlen(buf); return true;
+    case vt::boolean: *p = x.b ? "true" : "false"; *n = x.b ? 4 : 5; return true;
+    case vt::null: *p = "null"; *n = 4; return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 const char* type_name(vt t) {
@@ -457,7 +485,7 @@ void append_text(vm* v, std::string& out, const value& a) {
     char buf[96];
     switch (a.type) {
     case vt::string: out.append(a.s->data, a.s->len); return;
-    case vt::integer: std::snprintf(buf, sizeof buf, "%d", a.i); break;
+    case vt::integer: out.append(buf, format_int(buf, a.i)); return;
     case vt::real: format_real(buf, sizeof buf, a.f); break;
     case vt::boolean: out += a.b ? "true" : "false"; return;
     case vt::null: out += "null"; return;
@@ -482,13 +510,21 @@ void append_text(vm* v, std::string& out, const value& a) {
 }
 
 string_obj* to_string(vm* v, const value& a) {
-    if (a.type == vt::string) return a.s;
+    char buf[32];
+    const char* p;
+    size_t n;
+    if (plain_text(a, buf, &p, &n)) return a.type == vt::string ? a.s : str_new(v, p, n);
     std::string s;
     append_text(v, s, a);
     return str_new(v, s);
 }
 
 value concat(vm* v, const value& a, const value& b) {
+    char abuf[32], bbuf[32];
+    const char *ap, *bp;
+    size_t an, bn;
+    if (plain_text(a, abuf, &ap, &an) && plain_text(b, bbuf, &bp, &bn))
+        return value::make_obj(str_concat(v, ap, an, bp, bn));
     std::string s;
     append_text(v, s, a);
     append_text(v, s, b);

@@ -9,10 +9,20 @@
 namespace engine::core {
 namespace {
 
+// Eight bytes at a time with a multiply mix; the tail byte by byte.
 uint32_t hash_bytes(const char* s, size_t len) {
-    uint32_t h = 2166136261u ^ static_cast<uint32_t>(len);
-    for (size_t i = 0; i < len; i++) h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
-    return h;
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ len;
+    size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s + i, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    for (; i < len; i++) h = (h ^ static_cast<unsigned char>(s[i])) * 0x100000001B3ull;
+    h ^= h >> 29;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 void rehash(shared_state* g, uint32_t buckets) {
@@ -54,6 +64,36 @@ string_obj* str_new(vm* v, const char* s, size_t len) {
     uint32_t b = h & (g->string_buckets - 1);
     o->chain = g->strings[b];
     g->strings[b] = o;
+    g->string_count++;
+    gc_link(g, o, vt::string);
+    return o;
+}
+
+// Two pieces joined: built in place, then interned (or dropped for the
+// existing copy), so concatenation makes no temporary buffer.
+string_obj* str_concat(vm* v, const char* a, size_t an, const char* b, size_t bn) {
+    shared_state* g = v->g;
+    size_t len = an + bn;
+    if (len > 0x7FFFFFF0u) throw_memory();
+    auto* o = static_cast<string_obj*>(mem_alloc(g, sizeof(string_obj) + len));
+    std::memcpy(o->data, a, an);
+    std::memcpy(o->data + an, b, bn);
+    o->data[len] = 0;
+    uint32_t h = hash_bytes(o->data, len);
+    if (g->string_buckets != 0) {
+        for (string_obj* x = g->strings[h & (g->string_buckets - 1)]; x != nullptr; x = x->chain) {
+            if (x->hash == h && x->len == len && std::memcmp(x->data, o->data, len) == 0) {
+                mem_free(g, o, sizeof(string_obj) + len);
+                return x;
+            }
+        }
+    }
+    if (g->string_count >= g->string_buckets) rehash(g, g->string_buckets == 0 ? 256 : g->string_buckets * 2);
+    o->hash = h;
+    o->len = static_cast<uint32_t>(len);
+    uint32_t bucket = h & (g->string_buckets - 1);
+    o->chain = g->strings[bucket];
+    g->strings[bucket] = o;
     g->string_count++;
     gc_link(g, o, vt::string);
     return o;

@@ -223,6 +223,15 @@ void run(vm* v) {
                     break;
                 }
             }
+            if (base[0].type == vt::instance) {
+                instance_obj* self = base[0].in;
+                if (value* m = table_find_str(self->klass->members, name)) {
+                    uint32_t index = static_cast<uint32_t>(m->i) >> 2;
+                    *sp++ = (m->i & 3) == member_field ? self->fields[index] : self->klass->methods[index];
+                    if (sp[-1].type == vt::weakref) sp[-1] = sp[-1].w->target;
+                    break;
+                }
+            }
             if (value* s = table_find_str(cl->root, name)) {
                 *sp++ = s->type == vt::weakref ? s->w->target : *s;
                 break;
@@ -243,6 +252,12 @@ void run(vm* v) {
                     *s = sp[-1];
                     break;
                 }
+            } else if (base[0].type == vt::instance) {
+                value* m = table_find_str(base[0].in->klass->members, key.s);
+                if (m != nullptr && (m->i & 3) == member_field) {
+                    base[0].in->fields[static_cast<uint32_t>(m->i) >> 2] = sp[-1];
+                    break;
+                }
             }
             SLOW({
                 value val = sp[-1];
@@ -258,7 +273,8 @@ void run(vm* v) {
             value& obj = sp[-2];
             value& key = sp[-1];
             if (obj.type == vt::table) {
-                if (value* s = table_find(obj.t, key)) {
+                value* s = key.type == vt::string ? table_find_str(obj.t, key.s) : table_find(obj.t, key);
+                if (s != nullptr) {
                     obj = s->type == vt::weakref ? s->w->target : *s;
                     sp--;
                     break;
@@ -292,6 +308,13 @@ void run(vm* v) {
                 if (value* m = table_find_str(obj.in->klass->members, key)) {
                     uint32_t index = static_cast<uint32_t>(m->i) >> 2;
                     obj = (m->i & 3) == member_field ? obj.in->fields[index] : obj.in->klass->methods[index];
+                    if (obj.type == vt::weakref) obj = obj.w->target;
+                    break;
+                }
+            } else if (obj.type == vt::klass) {
+                if (value* m = table_find_str(obj.k->members, key)) {
+                    uint32_t index = static_cast<uint32_t>(m->i) >> 2;
+                    obj = (m->i & 3) == member_field ? obj.k->fields[index] : obj.k->methods[index];
                     if (obj.type == vt::weakref) obj = obj.w->target;
                     break;
                 }

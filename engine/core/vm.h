@@ -145,6 +145,7 @@ void discharge(shared_state* g, size_t n);
 string_obj* str_new(vm* v, const char* s, size_t len);
 string_obj* str_new(vm* v, const char* s);
 string_obj* str_new(vm* v, const std::string& s);
+string_obj* str_concat(vm* v, const char* a, size_t an, const char* b, size_t bn);
 void str_remove(shared_state* g, string_obj* s);  // from the intern table
 void str_free_table(shared_state* g);
 
