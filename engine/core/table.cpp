@@ -23,7 +23,7 @@ inline bool same_key(const value& a, const value& b) {
 
 void resize(vm* v, table_obj* t, uint32_t want) {
     uint32_t cap = 4;
-    while (cap < want * 2) cap *= 2;
+    while (static_cast<uint64_t>(cap) * 7 < static_cast<uint64_t>(want) * 8 + 8) cap *= 2;
     auto* nodes = static_cast<table_node*>(mem_alloc(v->g, cap * sizeof(table_node)));
     for (uint32_t i = 0; i < cap; i++) nodes[i] = table_node{};
     table_node* old = t->nodes;
@@ -107,7 +107,8 @@ void table_set(vm* v, table_obj* t, const value& key, const value& val) {
         *slot = val;
         return;
     }
-    if ((t->used + 1) * 4 > t->capacity * 3) resize(v, t, t->count + 1);
+    // a load of up to 7/8: a smaller table misses the cache less than probes cost
+    if (static_cast<uint64_t>(t->used + 1) * 8 > static_cast<uint64_t>(t->capacity) * 7) resize(v, t, t->count + 1);
     uint32_t mask = t->capacity - 1;
     uint32_t i = hash_value(key) & mask;
     while (t->nodes[i].key.type != vt::null) i = (i + 1) & mask;

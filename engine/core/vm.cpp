@@ -448,6 +448,19 @@ void run(vm* v) {
                 fn = dst;
                 v->top = fn + argc + 1;
             }
+            if (fn->type == vt::closure) {
+                // the common case inline: exact arguments, no varargs or generator
+                closure_obj* c = fn->c;
+                proto_obj* p = c->proto;
+                if (argc == p->params && !p->varargs && !p->generator && c->env.is_null() &&
+                    v->frames.size() < static_cast<size_t>(g->call_depth_limit) &&
+                    v->stack_end - (fn + 1) > p->max_stack + 2 && !p->debug) {
+                    v->frames.push_back({c, nullptr, p->code.data(), static_cast<uint32_t>(fn + 1 - v->stack), 0, nullptr});
+                    v->top = fn + 1 + argc;
+                    RELOAD();
+                    break;
+                }
+            }
             size_t fn_index = static_cast<size_t>(fn - v->stack);
             call_kind r = precall(v, fn, argc, 0);
             if (r == call_kind::suspended) {
