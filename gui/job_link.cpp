@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/gauge.h>
@@ -11,9 +12,57 @@
 #include "log.h"
 #include "progress.h"
 
+namespace {
+
+// How much of the GUI thread one idle pass may take for all links together,
+// and how much log text one append may carry.
+constexpr std::chrono::milliseconds pass_budget{8};
+constexpr size_t append_budget = 16 * 1024;
+
+// Every link whose reports may still reach the window. GUI thread only.
+std::vector<std::shared_ptr<job_link>>& active_links()
+{
+    static std::vector<std::shared_ptr<job_link>> links;
+    return links;
+}
+
+void on_idle(wxIdleEvent& event)
+{
+    event.Skip();
+    auto& links = active_links();
+    const auto deadline = std::chrono::steady_clock::now() + pass_budget;
+    bool more = false;
+    // A copy: an action may start the next job, which adds a link.
+    std::vector<std::shared_ptr<job_link>> now = links;
+    for (const std::shared_ptr<job_link>& link : now)
+        if (!link->cut())
+            more |= link->gui_pump(deadline);
+    links.erase(std::remove_if(links.begin(), links.end(),
+                               [](const std::shared_ptr<job_link>& l) {
+                                   return l->cut() || (l->worker_done() && l->idle());
+                               }),
+                links.end());
+    if (more)
+        event.RequestMore();
+}
+
+void pump_install()
+{
+    static bool installed = false;
+    if (!installed && wxTheApp) {
+        wxTheApp->Bind(wxEVT_IDLE, on_idle);
+        installed = true;
+    }
+}
+
+}  // namespace
+
 std::shared_ptr<job_link> job_link::create(wxTextCtrl* log)
 {
-    return std::shared_ptr<job_link>(new job_link(log));
+    std::shared_ptr<job_link> link(new job_link(log));
+    pump_install();
+    active_links().push_back(link);
+    return link;
 }
 
 job_link::job_link(wxTextCtrl* log) : m_log(log)
@@ -37,157 +86,150 @@ message_sink job_link::worker_sink()
     return message_sink{this, log_print_locked, log_vprint_locked};
 }
 
-void job_link::post(std::function<void()> action)
+// The loop may be asleep: have it run its idle pass.
+void job_link::wake()
 {
-    if (cut() || !wxTheApp)
-        return;
-    std::shared_ptr<job_link> self = shared_from_this();
-    wxTheApp->CallAfter([self, action = std::move(action)]() {
-        if (!self->cut())
-            action();
-    });
-}
-
-void job_link::post_end(std::function<void()> action)
-{
-    post([this, action = std::move(action)]() {
-        log_drain();
-        action();
-    });
-}
-
-// GUI thread: appends everything pending at once.
-void job_link::log_drain()
-{
-    std::string text;
-    {
-        std::lock_guard<std::mutex> lock(m_log_mutex);
-        for (const std::string& piece : m_log_pending)
-            text += piece;
-        m_log_pending.clear();
-    }
-    if (m_log && !text.empty())
-        m_log->AppendText(wxString::FromUTF8(text.data(), text.size()));
+    wxWakeUpIdle();
 }
 
 void job_link::log_append(std::string text)
 {
     if (text.empty() || cut())
         return;
-    bool queue = false;
     {
-        std::lock_guard<std::mutex> lock(m_log_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_log_pending.push_back(std::move(text));
-        if (!m_log_queued)
-            queue = m_log_queued = true;
     }
-    if (queue)
-        post([this]() { log_flush(); });
+    wake();
 }
 
-// GUI thread: appends what is pending, whole prints only, at most about
-// `flush_budget` bytes per pass so that a flood of text cannot hold the
-// window up; the rest follows in the next pass, after anything queued
-// meanwhile (the order of the log itself never changes).
-void job_link::log_flush()
+void job_link::post(std::function<void()> action)
 {
-    constexpr size_t flush_budget = 32 * 1024;
-    std::string text;
-    bool more;
+    if (cut())
+        return;
     {
-        std::lock_guard<std::mutex> lock(m_log_mutex);
-        while (!m_log_pending.empty() && (text.empty() || text.size() + m_log_pending.front().size() <= flush_budget)) {
-            text += m_log_pending.front();
-            m_log_pending.pop_front();
-        }
-        more = !m_log_pending.empty();
-        m_log_queued = more;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_actions.push_back(std::move(action));
     }
-    if (m_log && !text.empty())
-        m_log->AppendText(wxString::FromUTF8(text.data(), text.size()));
-    if (more)
-        post([this]() { log_flush(); });
+    wake();
 }
 
 void job_link::gauge_range(gauge_slot* slot, int count)
 {
     slot->range = count > 0 ? count : 1;
-    bool queue = false;
     {
-        std::lock_guard<std::mutex> lock(slot->mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         slot->shown_range = slot->range;
-        slot->gauge_dirty = true;
-        if (!slot->queued)
-            queue = slot->queued = true;
+        slot->gauge_dirty = m_gauges_dirty = true;
     }
-    if (queue)
-        post([this, slot]() { gauge_apply(slot); });
+    wake();
 }
 
 void job_link::gauge_value(gauge_slot* slot, bool with_label, int value)
 {
     slot->value = value;
-    bool queue = false;
     {
-        std::lock_guard<std::mutex> lock(slot->mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         slot->shown_range = slot->range;
         slot->shown_value = value;
-        slot->gauge_dirty = true;
+        slot->gauge_dirty = m_gauges_dirty = true;
         if (with_label) {
             slot->label_text = progress_counter_text(value, slot->range);
             slot->label_dirty = true;
         }
-        if (!slot->queued)
-            queue = slot->queued = true;
     }
-    if (queue)
-        post([this, slot]() { gauge_apply(slot); });
+    wake();
 }
 
 void job_link::gauge_label(gauge_slot* slot, std::string text)
 {
-    bool queue = false;
     {
-        std::lock_guard<std::mutex> lock(slot->mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         slot->label_text = std::move(text);
-        slot->label_dirty = true;
-        if (!slot->queued)
-            queue = slot->queued = true;
+        slot->label_dirty = m_gauges_dirty = true;
     }
-    if (queue)
-        post([this, slot]() { gauge_apply(slot); });
+    wake();
 }
 
-// GUI thread: shows the newest state of one gauge.
-void job_link::gauge_apply(gauge_slot* slot)
+// GUI thread: shows the newest state of every gauge.
+void job_link::gauges_apply()
 {
-    bool gauge_dirty, label_dirty;
-    int range, value;
-    std::string text;
+    struct shown {
+        bool gauge_dirty, label_dirty;
+        int range, value;
+        std::string text;
+    } state[gauge_slots];
     {
-        std::lock_guard<std::mutex> lock(slot->mutex);
-        slot->queued = false;
-        gauge_dirty = slot->gauge_dirty;
-        label_dirty = slot->label_dirty;
-        slot->gauge_dirty = slot->label_dirty = false;
-        range = slot->shown_range;
-        value = slot->shown_value;
-        text.swap(slot->label_text);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_gauges_dirty)
+            return;
+        m_gauges_dirty = false;
+        for (int i = 0; i < gauge_slots; ++i) {
+            gauge_slot& s = m_slots[i];
+            state[i] = {s.gauge_dirty, s.label_dirty, s.shown_range, s.shown_value, std::move(s.label_text)};
+            s.gauge_dirty = s.label_dirty = false;
+            s.label_text.clear();
+        }
     }
-    if (gauge_dirty && slot->gauge) {
-        if (slot->gauge->GetRange() != range)
-            slot->gauge->SetRange(range);
-        // A position above the range shows a full bar; the label keeps the
-        // true numbers.
-        int shown = std::clamp(value, 0, range);
-        if (slot->gauge->GetValue() != shown)
-            slot->gauge->SetValue(shown);
+    for (int i = 0; i < gauge_slots; ++i) {
+        const gauge_slot& s = m_slots[i];
+        const shown& n = state[i];
+        if (n.gauge_dirty && s.gauge) {
+            if (s.gauge->GetRange() != n.range)
+                s.gauge->SetRange(n.range);
+            // A position above the range shows a full bar; the label keeps
+            // the true numbers.
+            int bar = std::clamp(n.value, 0, n.range);
+            if (s.gauge->GetValue() != bar)
+                s.gauge->SetValue(bar);
+        }
+        if (n.label_dirty && s.label) {
+            wxString label = wxString::FromUTF8(n.text.data(), n.text.size());
+            if (s.label->GetLabel() != label)
+                s.label->SetLabel(label);
+        }
     }
-    if (label_dirty && slot->label) {
-        wxString label = wxString::FromUTF8(text.data(), text.size());
-        if (slot->label->GetLabel() != label)
-            slot->label->SetLabel(label);
+}
+
+bool job_link::gui_pump(std::chrono::steady_clock::time_point deadline)
+{
+    gauges_apply();
+    for (;;) {
+        std::string text;
+        std::function<void()> action;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            while (!m_log_pending.empty() &&
+                   (text.empty() || text.size() + m_log_pending.front().size() <= append_budget)) {
+                text += m_log_pending.front();
+                m_log_pending.pop_front();
+            }
+            if (text.empty()) {
+                if (m_actions.empty())
+                    return false;
+                action = std::move(m_actions.front());
+                m_actions.pop_front();
+            }
+        }
+        if (!text.empty()) {
+            if (m_log)
+                m_log->AppendText(wxString::FromUTF8(text.data(), text.size()));
+        } else {
+            // Gauge states reported before the action show first.
+            gauges_apply();
+            action();
+            if (cut())
+                return false;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return !idle();
     }
+}
+
+bool job_link::idle() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_log_pending.empty() && m_actions.empty() && !m_gauges_dirty;
 }
 
 void job_link::worker_started()
@@ -198,8 +240,10 @@ void job_link::worker_started()
 
 void job_link::worker_finished()
 {
-    std::lock_guard<std::mutex> lock(m_done_mutex);
-    m_done = true;
+    {
+        std::lock_guard<std::mutex> lock(m_done_mutex);
+        m_done = true;
+    }
     m_done_changed.notify_all();
 }
 
@@ -207,6 +251,12 @@ void job_link::wait_finished()
 {
     std::unique_lock<std::mutex> lock(m_done_mutex);
     m_done_changed.wait(lock, [this]() { return !m_started || m_done; });
+}
+
+bool job_link::worker_done() const
+{
+    std::lock_guard<std::mutex> lock(m_done_mutex);
+    return m_started && m_done;
 }
 
 bool job_link::finished() const

@@ -1,20 +1,27 @@
 // The bridge between one running job and the window.
 //
 // A worker thread must never call a widget, so everything a job reports is
-// formatted on the worker and handed to the GUI thread, which applies it to
-// the widgets. One `job_link` serves one job: the page creates it on the GUI
-// thread, the worker and every queued hand-over hold it through a shared_ptr,
-// so it outlives all of them.
+// formatted on the worker and left in its link; the GUI thread takes it from
+// there when the event loop is idle, a bounded amount of work per pass, so
+// that neither a chatty script nor a fast transfer can hold the window up:
+// input and painting always come first. The worker only wakes the loop.
 //
-// Hand-overs travel through the application's own queue of pending calls
-// (wxTheApp->CallAfter), one FIFO for all of them, so a job's last log line is
-// on screen before its end actions run.
+// The page creates a link on the GUI thread for each job; the worker and the
+// GUI side hold it through shared_ptrs, so it outlives both.
 //
-// Cutting the link (cancel, window closing; GUI thread) is final: from then on
-// nothing the job reports or queued reaches a widget, and no end action runs.
+// What reaches the widgets, per link, in order: the log text, whole prints
+// only; each gauge's newest state (intermediate positions may be skipped,
+// the last one always shows); then the queued actions, each once everything
+// printed before it is on screen.
+//
+// Cutting the link (cancel, window closing, the job given back; GUI thread)
+// is final: from then on nothing the job reported or queued reaches a
+// widget, and no action runs. A link stays in the idle pump until it is cut
+// or its worker has finished and everything it left has been shown.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -33,25 +40,22 @@ class job_link : public std::enable_shared_from_this<job_link> {
 public:
     // One gauge with its optional counter label. The worker keeps the range
     // and position itself (`range`, `value`), so `value_add` never asks the
-    // widget; the GUI thread takes only the newest state, at most one queued
-    // update per gauge at a time, so a fast transfer cannot flood the queue.
+    // widget.
     struct gauge_slot {
         job_link* link = nullptr;
-        wxGauge* gauge = nullptr;      // touched on the GUI thread only
+        wxGauge* gauge = nullptr;       // GUI thread only
         wxStaticText* label = nullptr;  // may be null; GUI thread only
 
         // Worker side only.
         int range = 1;
         int value = 0;
 
-        // Newest state for the GUI thread; guarded by `mutex`.
-        std::mutex mutex;
+        // Newest state for the GUI thread; guarded by the link's m_mutex.
         bool gauge_dirty = false;
         int shown_range = 1;
         int shown_value = 0;
         bool label_dirty = false;
         std::string label_text;
-        bool queued = false;  // an apply is in the queue
     };
 
     enum { gauge_slots = 2 };
@@ -66,8 +70,7 @@ public:
     // optional label and fills `progress` with the standard worker functions.
     void gauge_bind(int index, wxGauge* gauge, wxStaticText* label, progress_control* progress);
 
-    // The job's text output for a worker: formats nothing itself, the
-    // log_*_locked functions do (log.h).
+    // The job's text output for a worker (the log_*_locked functions).
     message_sink worker_sink();
 
     // Worker: appends one whole piece of text to the log, after everything
@@ -77,13 +80,10 @@ public:
     void gauge_range(gauge_slot* slot, int count);
     void gauge_value(gauge_slot* slot, bool with_label, int value);
     void gauge_label(gauge_slot* slot, std::string text);
-
-    // Worker: queues `action` to run on the GUI thread, unless the link is
-    // cut by then. Gauge updates queued before it have been shown.
+    // Worker: `action` runs on the GUI thread once the log shows everything
+    // printed before this call and the gauges their newest state, unless the
+    // link is cut by then. For the end actions of a job.
     void post(std::function<void()> action);
-    // Worker: as post, and the log shows everything printed before this
-    // call when `action` runs. For the end actions of a job.
-    void post_end(std::function<void()> action);
 
     // Any thread. True once the link is cut.
     bool cut() const { return m_cut.load(); }
@@ -95,20 +95,27 @@ public:
     std::shared_ptr<std::atomic<bool>> stop_flag() const { return m_stop; }
     void request_stop() { m_stop->store(true); }
 
-    // Worker, as its very last act: the worker no longer uses anything of
-    // the window.
-    void worker_finished();
-    // GUI thread: blocks until worker_finished has been called. Returns at
-    // once when no worker was ever started (`worker_started` not called).
-    void wait_finished();
+    // GUI thread, when the worker is about to run.
     void worker_started();
+    // Worker, as its very last act: it no longer uses anything of the window.
+    void worker_finished();
+    // GUI thread: blocks until worker_finished has been called; returns at
+    // once when no worker was started.
+    void wait_finished();
     bool finished() const;
+    // A worker ran and has finished.
+    bool worker_done() const;
+
+    // GUI thread: shows what is pending, until `deadline` at the latest (at
+    // least one piece of work per call). True when work is left.
+    bool gui_pump(std::chrono::steady_clock::time_point deadline);
+    // GUI thread: true when nothing is pending.
+    bool idle() const;
 
 private:
     explicit job_link(wxTextCtrl* log);
-    void log_flush();
-    void log_drain();
-    void gauge_apply(gauge_slot* slot);
+    void wake();
+    void gauges_apply();
 
     wxTextCtrl* m_log;  // GUI thread only
     gauge_slot m_slots[gauge_slots];
@@ -116,11 +123,12 @@ private:
     std::atomic<bool> m_cut{false};
     std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
 
-    // Text waiting for the GUI thread, one piece per print, so a flush can
-    // stop between two prints and never splits one.
-    std::mutex m_log_mutex;  // protects m_log_pending and m_log_queued
+    // Hand-over from the worker. Text is kept one piece per print, so a pass
+    // can stop between two prints and never splits one.
+    mutable std::mutex m_mutex;  // protects the slots' shown state, m_log_pending, m_actions, m_gauges_dirty
     std::deque<std::string> m_log_pending;
-    bool m_log_queued = false;
+    std::deque<std::function<void()>> m_actions;
+    bool m_gauges_dirty = false;
 
     mutable std::mutex m_done_mutex;  // protects m_started and m_done
     std::condition_variable m_done_changed;

@@ -42,6 +42,7 @@ bool job_thread::start(job_thread* thread, wxTextCtrl* log)
     std::shared_ptr<job_link> link = thread->m_link;
     if (thread->Create() != wxTHREAD_NO_ERROR) {
         delete thread;
+        link->cut_now();
         log_print(log, "thread creating error");
         return false;
     }
@@ -50,6 +51,7 @@ bool job_thread::start(job_thread* thread, wxTextCtrl* log)
     if (thread->Run() != wxTHREAD_NO_ERROR) {
         // A detached thread that never ran is not deleted by the toolkit.
         delete thread;
+        link->cut_now();
         link->worker_finished();
         log_print(log, "thread running error");
         return false;
@@ -75,7 +77,7 @@ wxThread::ExitCode job_thread::Entry()
             // Copies: the thread object is gone by the time these run.
             sound_clip success = m_sound_success, fail = m_sound_fail;
             std::function<void()> give_back = m_give_back;
-            m_link->post_end([outcome, success, fail, give_back]() {
+            m_link->post([outcome, success, fail, give_back]() {
                 switch (job_outcome_sound(outcome)) {
                 case job_sound::success: success.play(); break;
                 case job_sound::failure: fail.play(); break;
@@ -96,6 +98,13 @@ std::shared_ptr<job_link> page_job::begin(wxTextCtrl* log)
     registry_prune();
     m_link = job_link::create(log);
     return m_link;
+}
+
+void page_job::ended()
+{
+    if (m_link)
+        m_link->cut_now();
+    m_link.reset();
 }
 
 void page_job::cancel()

@@ -56,8 +56,9 @@ public:
     // Cuts the running job's link and asks its worker to stop; returns at
     // once. The worker unwinds on its own and touches the window no more.
     void cancel();
-    // The job's end action has run, or it never started.
-    void ended() { m_link.reset(); }
+    // The job's end action is running, or the job never started: nothing
+    // more of it may reach the window.
+    void ended();
 
     // Every worker of the process that has not finished yet, running or
     // cancelled: the next worker waits for these before it starts.

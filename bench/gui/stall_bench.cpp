@@ -5,8 +5,8 @@
 //   flood  a worker that reports as fast as it can: log lines and gauge
 //          steps without pause, the worst a fast reader or a chatty script
 //          can do.
-// Each event-loop pass (toolkit events, queued hand-overs, idle work) is
-// timed; the longest pass is the longest time the window could not react.
+// A 2 ms probe timer runs in the real event loop; the longest gap between
+// its ticks is the longest time the window could not react.
 //   gui_stall_bench [RUN_DIR]
 #include <algorithm>
 #include <atomic>
@@ -28,6 +28,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include "app/romulet_frame.h"
 #include "gui/job_link.h"
@@ -40,43 +41,49 @@ using clock_type = std::chrono::steady_clock;
 
 struct stall_figures {
     double seconds = 0;
-    long passes = 0;
-    double longest_ms = 0;
+    long ticks = 0;
+    double longest_ms = 0;  // longest gap between two probe ticks, less the period
     double p99_ms = 0;
 };
 
-// Runs event-loop passes until `done` holds, timing each.
+// Runs the real event loop until `done` holds, with a probe timer of 2 ms.
+// Timers are dispatched like input events, so the longest gap between two
+// ticks (less the period) is the longest time the window could not have
+// answered a click or a key.
 template <typename Done>
 stall_figures measure(Done done, double timeout_s)
 {
-    std::vector<double> passes;
+    constexpr int period_ms = 2;
+    std::vector<double> gaps;
+    wxGUIEventLoop loop;
+    wxTimer probe;
     auto start = clock_type::now();
-    while (!done()) {
-        auto t0 = clock_type::now();
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle();
-        auto t1 = clock_type::now();
-        passes.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        if (std::chrono::duration<double>(t1 - start).count() > timeout_s)
-            break;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    auto last = start;
+    probe.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        auto now = clock_type::now();
+        gaps.push_back(std::max(0.0, std::chrono::duration<double, std::milli>(now - last).count() - period_ms));
+        last = now;
+        if (done() || std::chrono::duration<double>(now - start).count() > timeout_s)
+            loop.Exit();
+    });
+    probe.Start(period_ms);
+    loop.Run();
+    probe.Stop();
     stall_figures f;
     f.seconds = std::chrono::duration<double>(clock_type::now() - start).count();
-    f.passes = static_cast<long>(passes.size());
-    if (!passes.empty()) {
-        std::sort(passes.begin(), passes.end());
-        f.longest_ms = passes.back();
-        f.p99_ms = passes[passes.size() * 99 / 100];
+    f.ticks = static_cast<long>(gaps.size());
+    if (!gaps.empty()) {
+        std::sort(gaps.begin(), gaps.end());
+        f.longest_ms = gaps.back();
+        f.p99_ms = gaps[gaps.size() * 99 / 100];
     }
     return f;
 }
 
 void print(const char* name, const stall_figures& f, const std::string& note)
 {
-    std::printf("%-6s %7.2f s  %7ld passes  longest stall %7.2f ms  p99 %6.2f ms  (target < 50 ms: %s)  %s\n", name,
-                f.seconds, f.passes, f.longest_ms, f.p99_ms, f.longest_ms < 50 ? "met" : "MISSED", note.c_str());
+    std::printf("%-6s %7.2f s  %7ld ticks  longest stall %7.2f ms  p99 %6.2f ms  (target < 50 ms: %s)  %s\n", name,
+                f.seconds, f.ticks, f.longest_ms, f.p99_ms, f.longest_ms < 50 ? "met" : "MISSED", note.c_str());
 }
 
 bool copy_file(const std::string& from, const std::string& to)
@@ -111,8 +118,6 @@ int main(int argc, char** argv)
     wxTheApp->CallOnInit();
     delete wxLog::SetActiveTarget(new wxLogStderr);
     {
-        wxGUIEventLoop loop;
-        wxEventLoopActivator activate(&loop);
         auto* frame = new romulet_frame(nullptr, &dummy_reader);
         frame->Show();
         measure([]() { return false; }, 0.3);

@@ -47,7 +47,8 @@ protected:
     {
         std::thread worker(work);
         worker.join();
-        pump_for(30);
+        EXPECT_TRUE(pump_until([&]() { return link->cut() || link->idle(); }));
+        pump_for(5);
     }
 
     wxFrame* frame;
@@ -179,7 +180,7 @@ TEST_F(report_fixture, gui_end_action_runs_after_the_jobs_last_line)
         for (int i = 0; i < 20000; ++i)
             sink.print(sink.object, "line %05d\n", i);
         sink.print(sink.object, "last line\n");
-        link->post_end([&]() { log_at_end = text_of(log); });
+        link->post([&]() { log_at_end = text_of(log); });
     });
     for (int i = 0; i < 20000; ++i)
         expected += wxString::Format("line %05d\n", i).utf8_string();
