@@ -60,7 +60,27 @@ void func_state::emit_pop(int n) {
     emit_effect(op_popn, n, -n);
 }
 
-int func_state::emit_jump(opcode op) { return emit(op, 0); }
+// A comparison followed by a conditional jump becomes one instruction.
+int func_state::emit_jump(opcode op) {
+    if (op == op_jmpf) {
+        opcode fused = op_nop;
+        switch (last_op()) {
+        case op_lt: fused = op_jlt; break;
+        case op_le: fused = op_jle; break;
+        case op_gt: fused = op_jgt; break;
+        case op_ge: fused = op_jge; break;
+        case op_eq: fused = op_jeq; break;
+        case op_ne: fused = op_jne; break;
+        default: break;
+        }
+        if (fused != op_nop) {
+            m_proto->code.back() = encode(fused, 0);
+            adjust(-1);
+            return here() - 1;
+        }
+    }
+    return emit(op, 0);
+}
 
 void func_state::patch_to(int at, int target) {
     uint32_t& ins = m_proto->code[static_cast<size_t>(at)];

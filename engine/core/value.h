@@ -75,6 +75,17 @@ struct value {
     real to_real() const { return type == vt::integer ? static_cast<real>(i) : f; }
 };
 
+// The truth of a value in a condition: null, false, 0 and 0.0 are false.
+inline bool is_true(const value& a) {
+    switch (a.type) {
+    case vt::null: return false;
+    case vt::integer: return a.i != 0;
+    case vt::real: return a.f != 0;
+    case vt::boolean: return a.b;
+    default: return true;
+    }
+}
+
 inline bool is_collectable(vt t) { return t >= vt::string && t != vt::userpointer; }
 
 // A string of bytes, interned: two equal strings are the same object.

@@ -699,7 +699,7 @@ void run(vm* v) {
             sp[-1] = r;
             break;
         }
-        case op_not_: sp[-1] = value::make_bool(!truth(sp[-1])); break;
+        case op_not_: sp[-1] = value::make_bool(!is_true(sp[-1])); break;
         case op_bnot:
             if (sp[-1].type != vt::integer) {
                 SAVE();
@@ -736,18 +736,18 @@ void run(vm* v) {
             break;
         case op_jmpf:
             sp--;
-            if (!truth(*sp)) pc += arg_sa(ins);
+            if (!is_true(*sp)) pc += arg_sa(ins);
             break;
         case op_jmpt:
             sp--;
-            if (truth(*sp)) pc += arg_sa(ins);
+            if (is_true(*sp)) pc += arg_sa(ins);
             break;
         case op_andjmp:
-            if (!truth(sp[-1])) pc += arg_sa(ins);
+            if (!is_true(sp[-1])) pc += arg_sa(ins);
             else sp--;
             break;
         case op_orjmp:
-            if (truth(sp[-1])) pc += arg_sa(ins);
+            if (is_true(sp[-1])) pc += arg_sa(ins);
             else sp--;
             break;
         case op_newtable: {
