@@ -419,8 +419,13 @@ step_result program_step(program_context& c, side_index s, engine::vm* thread, b
         record.finished += m.request_length;
         record.open = false;
     }
-    if (!script_thread_resume(thread))
+    if (!script_thread_resume(thread)) {
+        // It failed (and has ended), or it could not be resumed at all (a
+        // thread that is running: the one that called program_main).
         c.thread_failed = true;
+        *active = false;
+        return step_result::go_on;
+    }
     *active = script_thread_state_of(thread) != script_thread_state::finished;
     return step_result::go_on;
 }

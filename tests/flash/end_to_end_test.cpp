@@ -323,4 +323,47 @@ TEST_F(flash_cartridge, a_lost_reader_or_a_cancel_mid_programming)
     }
 }
 
+// The dummy reader (the program started with an argument) runs a shipped
+// board script to its end. It reports no nametable wiring, so the mirroring
+// check always warns, with '?' for the cartridge.
+TEST_F(flash_cartridge, the_dummy_reader_runs_a_shipped_script)
+{
+    board_case c = nrom_sst;
+    program_config job = sim_job(c, pattern_bytes(0x8000, 11), pattern_bytes(0x2000, 12), false);
+    job.driver = &dummy_reader;
+    job.cpu.device = device("dummy");
+    job.ppu.device = device("dummy");
+    job.sleep = nullptr;
+    job_result r = program_run(job);
+    EXPECT_EQ(r.outcome, job_outcome::completed) << m_log.text;
+    EXPECT_EQ(m_log.text, "warning: vram connection is unmmacted\ncartridge:? romimage:V\n");
+}
+
+// With the chips' datasheet times on the simulated clock the chips are
+// busy while they erase and program, and the job waits for each: the
+// cartridge still reads back what was written.
+TEST_F(flash_cartridge, datasheet_times)
+{
+    const board_case cases[] = {
+        {"tkrom", "tkrom.ag", 4, "TKROM", "MX29F040", "SST39SF020A", 0x40000, 0x20000, 0},
+        {"nrom_page_write", "nrom.af", 0, "", "W29C020", "Am29F040B", 0x8000, 0x2000, 1},
+    };
+    for (const board_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> prg = pattern_bytes(c.prg, 13), chr = pattern_bytes(c.chr, 14);
+        std::unique_ptr<sim_session> s = blank(c, 1.0);
+        ASSERT_TRUE(s);
+        m_log.text.clear();
+        const uint64_t begin = s->clock().now_us;
+        program_config job = sim_job(c, prg, chr, true);
+        ASSERT_EQ(program_run(job).outcome, job_outcome::completed) << m_log.text;
+        // Each case has a chip whose erase takes 8 s; the job waited for it.
+        EXPECT_GE(s->clock().now_us - begin, 8000000u);
+        std::vector<uint8_t> image = dump(c);
+        ASSERT_EQ(image.size(), 16 + prg.size() + chr.size());
+        EXPECT_TRUE(std::equal(prg.begin(), prg.end(), image.begin() + 16));
+        EXPECT_TRUE(std::equal(chr.begin(), chr.end(), image.begin() + 16 + static_cast<long>(prg.size())));
+    }
+}
+
 }  // namespace

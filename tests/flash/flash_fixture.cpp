@@ -115,6 +115,8 @@ struct bus {
     static void write(reader_handle* h, int32_t address, int32_t length, const uint8_t* data)
     {
         flash_fake* f = handle_of(h)->fake;
+        if (Cpu && f->writes++ == f->fail_at_write)
+            handle_of(h)->raise("fake write failed\n");
         std::string e = std::string("write ") + name() + " " + hex(address);
         for (int32_t i = 0; i < length; ++i)
             e += " " + hex(data[i], 2);

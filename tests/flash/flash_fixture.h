@@ -40,10 +40,12 @@ struct flash_fake {
     int fail_at_status = -1;
     // The status read that sets `cancel`.
     int cancel_at_status = -1;
+    // The CPU write (counting from 0) that raises a transfer failure.
+    int fail_at_write = -1;
     std::atomic<bool>* cancel = nullptr;
 
     std::vector<std::string> events;
-    int opens = 0, closes = 0, statuses = 0;
+    int opens = 0, closes = 0, statuses = 0, writes = 0;
     bool is_open() const { return opens > closes; }
     size_t count(const std::string& prefix) const;
     // The events that start with one of the prefixes, in order.

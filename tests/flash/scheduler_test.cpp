@@ -291,26 +291,50 @@ TEST_F(scheduler, a_program_pass_that_fails_reports_the_failed_writing)
 
 // A reader failure or a cancel in the middle of programming leaves the job
 // through its scoped owners: instance closed, reader closed, image released.
+// The failure may come from the scheduler's own reads or from a native that
+// a resumed script thread calls.
 TEST_F(scheduler, a_reader_failure_or_a_cancel_leaves_nothing_open)
 {
-    for (bool cancel : {false, true}) {
-        SCOPED_TRACE(cancel ? "cancel" : "reader failure");
+    const std::string selecting = "function cpu_side(d, threads) {\n"
+                                  "  cpu_write(d, 0xC000, 0); cpu_program(d, 0x8000, 0x2000);\n"
+                                  "  cpu_write(d, 0xC000, 1); cpu_program(d, 0xA000, 0x2000);\n"
+                                  "}\n"
+                                  "function ppu_side(d, threads) { ppu_program(d, 0x0000, 0x2000); }\n";
+    const struct {
+        const char* name;
+        std::string core;
+        int flash_fake::*fault;
+        job_outcome outcome;
+        const char* log;      // the checking pass's output, then the job's end
+        const char* failure;  // the reader's text
+        size_t blocks;        // handed out before the job stopped
+    } cases[] = {
+        {"status read fails", core_with(two_and_one), &flash_fake::fail_at_status, job_outcome::reader_failed,
+         "cpu second\ncpu end\nppu end\nmain returned\nfake status failed\n", "fake status failed\n", 20},
+        {"cancel", core_with(two_and_one), &flash_fake::cancel_at_status, job_outcome::cancelled,
+         "cpu second\ncpu end\nppu end\nmain returned\ncancelled\n", "", 20},
+        {"a thread's write fails", core_with(selecting), &flash_fake::fail_at_write, job_outcome::reader_failed,
+         "main returned\nfake write failed\n", "fake write failed\n", 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         m_fake = flash_fake();
         flash_fake_current = &m_fake;
         m_log.text.clear();
-        (cancel ? m_fake.cancel_at_status : m_fake.fail_at_status) = 10;
+        // The 11th status read; the write between the program side's
+        // requests, made by its resumed thread.
+        m_fake.*c.fault = c.fault == &flash_fake::fail_at_write ? 1 : 10;
         write_bytes("image.nes", ines_image(0, m_prg, m_chr));
-        program_config job = make_job(core_with(two_and_one));
+        program_config job = make_job(c.core);
         job_result r = program_run(job);
-        EXPECT_EQ(r.outcome, cancel ? job_outcome::cancelled : job_outcome::reader_failed);
-        EXPECT_EQ(r.failure, cancel ? "" : "fake status failed\n");
-        const std::string checking = "cpu second\ncpu end\nppu end\nmain returned\n";
-        EXPECT_EQ(m_log.text, checking + (cancel ? "cancelled\n" : "fake status failed\n"));
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(m_log.text, c.log);
+        EXPECT_EQ(r.failure, c.failure);
         EXPECT_FALSE(m_fake.is_open());
         EXPECT_EQ(job.handle, nullptr);
         EXPECT_EQ(job.cpu.image_data, nullptr);
         EXPECT_EQ(job.cpu.ops, &flash_fake_driver.cpu);
-        EXPECT_LT(m_fake.count("program"), 24u);
+        EXPECT_EQ(m_fake.count("program"), c.blocks);
         EXPECT_FALSE(reader_stop_requested());
     }
 }
