@@ -243,6 +243,7 @@ const std::vector<option_spec> reader_options = {
     {"sim-board", 0, "VARIANT", "the simulated board variant, e.g. SNROM (default: from the image)"},
     {"sim-prg-flash", 0, "CHIP", "a flash chip in place of the simulated program ROM"},
     {"sim-chr-flash", 0, "CHIP", "a flash chip in place of the simulated character ROM"},
+    {"sim-real-time", 0, nullptr, "the simulated reader's waits really take their time (flash chips at their pace)"},
     {"scripts", 0, "DIR", "where the core and board scripts are (default: here, else beside romulet-cli)"},
 };
 
@@ -259,9 +260,10 @@ bool reader_open(const command_context& c, const parsed_args& a, reader_choice* 
 {
     std::string spec = a.value("reader", "usb");
     out->name = spec;
-    bool sim_options_given = a.has("sim-board") || a.has("sim-prg-flash") || a.has("sim-chr-flash");
+    bool sim_options_given =
+        a.has("sim-board") || a.has("sim-prg-flash") || a.has("sim-chr-flash") || a.flag("sim-real-time");
     if (spec.rfind("sim:", 0) != 0 && sim_options_given) {
-        *error = "--sim-board, --sim-prg-flash and --sim-chr-flash need --reader sim:IMAGE.nes";
+        *error = "the --sim-* options need --reader sim:IMAGE.nes";
         return false;
     }
     if (spec == "usb" || spec.rfind("sim:", 0) == 0)
@@ -286,6 +288,8 @@ bool reader_open(const command_context& c, const parsed_args& a, reader_choice* 
     o.variant = a.value("sim-board");
     o.prg_flash = a.value("sim-prg-flash");
     o.chr_flash = a.value("sim-chr-flash");
+    if (a.flag("sim-real-time"))
+        o.real_sleep = 1.0;
     std::string why;
     out->sim = sim_session_open(o, &why);
     if (!out->sim) {

@@ -1,0 +1,290 @@
+// The jobs through the command line: every shipped board script against a
+// virtual cartridge (dump, work RAM written then read back, flash programmed
+// then dumped, each step a command of its own on the same cartridge), the
+// exit statuses of jobs that stop or fail, and Ctrl-C.
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli_fixture.h"
+
+namespace {
+
+#ifdef ROMULET_CLI_FLASH
+constexpr bool have_flash = true;
+#else
+constexpr bool have_flash = false;
+#endif
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+struct board_case {
+    const char* script;
+    int mapper;
+    const char* variant;  // the simulated board; empty: from the image
+    size_t prg;
+    size_t chr;  // 0: character RAM
+    bool workram;
+    const char* prg_flash;  // a flash cartridge: its chips ("" for character RAM)
+    const char* chr_flash;
+};
+
+// One cartridge per shipped board script.
+const board_case boards[] = {
+    {"nrom.ad", 0, "", 0x8000, 0x2000, false, nullptr, nullptr},
+    {"cnrom.ad", 3, "", 0x8000, 0x8000, false, nullptr, nullptr},
+    {"unrom.ad", 2, "UNROM", 0x20000, 0, false, nullptr, nullptr},
+    {"uorom.ad", 2, "UOROM", 0x40000, 0, false, nullptr, nullptr},
+    {"axrom.ad", 7, "", 0x40000, 0, false, nullptr, nullptr},
+    {"bnrom.ad", 34, "", 0x20000, 0, false, nullptr, nullptr},
+    {"gxrom.ad", 66, "", 0x20000, 0x8000, false, nullptr, nullptr},
+    {"colordreams.ad", 11, "", 0x20000, 0x20000, false, nullptr, nullptr},
+    {"sxrom.ad", 1, "SKROM", 0x40000, 0x20000, false, nullptr, nullptr},
+    {"snrom.ae", 1, "SNROM", 0x40000, 0, true, nullptr, nullptr},
+    {"surom.ae", 1, "SUROM", 0x80000, 0, true, nullptr, nullptr},
+    {"txrom.ad", 4, "TSROM", 0x20000, 0x20000, false, nullptr, nullptr},
+    {"txrom.ae", 4, "TKROM", 0x40000, 0x20000, true, nullptr, nullptr},
+    {"mmc2.ad", 9, "", 0x20000, 0x20000, false, nullptr, nullptr},
+    {"mmc4.ae", 10, "", 0x40000, 0x20000, true, nullptr, nullptr},
+    {"nrom.af", 0, "", 0x8000, 0x2000, false, "SST39SF010A", "Am29F040B"},
+    {"unrom.af", 2, "UNROM", 0x20000, 0, false, "Am29F040B", ""},
+    {"uxrom.af", 2, "", 0x80000, 0, false, "MX29F040", ""},
+    {"surom.ag", 1, "SUROM", 0x80000, 0, true, "Am29F040B", ""},
+    {"skrom.ag", 1, "SKROM", 0x40000, 0x20000, true, "MX29F040", "Am29F040B"},
+    {"tkrom.ag", 4, "TKROM", 0x80000, 0x40000, true, "Am29F040B", "SST39SF020A"},
+};
+
+class cli_job : public ::testing::Test {
+protected:
+    temp_folder here;
+    std::string scripts = cli_run_folder();
+
+    cli_result run(std::vector<std::string> args)
+    {
+        if (args[0] != "sim-create")
+            args.insert(args.end(), {"--scripts", scripts});
+        return cli_run(args, here.path());
+    }
+};
+
+TEST_F(cli_job, the_table_covers_every_shipped_board_script)
+{
+    std::set<std::string> listed;
+    for (const board_case& b : boards)
+        listed.insert(b.script);
+    for (const auto& e : std::filesystem::directory_iterator(std::string(ROMULET_SOURCE_DIR) + "/scripts")) {
+        std::string name = e.path().filename().string(), ext = e.path().extension().string();
+        bool flash = ext == ".af" || ext == ".ag";
+        if (ext != ".ad" && ext != ".ae" && !flash)
+            continue;
+        if (flash && !have_flash)
+            continue;
+        EXPECT_TRUE(listed.count(name)) << name << " has no round trip";
+    }
+}
+
+TEST_F(cli_job, every_board_dumps_and_round_trips_through_a_virtual_cartridge)
+{
+    uint32_t seed = 100;
+    for (const board_case& b : boards) {
+        bool flash = b.prg_flash != nullptr;
+        if (flash && !have_flash)
+            continue;
+        SCOPED_TRACE(b.script);
+        std::string stem = std::string(b.script);
+        stem[stem.find('.')] = '_';
+        std::string cart = stem + ".nes";
+        std::vector<uint8_t> prg = random_bytes(b.prg, ++seed), chr = random_bytes(b.chr, ++seed);
+        std::vector<std::string> sim = {"--reader", "sim:" + cart};
+        if (*b.variant)
+            sim.insert(sim.end(), {"--sim-board", b.variant});
+
+        if (!flash) {
+            nes_write(here / cart, b.mapper, prg, chr, true, b.workram);
+        } else {
+            // A blank flash cartridge, then the image programmed into it.
+            nes_write(here / (stem + "-image.nes"), b.mapper, prg, chr, true, b.workram);
+            std::vector<std::string> create = {"sim-create", cart, "--mapper", std::to_string(b.mapper),
+                                               "--sim-prg-flash", b.prg_flash};
+            if (*b.chr_flash)
+                create.insert(create.end(), {"--sim-chr-flash", b.chr_flash});
+            if (*b.variant)
+                create.insert(create.end(), {"--sim-board", b.variant});
+            if (b.workram)
+                create.push_back("--battery");
+            cli_result made = run(create);
+            ASSERT_EQ(made.status, 0) << made.err;
+            std::vector<std::string> program = {"program", "--board", b.script, stem + "-image.nes", "--compare",
+                                                "--cpu-device", b.prg_flash};
+            if (*b.chr_flash)
+                program.insert(program.end(), {"--ppu-device", b.chr_flash});
+            program.insert(program.end(), sim.begin(), sim.end());
+            cli_result programmed = run(program);
+            ASSERT_EQ(programmed.status, 0) << programmed.out << programmed.err;
+        }
+
+        std::vector<std::string> dump = {"dump", "--board", b.script, "-o", stem + "-dump.nes"};
+        dump.insert(dump.end(), sim.begin(), sim.end());
+        cli_result dumped = run(dump);
+        ASSERT_EQ(dumped.status, 0) << dumped.out << dumped.err;
+        nes_data back = nes_read(here / (stem + "-dump.nes"));
+        ASSERT_TRUE(back.ok);
+        EXPECT_TRUE(back.prg == prg) << "program ROM differs";
+        EXPECT_TRUE(back.chr == chr) << "character ROM differs";
+
+        if (!b.workram)
+            continue;
+        // Written by one command, read back by the next: the cartridge's
+        // battery RAM lives in its .wram file between them.
+        std::vector<uint8_t> save = random_bytes(0x2000, ++seed);
+        file_write(here / (stem + ".sav"), save);
+        std::vector<std::string> write = {"ram-write", stem + ".sav", "--board", b.script};
+        write.insert(write.end(), sim.begin(), sim.end());
+        cli_result written = run(write);
+        ASSERT_EQ(written.status, 0) << written.out << written.err;
+        EXPECT_TRUE(contains(written.out, "previous work RAM saved in")) << written.out;
+
+        std::vector<std::string> read = {"ram-read", "--board", b.script};
+        read.insert(read.end(), sim.begin(), sim.end());
+        read.insert(read.end(), {"-o", stem + "-back.sav"});
+        cli_result reread = run(read);
+        ASSERT_EQ(reread.status, 0) << reread.out << reread.err;
+        EXPECT_TRUE(file_bytes(here / (stem + "-back.sav")) == save) << "work RAM differs";
+    }
+}
+
+TEST_F(cli_job, file_arguments_are_taken_from_the_folder_the_command_runs_in)
+{
+    std::filesystem::create_directory(here / "sub");
+    std::vector<uint8_t> prg = random_bytes(0x8000, 31), chr = random_bytes(0x2000, 32);
+    nes_write(here / "cart.nes", 0, prg, chr, true, false);
+    file_write(here / "sub/my.ad", std::string("return { mapper = 0, mirroring = \"reader\",\n"
+                                               "  cpu_rom = { size = 0x8000 }, ppu_rom = { size = 0x2000 } };\n"));
+    cli_result r = cli_run({"dump", "--board", "my.ad", "--reader", "sim:../cart.nes", "-o", "../out.nes",
+                            "--scripts", scripts},
+                           here / "sub");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    nes_data back = nes_read(here / "out.nes");
+    EXPECT_TRUE(back.ok && back.prg == prg && back.chr == chr);
+}
+
+TEST_F(cli_job, jobs_that_stop_or_fail_exit_with_their_own_status)
+{
+    std::vector<uint8_t> prg = random_bytes(0x8000, 41);
+    nes_write(here / "chrram.nes", 0, prg, {}, true, false);
+    nes_write(here / "wram.nes", 1, random_bytes(0x40000, 42), {}, false, true);
+    std::vector<uint8_t> old_save = random_bytes(0x2000, 43);
+    file_write(here / "wram.nes.wram", old_save);
+    file_write(here / "new.sav", random_bytes(0x2000, 44));
+    file_write(here / "short.sav", random_bytes(0x1000, 45));
+    // Refused in the checking pass: an address outside the register window.
+    file_write(here / "refused.ae", std::string("return { mapper = 1, cpu_rom = { size = 0x40000 },\n"
+                                                "  workram = { size = 0x2000 },\n"
+                                                "  init = function(d) { cpu_write(d, 0x2000, 0); } };\n"));
+    // Fails only in the writing pass, where the cartridge answers.
+    file_write(here / "late.ad", std::string("return { mapper = 0, cpu_rom = { size = 0x8000 },\n"
+                                             "  ppu_rom = { size = 0x2000 }, ppu_ram = true,\n"
+                                             "  init = function(d) { if (ppu_ramfind(d)) throw \"late\"; } };\n"));
+    struct stop_case {
+        std::vector<std::string> args;
+        int status;
+        const char* reason;
+        const char* output;  // must not exist afterwards
+    };
+    const stop_case cases[] = {
+        {{"dump", "--board", "refused.ae", "--reader", "sim:chrram.nes", "-o", "a.nes"}, 2,
+         "stopped before the writing pass; the cartridge was not touched", "a.nes"},
+        {{"ram-write", "--board", "refused.ae", "new.sav", "--reader", "sim:wram.nes", "--sim-board", "SNROM"}, 2,
+         "stopped before the writing pass", nullptr},
+        {{"ram-write", "--board", "snrom.ae", "short.sav", "--reader", "sim:wram.nes", "--sim-board", "SNROM"}, 2,
+         "stopped before the writing pass", nullptr},
+        {{"dump", "--board", "late.ad", "--reader", "sim:chrram.nes", "-o", "b.nes"}, 3,
+         "the writing pass failed", "b.nes"},
+    };
+    for (const stop_case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        cli_result r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        EXPECT_TRUE(contains(r.err, c.reason)) << r.err;
+        if (c.output) {
+            EXPECT_FALSE(file_exists(here / c.output));
+        }
+        // A work-RAM job that stopped before writing left the save alone.
+        EXPECT_TRUE(file_bytes(here / "wram.nes.wram") == old_save);
+    }
+}
+
+// Ctrl-C: the job stops, closes the reader and leaves no output behind.
+TEST_F(cli_job, an_interrupt_cancels_cleanly)
+{
+    struct cancel_case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* started;  // in the output once the reader is open
+        const char* output;
+    };
+    std::vector<cancel_case> cases = {
+        {"a dump on the dummy reader",
+         {"dump", "--board", "txrom.ad", "--reader", "dummy", "--cpu-increase", "x1", "-o", "slow.nes"},
+         " cpu_write $8000",
+         "slow.nes"},
+    };
+    if (have_flash) {
+        ASSERT_EQ(run({"sim-create", "flash.nes", "--mapper", "0", "--sim-prg-flash", "AM29F040B"}).status, 0);
+        nes_write(here / "image.nes", 0, random_bytes(0x8000, 51), {}, true, false);
+        // At the chips' own pace the erase alone takes seconds.
+        cases.push_back({"programming a virtual flash cartridge in real time",
+                         {"program", "--board", "nrom.af", "image.nes", "--cpu-device", "Am29F040B", "--reader",
+                          "sim:flash.nes", "--sim-real-time"},
+                         "program flash: erasing",
+                         nullptr});
+    }
+    for (const cancel_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> before = here.names();
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--scripts", scripts});
+        cli_child child = cli_start(args, here.path());
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool started = false;
+        while (!started && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::string seen;
+            for (const std::string& p : {child.out_path, child.err_path}) {
+                std::vector<uint8_t> b = file_bytes(p);
+                seen.append(b.begin(), b.end());
+            }
+            started = contains(seen, c.started);
+        }
+        ASSERT_TRUE(started);
+        auto sent = std::chrono::steady_clock::now();
+        kill(child.pid, SIGINT);
+        int status = cli_wait(child, 10);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+        std::vector<uint8_t> err = file_bytes(child.err_path), out = file_bytes(child.out_path);
+        std::string err_text(err.begin(), err.end()), out_text(out.begin(), out.end());
+        std::remove(child.out_path.c_str());
+        std::remove(child.err_path.c_str());
+
+        EXPECT_EQ(status, 130) << err_text;
+        EXPECT_LT(seconds, 3.0);
+        EXPECT_TRUE(contains(out_text, "cancelled\n")) << out_text;
+        EXPECT_TRUE(contains(err_text, "cancelled")) << err_text;
+        EXPECT_FALSE(contains(err_text, "left the reader open")) << err_text;
+        if (c.output) {
+            EXPECT_FALSE(file_exists(here / c.output));
+        }
+        // No temporary or partial file either.
+        EXPECT_EQ(here.names(), before);
+    }
+}
+
+}  // namespace
