@@ -139,7 +139,7 @@ TEST_F(gui_sound, a_played_file_reaches_the_sound_server)
     const char* previous = std::getenv("PULSE_SERVER");
     std::string saved = previous ? previous : "";
     setenv("PULSE_SERVER", pulse.server().c_str(), 1);
-    wav_write(path("tone.wav"), 1.5);
+    wav_write(path("tone.wav"), 0.8);
     {
         std::unique_ptr<sound_output> output = sound_output_canberra();
         output->play(path("tone.wav"));
