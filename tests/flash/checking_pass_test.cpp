@@ -152,18 +152,33 @@ TEST_F(program_job_test, requests_must_add_up_to_whole_copies_of_the_image)
 // requests: there is nothing to program it with.
 TEST_F(program_job_test, a_side_without_image_data)
 {
-    image(0x8000, 0);
-    // The sides core, with a testrun that first prints its arguments.
-    program_config job = make_job(sides_core(0x8000, 0) +
-                                  "function testrun(d, script, mapper, cm, ci, cd, pm, pi, pd) {\n"
-                                  "  foreach (x in [script, mapper, cm, ci, cd, pm, pi, pd]) print(x + \" \");\n"
-                                  "  print(\"\\n\");\n"
-                                  "  run(d, false);\n"
-                                  "}\n");
-    job.ppu.mode = 2;
-    EXPECT_EQ(run(job), job_outcome::completed);
-    EXPECT_EQ(m_log.text, "board.af 0 3 32768 524288 0 0 524288 \n");
+    const struct {
+        const char* name;
+        size_t prg, chr;
+        int32_t cpu_requests, ppu_requests;
+        const char* arguments;
+    } cases[] = {
+        {"no character ROM", 0x8000, 0, 0x8000, 0, "board.af 0 3 32768 524288 0 0 524288 \n"},
+        {"no program ROM", 0, 0x4000, 0, 0x4000, "board.af 0 0 0 524288 3 16384 524288 \n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        image(c.prg, c.chr);
+        m_log.text.clear();
+        // The sides core, with a testrun that first prints its arguments.
+        program_config job = make_job(sides_core(c.cpu_requests, c.ppu_requests) +
+                                      "function testrun(d, script, mapper, cm, ci, cd, pm, pi, pd) {\n"
+                                      "  foreach (x in [script, mapper, cm, ci, cd, pm, pi, pd]) print(x + \" \");\n"
+                                      "  print(\"\\n\");\n"
+                                      "  run(d, false);\n"
+                                      "}\n");
+        job.cpu.mode = 3;
+        job.ppu.mode = 3;
+        EXPECT_EQ(run(job), job_outcome::completed);
+        EXPECT_EQ(m_log.text, c.arguments);
+    }
 
+    image(0x8000, 0);
     m_log.text.clear();
     program_config chr_requests = make_job(sides_core(0x8000, 0x2000));
     EXPECT_EQ(run(chr_requests), job_outcome::stopped_before_writing);
