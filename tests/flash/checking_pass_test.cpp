@@ -42,7 +42,7 @@ std::string sides_core(int32_t cpu, int32_t ppu)
            "function program(d, s, m, cm, ci, cd, pm, pi, pd) { run(d, true); }\n";
 }
 
-class program_job_test : public flash_test {
+class flash_job : public flash_test {
 protected:
     // A 16 KiB program ROM and 8 KiB character ROM unless told otherwise.
     void image(size_t prg = 0x4000, size_t chr = 0x2000, int mirroring = 1)
@@ -90,7 +90,7 @@ const window_case window_cases[] = {
 
 // Every request is answered; the sums count only the accepted ones, and no
 // request of the checking pass reaches the reader.
-TEST_F(program_job_test, checking_pass_requests_are_checked_and_counted)
+TEST_F(flash_job, checking_pass_requests_are_checked_and_counted)
 {
     image();
     std::string body;
@@ -132,7 +132,7 @@ const sides_case sides_cases[] = {
     {"nothing at all", 0, 0, job_outcome::completed, ""},
 };
 
-TEST_F(program_job_test, requests_must_add_up_to_whole_copies_of_the_image)
+TEST_F(flash_job, requests_must_add_up_to_whole_copies_of_the_image)
 {
     for (const sides_case& c : sides_cases) {
         SCOPED_TRACE(c.name);
@@ -150,7 +150,7 @@ TEST_F(program_job_test, requests_must_add_up_to_whole_copies_of_the_image)
 
 // The side without image data gets mode 0 and size 0, and may not be given
 // requests: there is nothing to program it with.
-TEST_F(program_job_test, a_side_without_image_data)
+TEST_F(flash_job, a_side_without_image_data)
 {
     const struct {
         const char* name;
@@ -187,7 +187,7 @@ TEST_F(program_job_test, a_side_without_image_data)
 
 // With nothing planned both gauges get the range 0, which the fronts show
 // as "skip", and the program pass still runs.
-TEST_F(program_job_test, nothing_planned_still_runs_the_program_pass_with_skipped_gauges)
+TEST_F(flash_job, nothing_planned_still_runs_the_program_pass_with_skipped_gauges)
 {
     image();
     struct gauge {
@@ -234,7 +234,7 @@ const command_case command_cases[] = {
     {"ppu_command(d, 0x5554, 0x0000, 0x2000)", {0x8000, 0x82AA, 0x8555}, {0x0000, 0x02AA, 0x0555}},
 };
 
-TEST_F(program_job_test, command_addresses)
+TEST_F(flash_job, command_addresses)
 {
     const std::string start = "foreach (c in [0x0000, 0x2AAA, 0x5555]) { cpu_command(d, c, 0x8000, 0x0800);"
                               " ppu_command(d, c, 0x0000, 0x0800); }\n";
@@ -273,7 +273,7 @@ void label_record(void* label, const char* format, ...)
 // The erase sends the configuration first and starts the erase through the
 // 0x2AAA command address, only on chips that need it; the wait returns as
 // soon as either side is ready.
-TEST_F(program_job_test, erase_and_wait)
+TEST_F(flash_job, erase_and_wait)
 {
     image();
     program_config job = make_job(
@@ -322,7 +322,7 @@ const wiring_case wiring_cases[] = {
 };
 
 // A warning only: the job goes on. The program pass does not ask again.
-TEST_F(program_job_test, vram_mirrorfind_compares_the_wiring_with_the_image)
+TEST_F(flash_job, vram_mirrorfind_compares_the_wiring_with_the_image)
 {
     for (const wiring_case& c : wiring_cases) {
         SCOPED_TRACE(c.wiring);
@@ -381,7 +381,7 @@ const refusal_case refusal_cases[] = {
      job_outcome::stopped_before_writing, "\nAN ERROR HAS OCCURRED [board refused]", true, true},
 };
 
-TEST_F(program_job_test, refused_before_the_program_pass)
+TEST_F(flash_job, refused_before_the_program_pass)
 {
     write_file("only_program.nut", "function program(d, s, m, a, b, c, e, f, g) {}\n");
     write_file("throws.nut", "function testrun(d, s, m, a, b, c, e, f, g) { throw \"board refused\"; }\n");
@@ -410,7 +410,7 @@ TEST_F(program_job_test, refused_before_the_program_pass)
 
 // Natives that do nothing in the checking pass still refuse what would
 // fail in the program pass, after the erase.
-TEST_F(program_job_test, the_checking_pass_refuses_what_the_program_pass_would)
+TEST_F(flash_job, the_checking_pass_refuses_what_the_program_pass_would)
 {
     const char* calls[][2] = {
         {"program_main(d, ::newthread(print))", "argument number error"},

@@ -43,7 +43,7 @@ std::string table_with(const std::map<std::string, std::string>& change)
            "}\n";
 }
 
-class device_table : public flash_test {
+class flash_device_table : public flash_test {
 protected:
     bool find(const std::string& table_text, const std::string& name, flash_device* d)
     {
@@ -79,7 +79,7 @@ const strict_case strict_cases[] = {
     {"no id_device", {{"id_device", ""}}, false},
 };
 
-TEST_F(device_table, slots_must_have_exactly_their_types)
+TEST_F(flash_device_table, slots_must_have_exactly_their_types)
 {
     for (const strict_case& c : strict_cases) {
         SCOPED_TRACE(c.name);
@@ -88,7 +88,7 @@ TEST_F(device_table, slots_must_have_exactly_their_types)
     }
 }
 
-TEST_F(device_table, a_found_device_carries_every_slot)
+TEST_F(flash_device_table, a_found_device_carries_every_slot)
 {
     flash_device d;
     ASSERT_TRUE(find(table_with({{"retry", "true"}}), "chip", &d)) << m_log.text;
@@ -103,7 +103,7 @@ TEST_F(device_table, a_found_device_carries_every_slot)
     EXPECT_EQ(d.id_device, 0x45);
 }
 
-TEST_F(device_table, identifiers_keep_their_low_eight_bits)
+TEST_F(flash_device_table, identifiers_keep_their_low_eight_bits)
 {
     flash_device d;
     ASSERT_TRUE(find(table_with({{"id_device", "0x1C2"}, {"id_manufacurer", "-1"}}), "chip", &d));
@@ -111,7 +111,7 @@ TEST_F(device_table, identifiers_keep_their_low_eight_bits)
     EXPECT_EQ(d.id_manufacurer, 0xFF);
 }
 
-TEST_F(device_table, lookups_that_fail)
+TEST_F(flash_device_table, lookups_that_fail)
 {
     const std::string functions = "function flash_device_number_get() { return 1; }\n"
                                   "function flash_device_name_get(i) { return \"chip\"; }\n";
@@ -136,7 +136,7 @@ TEST_F(device_table, lookups_that_fail)
 
 // Names that only resemble the hidden entry are listed; the entry itself is
 // not, and is still found by name.
-TEST_F(device_table, the_test_entry_is_hidden_but_found)
+TEST_F(flash_device_table, the_test_entry_is_hidden_but_found)
 {
     std::string table =
         "names <- [\"first\", \"dummy\", \"Dummy\", \"dummy2\", \"dumm\", \" dummy\", \"last\"];\n"
@@ -152,7 +152,7 @@ TEST_F(device_table, the_test_entry_is_hidden_but_found)
     EXPECT_EQ(d.name, "dummy");
 }
 
-TEST_F(device_table, counts_and_names_that_list_nothing_or_skip)
+TEST_F(flash_device_table, counts_and_names_that_list_nothing_or_skip)
 {
     const std::string names = "function flash_device_name_get(i) { return [\"a\", \"b\", \"c\"][i]; }\n";
     const struct {
@@ -184,7 +184,7 @@ TEST_F(device_table, counts_and_names_that_list_nothing_or_skip)
     EXPECT_TRUE(flash_device_list(nullptr, path("missing.nut").c_str()).empty());
 }
 
-TEST_F(device_table, a_count_far_too_large_stops_at_the_limit)
+TEST_F(flash_device_table, a_count_far_too_large_stops_at_the_limit)
 {
     std::vector<std::string> names =
         list("function flash_device_number_get() { return 0x7FFFFFFF; }\n"
@@ -194,7 +194,7 @@ TEST_F(device_table, a_count_far_too_large_stops_at_the_limit)
 }
 
 // Each name goes to the first list and then to the second.
-TEST_F(device_table, a_target_receives_every_name_in_both_lists)
+TEST_F(flash_device_table, a_target_receives_every_name_in_both_lists)
 {
     std::string table = write_file("table.nut", table_with({}) + "devices.append({ name = \"dummy\" });\n"
                                                                  "devices.append({ name = \"second\" });\n");
@@ -213,7 +213,7 @@ TEST_F(device_table, a_target_receives_every_name_in_both_lists)
 
 // The script runs again for every call: state it keeps in its instance
 // never reaches the next call.
-TEST_F(device_table, every_call_runs_the_table_in_a_fresh_instance)
+TEST_F(flash_device_table, every_call_runs_the_table_in_a_fresh_instance)
 {
     std::string table = table_with({}) +
                         "loads <- (\"loads\" in getroottable()) ? loads + 1 : 1;\n"
@@ -228,7 +228,7 @@ TEST_F(device_table, every_call_runs_the_table_in_a_fresh_instance)
 
 // Without a sink the script's output goes to standard output, never to a
 // log; with one it goes there.
-TEST_F(device_table, output_goes_to_the_sink_or_standard_output)
+TEST_F(flash_device_table, output_goes_to_the_sink_or_standard_output)
 {
     std::string table = write_file("table.nut", table_with({}) + "print(\"table loaded\\n\");\n");
     testing::internal::CaptureStdout();

@@ -49,7 +49,7 @@ const std::string two_and_one = "function cpu_side(d, threads) {\n"
                                 "  ppu_program(d, 0x0000, 0x2000); print(\"ppu end\\n\");\n"
                                 "}\n";
 
-class scheduler : public flash_test {
+class flash_scheduler : public flash_test {
 protected:
     void SetUp() override
     {
@@ -92,7 +92,7 @@ protected:
 
 // With compare off: a finished request resumes its thread on the next tick
 // on which its side is ready, and nothing is read back.
-TEST_F(scheduler, sides_advance_one_block_per_tick_and_resume_on_the_next_ready_tick)
+TEST_F(flash_scheduler, sides_advance_one_block_per_tick_and_resume_on_the_next_ready_tick)
 {
     job_result r = run(core_with(two_and_one), false);
     ASSERT_EQ(r.outcome, job_outcome::completed) << m_log.text;
@@ -123,7 +123,7 @@ TEST_F(scheduler, sides_advance_one_block_per_tick_and_resume_on_the_next_ready_
 }
 
 // A busy side is skipped for the tick; the other side is fed.
-TEST_F(scheduler, each_side_is_fed_only_when_its_own_chip_is_ready)
+TEST_F(flash_scheduler, each_side_is_fed_only_when_its_own_chip_is_ready)
 {
     m_fake.busy = {{1, 0}, {0, 1}, {1, 1}, {0, 0}};
     job_result r = run(core_with(two_and_one), false);
@@ -139,7 +139,7 @@ TEST_F(scheduler, each_side_is_fed_only_when_its_own_chip_is_ready)
 // With compare on the tick is 6 ms and each finished request is read back
 // before its thread goes on; a side whose thread has not asked for anything
 // yet is resumed without a compare.
-TEST_F(scheduler, compare_reads_each_finished_request_but_never_before_anything_was_programmed)
+TEST_F(flash_scheduler, compare_reads_each_finished_request_but_never_before_anything_was_programmed)
 {
     const std::string sides = "function cpu_side(d, threads) {\n"
                               "  if (threads) ::suspend();\n"
@@ -168,7 +168,7 @@ TEST_F(scheduler, compare_reads_each_finished_request_but_never_before_anything_
 
 // A request whose image bytes are all 0xFF is already in an erased chip;
 // a chip that is not erased is read back all the same.
-TEST_F(scheduler, blank_requests_are_compared_only_on_chips_that_are_not_erased)
+TEST_F(flash_scheduler, blank_requests_are_compared_only_on_chips_that_are_not_erased)
 {
     std::fill(m_prg.begin(), m_prg.begin() + 0x2000, 0xFF);
     const std::string sides = "function cpu_side(d, threads) {\n"
@@ -192,7 +192,7 @@ TEST_F(scheduler, blank_requests_are_compared_only_on_chips_that_are_not_erased)
     }
 }
 
-TEST_F(scheduler, threads_that_have_already_finished_return_without_sleeping)
+TEST_F(flash_scheduler, threads_that_have_already_finished_return_without_sleeping)
 {
     const std::string sides = "function cpu_side(d, threads) {}\nfunction ppu_side(d, threads) {}\n";
     job_result r = run(core_with(sides), true);
@@ -205,7 +205,7 @@ TEST_F(scheduler, threads_that_have_already_finished_return_without_sleeping)
 // The failing side's thread is not resumed, the other side gets no further
 // block, program_main returns normally and the job reports the failed
 // program pass with the message in the log.
-TEST_F(scheduler, a_compare_failure_stops_both_sides)
+TEST_F(flash_scheduler, a_compare_failure_stops_both_sides)
 {
     m_prg[5] = 0x01;
     m_fake.stuck_cpu_address = 0x8005;
@@ -238,7 +238,7 @@ struct failure_case {
 };
 
 // Failures inside the program pass are not a success.
-TEST_F(scheduler, a_program_pass_that_fails_reports_the_failed_writing)
+TEST_F(flash_scheduler, a_program_pass_that_fails_reports_the_failed_writing)
 {
     const std::string cpu_throws = "function cpu_side(d, threads) {\n"
                                    "  cpu_program(d, 0x8000, 0x2000); if (threads) throw \"cpu side broke\";\n"
@@ -291,9 +291,9 @@ TEST_F(scheduler, a_program_pass_that_fails_reports_the_failed_writing)
 
 // A reader failure or a cancel in the middle of programming leaves the job
 // through its scoped owners: instance closed, reader closed, image released.
-// The failure may come from the scheduler's own reads or from a native that
+// The failure may come from the flash_scheduler's own reads or from a native that
 // a resumed script thread calls.
-TEST_F(scheduler, a_reader_failure_or_a_cancel_leaves_nothing_open)
+TEST_F(flash_scheduler, a_reader_failure_or_a_cancel_leaves_nothing_open)
 {
     const std::string selecting = "function cpu_side(d, threads) {\n"
                                   "  cpu_write(d, 0xC000, 0); cpu_program(d, 0x8000, 0x2000);\n"
@@ -340,7 +340,7 @@ TEST_F(scheduler, a_reader_failure_or_a_cancel_leaves_nothing_open)
 }
 
 // A cancel while waiting for an erase stops the wait.
-TEST_F(scheduler, a_cancel_stops_the_erase_wait)
+TEST_F(flash_scheduler, a_cancel_stops_the_erase_wait)
 {
     for (int i = 0; i < 1000; ++i)
         m_fake.busy.push_back({1, 1});

@@ -16,7 +16,7 @@ std::string shipped_table()
     return scripts_dir() + "/flashdevice.nut";
 }
 
-TEST(shipped_device_table, every_chip_matches_its_datasheet_model)
+TEST(flash_shipped_table, every_chip_matches_its_datasheet_model)
 {
     std::string table = shipped_table();
     std::vector<std::string> names = flash_device_list(nullptr, table.c_str());
@@ -41,7 +41,7 @@ TEST(shipped_device_table, every_chip_matches_its_datasheet_model)
     }
 }
 
-TEST(shipped_device_table, the_test_entry_is_found_but_not_listed)
+TEST(flash_shipped_table, the_test_entry_is_found_but_not_listed)
 {
     std::string table = shipped_table();
     std::vector<std::string> names = flash_device_list(nullptr, table.c_str());
