@@ -9,6 +9,7 @@
 
 #include "choices.h"
 #include "log.h"
+#include "romulet_programmer.h"
 #include "settings.h"
 
 namespace {
@@ -49,6 +50,10 @@ romulet_panel_program::romulet_panel_program(wxWindow* parent, const reader_driv
 
     script_list_fill(m_script, {"*.af", "*.ag"}, m_log);
 
+    // The table script's own complaints go to the log.
+    const message_sink sink{m_log, log_print, log_vprint};
+    flash_device_list(device_name_target{m_cpu_device, m_ppu_device, choice_append}, &sink);
+
     if (!m_cpu_device->IsEmpty()) {
         choice_select_name(m_cpu_device, settings::read_text(config, settings::program_cpu_device, ""));
         choice_select_name(m_ppu_device, settings::read_text(config, settings::program_ppu_device, ""));
@@ -88,11 +93,6 @@ void romulet_panel_program::on_button(wxCommandEvent&)
     }
 }
 
-bool romulet_panel_program::device_known(const std::string& name) const
-{
-    return !name.empty() && m_cpu_device->FindString(wxString::FromUTF8(name), true) != wxNOT_FOUND;
-}
-
 bool romulet_panel_program::order_read(program_order* order)
 {
     order->script_file = choice_selected_text(m_script);
@@ -102,13 +102,15 @@ bool romulet_panel_program::order_read(program_order* order)
         return false;
     }
     order->compare = m_compare->IsChecked();
-    order->cpu_device = choice_selected_text(m_cpu_device);
     order->cpu_mode = placement_mode_value(m_cpu_mode);
-    order->ppu_device = choice_selected_text(m_ppu_device);
     order->ppu_mode = placement_mode_value(m_ppu_mode);
-    for (const std::string* name : {&order->cpu_device, &order->ppu_device}) {
-        if (!device_known(*name)) {
-            log_print(m_log, "unknown flash memory device %s\n", name->c_str());
+    const message_sink sink{m_log, log_print, log_vprint};
+    const std::pair<wxChoice*, flash_device*> sides[] = {{m_cpu_device, &order->cpu_device},
+                                                         {m_ppu_device, &order->ppu_device}};
+    for (const auto& [choice, device] : sides) {
+        std::string name = choice_selected_text(choice);
+        if (!flash_device_find(name, device, &sink)) {
+            log_print(m_log, "unknown flash memory device %s\n", name.c_str());
             return false;
         }
     }
@@ -127,8 +129,35 @@ void romulet_panel_program::start()
         Enable(true);
 }
 
-bool romulet_panel_program::launch(const program_order&)
+bool romulet_panel_program::launch(const program_order& order)
 {
-    log_print(m_log, "thread creating error");
-    return false;
+    std::shared_ptr<job_link> link = m_job.begin(m_log);
+    program_config job;
+    job.script_file = order.script_file;
+    job.image_file = order.image_file;
+    job.compare = order.compare;
+    job.cpu.device = order.cpu_device;
+    job.cpu.mode = order.cpu_mode;
+    job.cpu.image_offset = 0;
+    job.ppu.device = order.ppu_device;
+    job.ppu.mode = order.ppu_mode;
+    job.ppu.image_offset = 0;
+    link->gauge_bind(0, m_cpu_gauge, m_cpu_counter, &job.cpu.progress);
+    link->gauge_bind(1, m_ppu_gauge, m_ppu_counter, &job.ppu.progress);
+    job.log = link->worker_sink();
+    job.error_callback = error_raise;
+    job.driver = m_driver;
+    job.cpu.ops = &m_driver->cpu;
+    job.ppu.ops = &m_driver->ppu;
+    job.cancel = link->stop_flag();
+
+    auto* thread = new romulet_programmer(link, job, m_sound_success, m_sound_fail, [this]() {
+        m_job.ended();
+        Enable(true);
+    });
+    if (!job_thread::start(thread, m_log)) {
+        m_job.ended();
+        return false;
+    }
+    return true;
 }

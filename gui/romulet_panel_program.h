@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "job/flash/flash_device.h"
 #include "job_thread.h"
 #include "panel_program.h"
 
@@ -15,9 +16,9 @@ struct program_order {
     std::string script_file;
     std::string image_file;
     bool compare = false;
-    std::string cpu_device;
+    flash_device cpu_device;  // looked up in the flash device table
     int cpu_mode = 0;
-    std::string ppu_device;
+    flash_device ppu_device;
     int ppu_mode = 0;
 };
 
@@ -43,7 +44,6 @@ protected:
 
 private:
     void start();
-    bool device_known(const std::string& name) const;
     bool launch(const program_order& order);
 
     page_job m_job;

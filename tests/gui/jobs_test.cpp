@@ -1,6 +1,9 @@
 // Jobs through the real window and the dummy reader: the page's button
 // starts the worker, the gauges run to the end, the page comes back; cancel
 // and closing the window in the middle of a job.
+#include <algorithm>
+#include <cctype>
+
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/filefn.h>
@@ -9,6 +12,7 @@
 #include <wx/stattext.h>
 
 #include "gui/romulet_panel_dump.h"
+#include "gui/romulet_panel_program.h"
 #include "gui/romulet_panel_workram.h"
 #include "sound_recorder.h"
 #include "window_fixture.h"
@@ -22,7 +26,8 @@ protected:
     void SetUp() override
     {
         window_test::SetUp();
-        for (const char* name : {"dumpcore.nut", "nrom.ad", "txrom.ad", "snrom.ae", "tinkalink2.wav", "doggrowl.wav"}) {
+        for (const char* name : {"dumpcore.nut", "nrom.ad", "txrom.ad", "snrom.ae", "programcore.nut", "flashdevice.nut",
+                                 "nrom.af", "tinkalink2.wav", "doggrowl.wav", "cuckoo.wav"}) {
             std::string from = std::string(ROMULET_RUN_DIR) + "/" + name;
             if (!wxCopyFile(wxString::FromUTF8(from), wxString::FromUTF8(path(name))))
                 GTEST_SKIP() << "the ready-to-run folder lacks " << name;
@@ -30,7 +35,30 @@ protected:
         open(&dummy_reader);
     }
     romulet_panel_dump* dump() const { return frame->dump_page(); }
+    romulet_panel_program* program() const { return frame->program_page(); }
     romulet_panel_workram* workram() const { return frame->workram_page(); }
+
+    // An NROM image: 32 KiB of program ROM, 8 KiB of character ROM.
+    void nes_write(const std::string& name)
+    {
+        std::string image("NES\x1a\x02\x01", 6);
+        image += std::string(10, '\0');
+        for (int i = 0; i < 0x8000 + 0x2000; ++i)
+            image += static_cast<char>(i * 7 + (i >> 8));
+        file_write(path(name), image);
+    }
+
+    // Picks the table's test chip on both sides (the lists never show it).
+    void program_start(const char* image)
+    {
+        for (wxChoice* device : {program()->m_cpu_device, program()->m_ppu_device}) {
+            device->Append("dummy");
+            device->SetStringSelection("dummy");
+        }
+        program()->m_script->SetStringSelection("nrom.af");
+        program()->m_romimage->GetTextCtrl()->SetValue(image);
+        click(program()->m_button);
+    }
 
     void dump_start(const char* script, const char* image)
     {
@@ -136,6 +164,62 @@ TEST_F(gui_jobs, cancel_in_the_middle_of_each_work_ram_job)
         pump_for(800);
         EXPECT_EQ(log(), at_cancel) << s.name << ": the worker wrote after the cancel";
     }
+    EXPECT_TRUE(sounds.played.empty());
+}
+
+TEST_F(gui_jobs, program_page_lists_the_flash_table_without_its_test_chip)
+{
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < program()->m_cpu_device->GetCount(); ++i)
+        names.push_back(utf8(program()->m_cpu_device->GetString(i)));
+    ASSERT_FALSE(names.empty()) << log();
+    EXPECT_EQ(std::find(names.begin(), names.end(), "dummy"), names.end());
+    EXPECT_EQ(program()->m_ppu_device->GetCount(), names.size());
+    EXPECT_EQ(program()->m_cpu_device->GetSelection(), 0);
+    EXPECT_EQ(log().find("flash device parameter not found"), std::string::npos) << log();
+
+    // Saved choices come back, found ignoring case; an unknown one falls
+    // back to the first entry.
+    const std::string second = names.size() > 1 ? names[1] : names[0];
+    std::string lower = second;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    close();
+    file_write(path("romulet.cfg"), "program.cpu.device=" + lower + "\nprogram.ppu.device=no such chip\n");
+    open(&dummy_reader);
+    EXPECT_EQ(utf8(program()->m_cpu_device->GetStringSelection()), second);
+    EXPECT_EQ(program()->m_ppu_device->GetSelection(), 0);
+    close();
+    EXPECT_NE(file_read(path("romulet.cfg")).find("program.cpu.device=" + second + "\n"), std::string::npos);
+}
+
+TEST_F(gui_jobs, program_job_runs_to_the_end_and_gives_the_page_back)
+{
+    nes_write("game.nes");
+    program_start("game.nes");
+    EXPECT_EQ(frame->job_state, 2);
+    EXPECT_EQ(utf8(program()->m_button->GetLabel()), "cancel");
+    EXPECT_FALSE(program()->m_script->IsEnabled());
+    ASSERT_TRUE(pump_until([&]() { return frame->job_state == 0; }, 30000)) << log();
+    EXPECT_EQ(utf8(program()->m_button->GetLabel()), "&program");
+    EXPECT_TRUE(program()->m_script->IsEnabled());
+    EXPECT_EQ(program()->m_cpu_gauge->GetValue(), program()->m_cpu_gauge->GetRange()) << log();
+    ASSERT_EQ(sounds.played.size(), 1u) << log();
+    EXPECT_EQ(sounds.played[0], path("cuckoo.wav"));
+}
+
+TEST_F(gui_jobs, cancel_in_the_middle_of_a_program_job)
+{
+    nes_write("game.nes");
+    program_start("game.nes");
+    ASSERT_TRUE(pump_until([&]() { return program()->m_cpu_gauge->GetValue() > 0 || frame->job_state == 0; }, 20000));
+    ASSERT_EQ(frame->job_state, 2) << "ended before it could be cancelled\n" << log();
+    click(program()->m_button);
+    EXPECT_EQ(frame->job_state, 0);
+    EXPECT_EQ(utf8(program()->m_button->GetLabel()), "&program");
+    const std::string at_cancel = log();
+    pump_for(1000);
+    EXPECT_EQ(log(), at_cancel) << "the worker wrote after the cancel";
     EXPECT_TRUE(sounds.played.empty());
 }
 
