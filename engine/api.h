@@ -51,7 +51,8 @@ enum class value_type {
     weakref,
 };
 
-// The name `typeof` gives a type ("integer", "float", "native function"...).
+// The name `typeof` gives a type ("integer", "float", "function" for closures
+// and natives alike, ...).
 const char* type_name(value_type t);
 
 // A native function. Returns 0 to return null, 1 to return the value on top of
