@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -363,6 +364,48 @@ TEST_F(flash_cartridge, datasheet_times)
         ASSERT_EQ(image.size(), 16 + prg.size() + chr.size());
         EXPECT_TRUE(std::equal(prg.begin(), prg.end(), image.begin() + 16));
         EXPECT_TRUE(std::equal(chr.begin(), chr.end(), image.begin() + 16 + static_cast<long>(prg.size())));
+    }
+}
+
+// The ".ag" scripts also carry the board's battery RAM: a work-RAM write
+// and read of a flash cartridge through each of them.
+TEST_F(flash_cartridge, ag_scripts_read_and_write_work_ram)
+{
+    for (const board_case& c : boards) {
+        if (std::string(c.script).find(".ag") == std::string::npos)
+            continue;
+        SCOPED_TRACE(c.name);
+        sim_cartridge_spec spec;
+        spec.mapper = c.mapper;
+        spec.variant = c.variant;
+        spec.battery = true;
+        spec.prg_flash = chip_of(c.prg_chip);
+        spec.chr_flash = chip_of(c.chr_chip);
+        spec.wram = pattern_bytes(0x2000, 15);
+        sim_options options;
+        options.time_scale = 0;
+        std::string error;
+        std::unique_ptr<sim_session> s = sim_session_build(spec, options, &error);
+        ASSERT_TRUE(s) << error;
+        const std::vector<uint8_t> save = pattern_bytes(0x2000, 16);
+        for (int mode : {2, 1}) {
+            m_log.text.clear();
+            std::string ram = mode == 2 ? write_bytes("ram.sav", save) : path("read.sav");
+            dump_config job;
+            job.mode = mode;
+            job.core_script = scripts_dir() + "/dumpcore.nut";
+            job.script_file = scripts_dir() + "/" + c.script;
+            job.image_file = ram;
+            job.driver = &usb_reader;
+            job.log = m_log.sink();
+            ASSERT_EQ(job_run(job).outcome, job_outcome::completed) << m_log.text;
+            if (!job.backup_file.empty())
+                std::filesystem::remove(job.backup_file);
+        }
+        EXPECT_EQ(s->board().wram().bytes(), save);
+        std::ifstream in(path("read.sav"), std::ios::binary);
+        EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), save);
+        std::filesystem::remove(path("read.sav"));
     }
 }
 
