@@ -278,6 +278,9 @@ int main()
     bool ok = true;
     for (const chip_pair& p : pairs)
         ok = run(p, scripts, dir) && ok;
+    std::printf("\nEvery tick gives each ready side one block, so both gauges move from the first tick on;\n"
+                "a side with fewer blocks (or a faster chip) reaches its end first. A side stands still only\n"
+                "for the tick that resumes its script between two requests, or while its chip is busy.\n");
 
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
