@@ -234,10 +234,10 @@ std::string console::render(const meter& m, size_t width) const
     std::string title = m.title;
     if (title.size() < 16)
         title.resize(16, ' ');
-    if (m.range <= 1)
-        return title + "skip";
     if (!m.label.empty())
         return title + m.label;
+    if (m.range <= 1)
+        return title + "skip";
     double fraction = std::min(1.0, static_cast<double>(m.value) / m.range);
     // Both counts in the unit of the whole: "115.0/256.0 KiB".
     double unit = m.range < 1024 ? 1 : m.range < 1024 * 1024 ? 1024 : 1024.0 * 1024;

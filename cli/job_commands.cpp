@@ -9,6 +9,7 @@
 #include "image/cartridge_database.h"
 #include "interrupt.h"
 #include "job/job_runner.h"
+#include "reader/sim/sim_reader.h"
 
 namespace {
 
@@ -96,6 +97,10 @@ int job_execute(command_context& c, dump_config& job, job_setup& s, const cartri
         interrupt_scope interrupt(job.cancel);
         r = job_run(job, database);
     }
+    // A cartridge whose character memory turned out to be RAM read none.
+    const progress_control& chr = job.ppu.progress;
+    if (job.mode == 0 && r.outcome == job_outcome::completed && job.ppu.size == 0 && chr.label_print)
+        chr.label_print(chr.label, "none (character RAM)");
     c.out->finish();
     std::string error;
     if (!reader_finish(s.reader, &error)) {
@@ -244,6 +249,8 @@ int workram_command(command_context& c, const command_args& args, int mode)
     if (!reader_open(c, a, &s.reader, &error))
         return c.fail(exit_usage, error);
 
+    if (s.reader.sim && !s.reader.sim->battery())
+        c.note("note: the virtual cartridge has no battery (header flag), so it keeps no work RAM between jobs");
     job.cpu.progress = c.out->progress("work RAM");
     return job_execute(c, job, s, nullptr);
 }
