@@ -21,6 +21,36 @@ using namespace gui_test;
 
 namespace {
 
+// The dummy reader, except that its CPU bus fails for good at the 12th read,
+// in the middle of a dump, the way an unplugged reader does.
+error_raise_fn failing_raise = nullptr;
+int failing_reads = 0;
+
+reader_handle* failing_open(error_raise_fn raise, const message_sink* log)
+{
+    failing_raise = raise;
+    failing_reads = 0;
+    return dummy_reader.open(raise, log);
+}
+
+void failing_read(reader_handle* h, const progress_control* progress, int32_t address, int32_t length,
+                  uint8_t* buffer)
+{
+    if (++failing_reads >= 12)
+        failing_raise("usb: the reader went away\n");
+    dummy_reader.cpu.read(h, progress, address, length, buffer);
+}
+
+reader_driver failing_reader_make()
+{
+    reader_driver r = dummy_reader;
+    r.open = failing_open;
+    r.cpu.read = failing_read;
+    return r;
+}
+
+const reader_driver failing_reader = failing_reader_make();
+
 class gui_jobs : public window_test {
 protected:
     void SetUp() override
@@ -94,6 +124,23 @@ TEST_F(gui_jobs, dump_runs_to_the_end_and_gives_the_page_back)
     EXPECT_EQ(dump()->m_ppu_gauge->GetValue(), dump()->m_ppu_gauge->GetRange());
     ASSERT_EQ(sounds.played.size(), 1u) << log();
     EXPECT_EQ(sounds.played[0], path("tinkalink2.wav"));
+}
+
+TEST_F(gui_jobs, a_reader_failure_mid_dump_growls_and_gives_the_page_back)
+{
+    close();
+    open(&failing_reader);
+    dump_start("txrom.ad", "game.nes");
+    ASSERT_TRUE(pump_until([&]() { return frame->job_state == 0; }, 30000)) << log();
+    EXPECT_GE(failing_reads, 12) << log();
+    const std::string text = log();
+    const std::string failure = "usb: the reader went away\n";
+    ASSERT_GE(text.size(), failure.size());
+    EXPECT_EQ(text.substr(text.size() - failure.size()), failure) << text;
+    ASSERT_EQ(sounds.played.size(), 1u) << text;
+    EXPECT_EQ(sounds.played[0], path("doggrowl.wav"));
+    EXPECT_FALSE(wxFileExists("game.nes"));
+    EXPECT_EQ(utf8(dump()->m_button->GetLabel()), "&dump");
 }
 
 TEST_F(gui_jobs, a_dump_refused_before_writing_ends_silently)
