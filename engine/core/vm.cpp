@@ -474,6 +474,8 @@ void run(vm* v) {
             RELOAD();
             if (r == call_kind::frame && cl->proto->debug && !g->debug_hook.is_null() && !g->in_hook)
                 SLOW(call_debug_hook(v, 'c', cl->proto, cl->proto->line));
+            else if (r == call_kind::done && g->used > g->gc_threshold)
+                SLOW(gc_collect(v));  // natives allocate too
             break;
         }
         case op_return_:
