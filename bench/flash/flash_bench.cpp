@@ -222,7 +222,7 @@ bool run(const chip_pair& pair, const std::string& scripts, const std::filesyste
     std::printf("\n%s + %s, compare %s, tick %d ms%s\n", pair.prg, pair.chr, pair.compare ? "on" : "off", tick,
                 pair.headline ? " (target pair)" : "");
     std::printf("  side    blocks  block ms  start s   programming s  bound s   ratio  longest stall ms\n");
-    for (const auto& [name, f] : {std::pair<const char*, const side_figures&>{"program", cpu}, {"charcter", ppu}})
+    for (const auto& [name, f] : {std::pair<const char*, const side_figures&>{"program", cpu}, {"character", ppu}})
         std::printf("  %-8s %5d  %8.3f  %7.3f  %13.3f  %7.3f  %6.3f  %8.1f\n", name, f.blocks, f.block_ms,
                     f.start_ms / 1000, (f.end_ms - f.start_ms) / 1000, f.bound_ms / 1000,
                     (f.end_ms - f.start_ms) / f.bound_ms, f.longest_stall_ms);
@@ -233,15 +233,15 @@ bool run(const chip_pair& pair, const std::string& scripts, const std::filesyste
 
     // Both gauges over the programming time, from the first block of either side.
     const double from = std::min(cpu.start_ms, ppu.start_ms), to = std::max(cpu.end_ms, ppu.end_ms);
-    std::printf("  gauges:  time s ");
+    std::printf("  gauges   %-9s", "time s");
     for (int i = 0; i <= 10; ++i)
-        std::printf("%6.2f", (from + (to - from) * i / 10) / 1000);
-    std::printf("\n           program");
-    for (int i = 0; i <= 10; ++i)
-        std::printf("%5.0f%%", percent_at(cpu_gauge, static_cast<uint64_t>((from + (to - from) * i / 10) * 1000)));
-    std::printf("\n           charcter");
-    for (int i = 0; i <= 10; ++i)
-        std::printf("%4.0f%%", percent_at(ppu_gauge, static_cast<uint64_t>((from + (to - from) * i / 10) * 1000)));
+        std::printf("%7.2f", (from + (to - from) * i / 10) / 1000);
+    for (const auto& [name, g] : {std::pair<const char*, const gauge_record&>{"program", cpu_gauge},
+                                  {"character", ppu_gauge}}) {
+        std::printf("\n           %-9s", name);
+        for (int i = 0; i <= 10; ++i)
+            std::printf("%6.0f%%", percent_at(g, static_cast<uint64_t>((from + (to - from) * i / 10) * 1000)));
+    }
     std::printf("\n");
     // While both sides had work: how far apart their gauges were at most.
     double lag = 0;
