@@ -221,9 +221,9 @@ bool run(const chip_pair& pair, const std::string& scripts, const std::filesyste
 
     std::printf("\n%s + %s, compare %s, tick %d ms%s\n", pair.prg, pair.chr, pair.compare ? "on" : "off", tick,
                 pair.headline ? " (target pair)" : "");
-    std::printf("  side    blocks  block ms  start s   programming s  bound s   ratio  longest stall ms\n");
+    std::printf("  side       blocks  block ms  start s   programming s  bound s   ratio  longest stall ms\n");
     for (const auto& [name, f] : {std::pair<const char*, const side_figures&>{"program", cpu}, {"character", ppu}})
-        std::printf("  %-8s %5d  %8.3f  %7.3f  %13.3f  %7.3f  %6.3f  %8.1f\n", name, f.blocks, f.block_ms,
+        std::printf("  %-9s %6d  %8.3f  %7.3f  %13.3f  %7.3f  %6.3f  %8.1f\n", name, f.blocks, f.block_ms,
                     f.start_ms / 1000, (f.end_ms - f.start_ms) / 1000, f.bound_ms / 1000,
                     (f.end_ms - f.start_ms) / f.bound_ms, f.longest_stall_ms);
     std::printf("  job: programming %.3f s against the bound %.3f s: %+.1f %% (%s the 10 %% target); "
