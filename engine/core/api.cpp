@@ -279,7 +279,7 @@ bool get_thread(vm* v, int index, vm** out) {
 bool get_number(vm* v, int index, integer* out) {
     value* p = slot(v, index);
     if (p->type == vt::integer) *out = p->i;
-    else if (p->type == vt::real) *out = static_cast<integer>(p->f);
+    else if (p->type == vt::real) *out = real_to_int(p->f);
     else return false;
     return true;
 }

@@ -61,7 +61,7 @@ int base_assert(vm* v) {
 int base_array(vm* v) {
     integer n = 0;
     value a1 = args(v)[1];
-    n = a1.type == vt::integer ? a1.i : static_cast<integer>(a1.f);
+    n = a1.type == vt::integer ? a1.i : real_to_int(a1.f);
     if (n < 0) native_fail(v, "negative size");
     array_obj* a = array_new(v, 0);
     value fill = arg(v, 2);
@@ -175,7 +175,7 @@ namespace {
 
 int base_getstackinfos(vm* v) {
     value l = args(v)[1];
-    integer level = l.type == vt::integer ? l.i : static_cast<integer>(l.f);
+    integer level = l.type == vt::integer ? l.i : real_to_int(l.f);
     if (level < 0) native_fail(v, "invalid stack level");
     return ret(v, stack_infos(v, static_cast<size_t>(level)));
 }

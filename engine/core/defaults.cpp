@@ -19,7 +19,7 @@ value self(vm* v) { return args(v)[0]; }
 
 integer int_arg(vm* v, int i) {
     value x = arg(v, i);
-    return x.type == vt::integer ? x.i : x.type == vt::real ? static_cast<integer>(x.f) : 0;
+    return x.type == vt::integer ? x.i : x.type == vt::real ? real_to_int(x.f) : 0;
 }
 
 // ---- shared by every type
@@ -36,7 +36,7 @@ int any_weakref(vm* v) {
 
 int num_tointeger(vm* v) {
     value x = self(v);
-    if (x.type == vt::real) return ret(v, value::make_int(static_cast<integer>(x.f)));
+    if (x.type == vt::real) return ret(v, value::make_int(real_to_int(x.f)));
     if (x.type == vt::boolean) return ret(v, value::make_int(x.b ? 1 : 0));
     return ret(v, x);
 }
@@ -50,7 +50,7 @@ int num_tofloat(vm* v) {
 
 int num_tochar(vm* v) {
     value x = self(v);
-    integer n = x.type == vt::integer ? x.i : x.type == vt::real ? static_cast<integer>(x.f) : x.b;
+    integer n = x.type == vt::integer ? x.i : x.type == vt::real ? real_to_int(x.f) : x.b;
     char c = static_cast<char>(n & 0xFF);
     return ret_obj(v, str_new(v, &c, 1));
 }

@@ -44,7 +44,7 @@ bool call_get(vm* v, const value& mm, const value& obj, const value& key, value*
 
 bool array_index(const value& key, integer* out) {
     if (key.type == vt::integer) *out = key.i;
-    else if (key.type == vt::real) *out = static_cast<integer>(key.f);
+    else if (key.type == vt::real) *out = real_to_int(key.f);
     else return false;
     return true;
 }

@@ -75,6 +75,15 @@ struct value {
     real to_real() const { return type == vt::integer ? static_cast<real>(i) : f; }
 };
 
+// A float as an integer: truncated toward zero, saturated at the integer
+// range, NaN as 0 (a plain cast is undefined outside the range).
+inline integer real_to_int(real f) {
+    if (!(f == f)) return 0;
+    if (f >= 2147483647.0f) return INT32_MAX;
+    if (f <= -2147483648.0f) return INT32_MIN;
+    return static_cast<integer>(f);
+}
+
 // The truth of a value in a condition: null, false, 0 and 0.0 are false.
 inline bool is_true(const value& a) {
     switch (a.type) {
