@@ -54,10 +54,16 @@ std::string c_format(const spec& s, const char* conversion) {
     return f + conversion;
 }
 
+// Formats into a local buffer, and again into the output when it is short.
 template <typename T>
 void append_printf(std::string* out, const std::string& fmt, T value) {
-    int n = std::snprintf(nullptr, 0, fmt.c_str(), value);
+    char local[128];
+    int n = std::snprintf(local, sizeof local, fmt.c_str(), value);
     if (n <= 0) return;
+    if (static_cast<size_t>(n) < sizeof local) {
+        out->append(local, static_cast<size_t>(n));
+        return;
+    }
     size_t at = out->size();
     out->resize(at + static_cast<size_t>(n) + 1);
     std::snprintf(&(*out)[at], static_cast<size_t>(n) + 1, fmt.c_str(), value);
