@@ -1,6 +1,8 @@
 #include "cli_fixture.h"
 
 #include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,6 +102,52 @@ cli_result cli_run(const std::vector<std::string>& args, const std::string& cwd)
     r.err = text_of(c.err_path);
     std::remove(c.out_path.c_str());
     std::remove(c.err_path.c_str());
+    return r;
+}
+
+cli_result cli_run_on_terminal(const std::vector<std::string>& args, const std::string& cwd, int columns)
+{
+    cli_result r;
+    int master = -1, slave = -1;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = static_cast<unsigned short>(columns);
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0)
+        return r;
+    std::string out_path = cwd + "/.cli-terminal.out";
+    std::string program = cli_program();
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(master);
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = open("/dev/null", O_RDONLY);
+        if (out < 0 || in < 0 || chdir(cwd.c_str()) != 0)
+            _exit(127);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(slave, 2);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(slave);
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;  // EIO once the child has closed the terminal
+        r.err.append(buffer, static_cast<size_t>(n));
+    }
+    close(master);
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    r.status = status_of(raw);
+    r.out = text_of(out_path);
+    std::remove(out_path.c_str());
     return r;
 }
 

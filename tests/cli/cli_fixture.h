@@ -24,6 +24,10 @@ std::string cli_run_folder();
 // Runs romulet-cli with `args` in `cwd` and waits for it.
 cli_result cli_run(const std::vector<std::string>& args, const std::string& cwd);
 
+// Runs it with standard error on a terminal `columns` wide (standard
+// output still to a file): `err` is what the terminal received.
+cli_result cli_run_on_terminal(const std::vector<std::string>& args, const std::string& cwd, int columns);
+
 // A child left running: its output goes to files in `cwd`.
 struct cli_child {
     pid_t pid = -1;

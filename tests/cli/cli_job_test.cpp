@@ -230,12 +230,15 @@ TEST_F(cli_job, an_interrupt_cancels_cleanly)
         std::vector<std::string> args;
         const char* started;  // in the output once the reader is open
         const char* output;
+        // Run afterwards on the same cartridge: it must find the reader free.
+        std::vector<std::string> then;
     };
     std::vector<cancel_case> cases = {
         {"a dump on the dummy reader",
          {"dump", "--board", "txrom.ad", "--reader", "dummy", "--cpu-increase", "x1", "-o", "slow.nes"},
          " cpu_write $8000",
-         "slow.nes"},
+         "slow.nes",
+         {}},
     };
     if (have_flash) {
         ASSERT_EQ(run({"sim-create", "flash.nes", "--mapper", "0", "--sim-prg-flash", "AM29F040B"}).status, 0);
@@ -245,7 +248,9 @@ TEST_F(cli_job, an_interrupt_cancels_cleanly)
                          {"program", "--board", "nrom.af", "image.nes", "--cpu-device", "Am29F040B", "--reader",
                           "sim:flash.nes", "--sim-real-time"},
                          "program flash: erasing",
-                         nullptr});
+                         nullptr,
+                         {"program", "--board", "nrom.af", "image.nes", "--cpu-device", "Am29F040B", "--reader",
+                          "sim:flash.nes"}});
     }
     for (const cancel_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -284,7 +289,49 @@ TEST_F(cli_job, an_interrupt_cancels_cleanly)
         }
         // No temporary or partial file either.
         EXPECT_EQ(here.names(), before);
+        if (!c.then.empty()) {
+            cli_result again = run(c.then);
+            EXPECT_EQ(again.status, 0) << again.out << again.err;
+        }
     }
+}
+
+// On a terminal each memory gets a bar redrawn in place; the log on
+// standard output stays plain text.
+TEST_F(cli_job, progress_on_a_terminal_is_a_live_bar_per_memory)
+{
+    nes_write(here / "cart.nes", 0, random_bytes(0x8000, 61), {}, true, false);
+    cli_result r = cli_run_on_terminal({"dump", "--board", "nrom.ad", "--reader", "sim:cart.nes", "-o", "out.nes",
+                                        "--scripts", scripts, "--database", "none.xml"},
+                                       here.path(), 100);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.err, "program ROM     [")) << r.err;
+    EXPECT_TRUE(contains(r.err, "] 100%  32.0/32.0 KiB  done")) << r.err;
+    EXPECT_TRUE(contains(r.err, "character ROM   none (character RAM)")) << r.err;
+    EXPECT_TRUE(contains(r.err, "\033[1A")) << "the two bars are redrawn in place";
+    // Nothing drawn is wider than the terminal (a wrapped line would break the redraw).
+    size_t start = 0;
+    while (start < r.err.size()) {
+        size_t end = r.err.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = r.err.size();
+        std::string line = r.err.substr(start, end - start);
+        size_t escape = line.rfind("\033[J");
+        if (escape != std::string::npos)
+            line = line.substr(escape + 3);
+        if (line.rfind("program ROM", 0) == 0 || line.rfind("character ROM", 0) == 0) {
+            EXPECT_LT(line.size(), 100u) << line;
+        }
+        start = end + 1;
+    }
+    EXPECT_FALSE(contains(r.out, "\033")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Program ROM: size 0x008000")) << r.out;
+
+    cli_result quiet = cli_run_on_terminal({"dump", "--board", "nrom.ad", "--reader", "sim:cart.nes", "-o", "q.nes",
+                                            "--scripts", scripts, "--database", "none.xml", "--no-progress"},
+                                           here.path(), 100);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_FALSE(contains(quiet.err, "program ROM")) << quiet.err;
 }
 
 }  // namespace
