@@ -135,14 +135,8 @@ int command_check(command_context& c, const command_args& args)
         ram_choices = {chosen};
     }
     int32_t mapper = -1;
-    if (a.has("mapper")) {
-        const std::string m = a.value("mapper");
-        char* end = nullptr;
-        long n = std::strtol(m.c_str(), &end, 10);
-        if (m.empty() || *end != '\0' || n < -1 || n > 255)
-            return c.fail(exit_usage, "--mapper takes a number from 0 to 255");
-        mapper = static_cast<int32_t>(n);
-    }
+    if (a.has("mapper") && !number_parse(a.value("mapper"), -1, 255, &mapper))
+        return c.fail(exit_usage, "--mapper takes a number from 0 to 255");
 
     std::string error;
     std::string scripts = scripts_folder(c, a, "dumpcore.nut", &error);

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -203,6 +205,27 @@ std::string board_kind_text(const board_kind& kind)
     add(kind.flash, "flash");
     add(kind.workram, "work RAM");
     return text;
+}
+
+bool number_parse(const std::string& text, long minimum, long maximum, int32_t* out)
+{
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    long n = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || n < minimum || n > maximum)
+        return false;
+    *out = static_cast<int32_t>(n);
+    return true;
+}
+
+std::string failure_text(const std::string& failure)
+{
+    std::string text = failure;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text.empty() ? "(no text)" : text;
 }
 
 bool increase_parse(const std::string& text, bool allow_auto, int32_t* out)

@@ -71,6 +71,13 @@ bool board_kind_of(const std::string& file, board_kind* kind);
 // "dump", "dump, work RAM", "dump, flash", "dump, flash, work RAM".
 std::string board_kind_text(const board_kind& kind);
 
+// A decimal integer from `minimum` to `maximum` (optional sign, nothing
+// else), as --mapper takes it.
+bool number_parse(const std::string& text, long minimum, long maximum, int32_t* out);
+
+// A reader's failure text as the end of a one-line reason: no line feed.
+std::string failure_text(const std::string& failure);
+
 // The increase choices: x1 x2 x4 (and auto where allowed) to 1 2 4 11.
 bool increase_parse(const std::string& text, bool allow_auto, int32_t* out);
 const char* increase_text(int32_t increase);

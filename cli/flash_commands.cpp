@@ -273,12 +273,8 @@ int command_program(command_context& c, const command_args& args)
         return c.fail(exit_stopped, "stopped before the program pass; the cartridge was not touched (see the log)");
     case job_outcome::writing_failed:
         return c.fail(exit_writing_failed, "the program pass failed (see the log)");
-    case job_outcome::reader_failed: {
-        std::string text = r.failure;
-        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-            text.pop_back();
-        return c.fail(exit_reader_failed, "reader failure: " + text);
-    }
+    case job_outcome::reader_failed:
+        return c.fail(exit_reader_failed, "reader failure: " + failure_text(r.failure));
     case job_outcome::cancelled:
         return c.fail(exit_cancelled, "cancelled; the flash chips hold a partly written image");
     }

@@ -1,7 +1,5 @@
 // dump, ram-read and ram-write: fill a dump_config, run it through the job
 // runner that the window uses too, and turn its outcome into an exit status.
-#include <cerrno>
-#include <cstdlib>
 #include <memory>
 
 #include "commands.h"
@@ -22,19 +20,6 @@ std::vector<option_spec> with(std::vector<option_spec> a, const std::vector<opti
     return a;
 }
 
-bool mapper_parse(const std::string& text, int32_t* out)
-{
-    if (text.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    long n = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || n < -1 || n > 255)
-        return false;
-    *out = static_cast<int32_t>(n);
-    return true;
-}
-
 // The outcome as the last line of a job, on standard error.
 int job_end(const command_context& c, const dump_config& job, const job_result& r)
 {
@@ -46,12 +31,8 @@ int job_end(const command_context& c, const dump_config& job, const job_result& 
         return c.fail(exit_stopped, "stopped before the writing pass; the cartridge was not touched (see the log)");
     case job_outcome::writing_failed:
         return c.fail(exit_writing_failed, "the writing pass failed (see the log)" + backup);
-    case job_outcome::reader_failed: {
-        std::string text = r.failure;
-        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-            text.pop_back();
-        return c.fail(exit_reader_failed, "reader failure: " + (text.empty() ? "(no text)" : text) + backup);
-    }
+    case job_outcome::reader_failed:
+        return c.fail(exit_reader_failed, "reader failure: " + failure_text(r.failure) + backup);
     case job_outcome::cancelled:
         return c.fail(exit_cancelled, (job.mode == 2 ? std::string("cancelled") : "cancelled; nothing was written") +
                                           backup);
@@ -157,7 +138,7 @@ int command_dump(command_context& c, const command_args& args)
         return c.fail(exit_usage, "--cpu-increase takes x1, x2, x4 or auto");
     if (a.has("ppu-increase") && !increase_parse(a.value("ppu-increase"), false, &job.ppu.increase))
         return c.fail(exit_usage, "--ppu-increase takes x1, x2 or x4");
-    if (a.has("mapper") && !mapper_parse(a.value("mapper"), &job.mapper))
+    if (a.has("mapper") && !number_parse(a.value("mapper"), -1, 255, &job.mapper))
         return c.fail(exit_usage, "--mapper takes a number from 0 to 255");
     job.battery = a.flag("battery");
 

@@ -1,6 +1,4 @@
 // sim-create: a blank flash cartridge for the simulated reader.
-#include <cstdlib>
-
 #include "commands.h"
 #include "console.h"
 #include "reader/sim/sim_reader.h"
@@ -42,12 +40,10 @@ int command_sim_create(command_context& c, const command_args& args)
         return c.fail(exit_usage, "no program flash chip given (--sim-prg-flash CHIP)");
 
     sim_blank_cartridge blank;
-    const std::string m = a.value("mapper");
-    char* end = nullptr;
-    long n = std::strtol(m.c_str(), &end, 10);
-    if (m.empty() || *end != '\0' || n < 0 || n > 255)
+    int32_t mapper = 0;
+    if (!number_parse(a.value("mapper"), 0, 255, &mapper))
         return c.fail(exit_usage, "--mapper takes a number from 0 to 255");
-    blank.mapper = static_cast<int>(n);
+    blank.mapper = mapper;
     blank.variant = a.value("sim-board");
     blank.prg_flash = a.value("sim-prg-flash");
     blank.chr_flash = a.value("sim-chr-flash");
