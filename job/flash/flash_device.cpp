@@ -1,6 +1,6 @@
 #include "flash_device.h"
 
-#include "flash_script.h"
+#include "job/script_threads.h"
 #include "job/script_host.h"
 
 const char flash_device_script[] = "flashdevice.nut";

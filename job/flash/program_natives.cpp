@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "flash_script.h"
+#include "job/script_threads.h"
 #include "job/cancel_reader.h"
 
 const program_window cpu_program_window = {{0x8000, 0x10000}, {0x100, 0x4000}};

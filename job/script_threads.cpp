@@ -1,4 +1,4 @@
-#include "flash_script.h"
+#include "script_threads.h"
 
 #include "engine/api.h"
 

@@ -1,7 +1,7 @@
-// What the flash jobs need from the engine beyond the script host: calling a
-// table function and keeping its result (the device table), and script
-// threads (the scheduler). This file's .cpp is the only one of the flash
-// jobs that includes the engine's header.
+// The script host's second half, for the flash jobs: calling a table
+// function and keeping its result (the device table), and script threads
+// (the scheduler). Like script_host.cpp, its .cpp includes the engine's
+// header so that nothing else in job/ has to.
 #pragma once
 
 #include <cstdint>
