@@ -121,7 +121,7 @@ TEST_F(vm_test, caught_errors_are_not_reported_and_uncaught_ones_once) {
 }
 
 TEST_F(vm_test, do_file_runs_another_script_with_this) {
-    const std::string path = std::string(ROMULET_BINARY_DIR) + "/engine_api_dofile.nut";
+    const std::string path = std::string(ROMULET_BINARY_DIR) + "/engine_api_do_file_test.nut";
     {
         std::ofstream f(path);
         f << "return this.base + 1\n";

@@ -77,7 +77,10 @@ protected:
         std::remove(path.c_str());
         vm_test::TearDown();
     }
-    std::string path = scratch("engine_api_prog.cnut");
+    // one file per test: ctest runs the tests in parallel
+    std::string path = scratch((std::string("engine_api_") +
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".cnut")
+                                   .c_str());
 };
 
 TEST_F(bytecode_test, a_saved_closure_loads_and_runs_the_same) {
