@@ -296,6 +296,7 @@ bool reader_open(const command_context& c, const parsed_args& a, reader_choice* 
         return true;
     }
     if (spec == "dummy") {
+        c.note("note: dummy reader in use: no cartridge is read or written, the job works on made-up data");
         out->driver = &dummy_reader;
         return true;
     }
