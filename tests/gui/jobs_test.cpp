@@ -3,6 +3,8 @@
 // and closing the window in the middle of a job.
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
+#include <mutex>
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -51,6 +53,81 @@ reader_driver failing_reader_make()
 
 const reader_driver failing_reader = failing_reader_make();
 
+// The dummy reader with a gate: once armed, the reader operation that
+// reaches the given count waits until the test opens the gate again, so a
+// test can act while a job is certainly in the middle of its transfers.
+class reader_gate {
+public:
+    void arm(int at)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ops = 0;
+        m_hold_at = at;
+        m_open = false;
+        m_held = false;
+    }
+    void open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+    bool held()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_held;
+    }
+    // Worker: every reader operation passes here first.
+    void pass()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (++m_ops >= m_hold_at && !m_open) {
+            m_held = true;
+            m_changed.wait(lock, [this]() { return m_open; });
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_ops = 0;
+    int m_hold_at = 0;
+    bool m_open = true;
+    bool m_held = false;
+};
+
+reader_gate gate;
+
+void gated_cpu_read(reader_handle* h, const progress_control* p, int32_t a, int32_t n, uint8_t* b)
+{
+    gate.pass();
+    dummy_reader.cpu.read(h, p, a, n, b);
+}
+void gated_cpu_write(reader_handle* h, int32_t a, int32_t n, const uint8_t* d)
+{
+    gate.pass();
+    dummy_reader.cpu.write(h, a, n, d);
+}
+int32_t gated_cpu_program(reader_handle* h, const progress_control* p, int32_t a, int32_t n, const uint8_t* d,
+                          uint8_t wait, uint8_t skip)
+{
+    gate.pass();
+    return dummy_reader.cpu.flash_program(h, p, a, n, d, wait, skip);
+}
+
+reader_driver gated_reader_make()
+{
+    reader_driver r = dummy_reader;
+    r.cpu.read = gated_cpu_read;
+    r.cpu.write = gated_cpu_write;
+    r.cpu.flash_program = gated_cpu_program;
+    return r;
+}
+
+const reader_driver gated_reader = gated_reader_make();
+
 class gui_jobs : public window_test {
 protected:
     void SetUp() override
@@ -63,6 +140,13 @@ protected:
                 GTEST_SKIP() << "the ready-to-run folder lacks " << name;
         }
         open(&dummy_reader);
+    }
+    void TearDown() override
+    {
+        // A failed check must not leave a worker waiting in the reader
+        // while the window waits for it.
+        gate.open();
+        window_test::TearDown();
     }
     romulet_panel_dump* dump() const { return frame->dump_page(); }
     romulet_panel_program* program() const { return frame->program_page(); }
@@ -182,36 +266,43 @@ TEST_F(gui_jobs, cancel_in_the_middle_of_a_dump)
 
 TEST_F(gui_jobs, cancel_in_the_middle_of_each_work_ram_job)
 {
+    close();
+    open(&gated_reader);
     file_write(path("save.sav"), std::string(0x2000, '\x5a'));
     struct side {
         const char* name;
         wxButton* button;
         wxFilePickerCtrl* picker;
-        wxGauge* gauge;
+        const char* file;
         int job;
         const char* idle_label;
     };
     const side sides[] = {
-        {"read", workram()->m_read_button, workram()->m_read_image, workram()->m_read_gauge, 3, "&read"},
-        {"write", workram()->m_write_button, workram()->m_write_image, workram()->m_write_gauge, 4, "&write"},
+        {"read", workram()->m_read_button, workram()->m_read_image, "read.sav", 3, "&read"},
+        {"write", workram()->m_write_button, workram()->m_write_image, "save.sav", 4, "&write"},
     };
     for (const side& s : sides) {
-        s.picker->GetTextCtrl()->SetValue(s.job == 3 ? "read.sav" : "save.sav");
+        // Past the connection check, in the middle of the RAM transfer.
+        gate.arm(12);
+        s.picker->GetTextCtrl()->SetValue(s.file);
         click(s.button);
         EXPECT_EQ(frame->job_state, s.job) << s.name;
         EXPECT_EQ(utf8(s.button->GetLabel()), "&cancel") << s.name;
-        // Cancel as soon as the writing pass has set up its gauge.
-        ASSERT_TRUE(pump_until([&]() { return s.gauge->GetRange() != 100 || frame->job_state == 0; }, 20000));
-        ASSERT_NE(frame->job_state, 0) << s.name << ": ended before it could be cancelled\n" << log();
+        ASSERT_TRUE(pump_until([&]() { return gate.held() || frame->job_state == 0; }, 20000));
+        ASSERT_TRUE(gate.held()) << s.name << ": ended before the gate\n" << log();
         click(s.button);
+        // Idle at once, while the worker still waits in the reader.
         EXPECT_EQ(frame->job_state, 0) << s.name;
         EXPECT_EQ(utf8(s.button->GetLabel()), s.idle_label) << s.name;
         EXPECT_TRUE(workram()->m_read_button->IsEnabled() && workram()->m_write_button->IsEnabled());
         const std::string at_cancel = log();
-        pump_for(800);
+        gate.open();
+        pump_for(500);
         EXPECT_EQ(log(), at_cancel) << s.name << ": the worker wrote after the cancel";
     }
     EXPECT_TRUE(sounds.played.empty());
+    // The saved file is untouched by the cancelled write.
+    EXPECT_EQ(file_read(path("save.sav")), std::string(0x2000, '\x5a'));
 }
 
 TEST_F(gui_jobs, program_page_lists_the_flash_table_without_its_test_chip)
@@ -257,15 +348,20 @@ TEST_F(gui_jobs, program_job_runs_to_the_end_and_gives_the_page_back)
 
 TEST_F(gui_jobs, cancel_in_the_middle_of_a_program_job)
 {
+    close();
+    open(&gated_reader);
     nes_write("game.nes");
+    gate.arm(20);
     program_start("game.nes");
-    ASSERT_TRUE(pump_until([&]() { return program()->m_cpu_gauge->GetValue() > 0 || frame->job_state == 0; }, 20000));
-    ASSERT_EQ(frame->job_state, 2) << "ended before it could be cancelled\n" << log();
+    ASSERT_TRUE(pump_until([&]() { return gate.held() || frame->job_state == 0; }, 20000));
+    ASSERT_TRUE(gate.held()) << "ended before the gate\n" << log();
     click(program()->m_button);
     EXPECT_EQ(frame->job_state, 0);
     EXPECT_EQ(utf8(program()->m_button->GetLabel()), "&program");
+    EXPECT_TRUE(program()->m_script->IsEnabled());
     const std::string at_cancel = log();
-    pump_for(1000);
+    gate.open();
+    pump_for(500);
     EXPECT_EQ(log(), at_cancel) << "the worker wrote after the cancel";
     EXPECT_TRUE(sounds.played.empty());
 }
