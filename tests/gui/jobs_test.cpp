@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 
 #include <wx/button.h>
@@ -14,6 +15,7 @@
 #include <wx/stattext.h>
 
 #include "gui/romulet_panel_dump.h"
+#include "image/nes_image.h"
 #include "gui/romulet_panel_program.h"
 #include "gui/romulet_panel_workram.h"
 #include "sound_recorder.h"
@@ -208,6 +210,31 @@ TEST_F(gui_jobs, dump_runs_to_the_end_and_gives_the_page_back)
     EXPECT_EQ(dump()->m_ppu_gauge->GetValue(), dump()->m_ppu_gauge->GetRange());
     ASSERT_EQ(sounds.played.size(), 1u) << log();
     EXPECT_EQ(sounds.played[0], path("tinkalink2.wav"));
+}
+
+TEST_F(gui_jobs, a_completed_dump_is_named_from_the_database_the_settings_give)
+{
+    // The first dump finds the image's CRC-32; a database that knows it
+    // names the second.
+    dump_start("nrom.ad", "first.nes");
+    ASSERT_TRUE(pump_until([&]() { return frame->job_state == 0; }, 30000)) << log();
+    std::string image = file_read(path("first.nes"));
+    ASSERT_GT(image.size(), 16u) << log();
+    uint32_t crc = crc32(reinterpret_cast<const uint8_t*>(image.data()) + 16, image.size() - 16);
+    close();
+
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "<database><game name=\"Test Cart\" region=\"Japan\" catalog=\"RML-01\">"
+                  "<cartridge crc=\"%08X\" revision=\"A\"/></game></database>\n",
+                  crc);
+    file_write(path("carts.xml"), line);
+    file_write(path("romulet.cfg"), "dump.database=carts.xml\n");
+    open(&dummy_reader);
+    EXPECT_EQ(log().find("m_database not found"), std::string::npos) << log();
+    dump_start("nrom.ad", "second.nes");
+    ASSERT_TRUE(pump_until([&]() { return frame->job_state == 0; }, 30000)) << log();
+    EXPECT_NE(log().find("name:Test Cart\nregion:Japan catalog:RML-01 revision:A\n"), std::string::npos) << log();
 }
 
 TEST_F(gui_jobs, a_reader_failure_mid_dump_growls_and_gives_the_page_back)
