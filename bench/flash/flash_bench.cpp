@@ -161,14 +161,14 @@ bool run(const chip_pair& pair, const std::string& scripts, const std::filesyste
 {
     const flash_chip_model* prg_chip = flash_chip_model_find(pair.prg);
     const flash_chip_model* chr_chip = flash_chip_model_find(pair.chr);
-    sim_cartridge_spec spec;
-    spec.mapper = 4;
-    spec.variant = "TKROM";
-    spec.prg_flash = prg_chip;
-    spec.chr_flash = chr_chip;
+    sim_cartridge_setup setup;
+    setup.mapper = 4;
+    setup.variant = "TKROM";
+    setup.prg_flash = prg_chip;
+    setup.chr_flash = chr_chip;
     sim_options options;  // datasheet times
     std::string error;
-    std::unique_ptr<sim_session> s = sim_session_build(spec, options, &error);
+    std::unique_ptr<sim_session> s = sim_session_build(setup, options, &error);
     if (!s) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return false;

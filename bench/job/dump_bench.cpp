@@ -45,22 +45,22 @@ int main()
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("romulet-job-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
 
-    sim_cartridge_spec spec;
-    spec.mapper = 4;
-    spec.variant = "TLROM";
+    sim_cartridge_setup setup;
+    setup.mapper = 4;
+    setup.variant = "TLROM";
     std::mt19937 gen(7);
-    spec.prg.resize(0x80000);
-    spec.chr.resize(0x40000);
-    for (uint8_t& b : spec.prg)
+    setup.prg.resize(0x80000);
+    setup.chr.resize(0x40000);
+    for (uint8_t& b : setup.prg)
         b = static_cast<uint8_t>(gen());
-    for (uint8_t& b : spec.chr)
+    for (uint8_t& b : setup.chr)
         b = static_cast<uint8_t>(gen());
-    uint32_t crc = crc32_update(crc32(spec.prg.data(), spec.prg.size()), spec.chr.data(), spec.chr.size());
+    uint32_t crc = crc32_update(crc32(setup.prg.data(), setup.prg.size()), setup.chr.data(), setup.chr.size());
 
     sim_options options;
     options.time_scale = 0;
     std::string error;
-    std::unique_ptr<sim_session> session = sim_session_build(spec, options, &error);
+    std::unique_ptr<sim_session> session = sim_session_build(setup, options, &error);
     if (!session) {
         std::fprintf(stderr, "no simulated cartridge: %s\n", error.c_str());
         return 1;

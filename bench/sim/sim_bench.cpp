@@ -43,14 +43,14 @@ int main(int argc, char** argv) {
     if (mib <= 0) mib = 16;
     const long requests = mib * 4096L;
 
-    sim_cartridge_spec spec;
-    spec.mapper = 4;
-    spec.prg.assign(0x80000, 0x5A);
-    spec.chr.assign(0x40000, 0xA5);
+    sim_cartridge_setup setup;
+    setup.mapper = 4;
+    setup.prg.assign(0x80000, 0x5A);
+    setup.chr.assign(0x40000, 0xA5);
     sim_options options;
     options.time_scale = 0;
     std::string error;
-    auto session = sim_session_build(spec, options, &error);
+    auto session = sim_session_build(setup, options, &error);
     if (!session) {
         std::fprintf(stderr, "no simulated cartridge: %s\n", error.c_str());
         return 1;
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     usb_reader.close(r);
 
     // Flash: a 512 KiB chip programmed through the driver, instant chip.
-    sim_cartridge_spec flash;
+    sim_cartridge_setup flash;
     flash.mapper = 0;
     flash.prg_flash = flash_chip_model_find("AM29F040B");
     flash.chr_flash = flash_chip_model_find("AM29F040B");

@@ -57,10 +57,10 @@ const variant_row* find_variant(int mapper, const std::string& name) {
 }
 
 // The variant an image implies when none is named.
-std::string default_variant(const sim_cartridge_spec& spec) {
-    bool chr_ram = spec.chr.empty() && !spec.chr_flash;
-    uint32_t prg = spec.prg_flash ? spec.prg_flash->capacity : static_cast<uint32_t>(spec.prg.size());
-    if (spec.mapper == 1) return chr_ram ? (prg > 0x40000 ? "SUROM" : "SNROM") : "SKROM";
+std::string default_variant(const sim_cartridge_setup& setup) {
+    bool chr_ram = setup.chr.empty() && !setup.chr_flash;
+    uint32_t prg = setup.prg_flash ? setup.prg_flash->capacity : static_cast<uint32_t>(setup.prg.size());
+    if (setup.mapper == 1) return chr_ram ? (prg > 0x40000 ? "SUROM" : "SNROM") : "SKROM";
     return "";
 }
 
@@ -110,14 +110,14 @@ uint32_t mapper_wram(int mapper) { return mapper == 4 || mapper == 10 ? 0x2000 :
 
 }  // namespace
 
-sim_cartridge_spec sim_cartridge_spec_from(const romimage& image) {
-    sim_cartridge_spec spec;
-    spec.mapper = image.mapper;
-    spec.mirroring = image.mirroring;
-    spec.battery = image.battery == 1 || image.wram.size != 0;
-    if (image.prg.data && image.prg.size > 0) spec.prg.assign(image.prg.data, image.prg.data + image.prg.size);
-    if (image.chr.data && image.chr.size > 0) spec.chr.assign(image.chr.data, image.chr.data + image.chr.size);
-    return spec;
+sim_cartridge_setup sim_cartridge_setup_from(const romimage& image) {
+    sim_cartridge_setup setup;
+    setup.mapper = image.mapper;
+    setup.mirroring = image.mirroring;
+    setup.battery = image.battery == 1 || image.wram.size != 0;
+    if (image.prg.data && image.prg.size > 0) setup.prg.assign(image.prg.data, image.prg.data + image.prg.size);
+    if (image.chr.data && image.chr.size > 0) setup.chr.assign(image.chr.data, image.chr.data + image.chr.size);
+    return setup;
 }
 
 std::vector<int> sim_board_mappers() {
@@ -134,21 +134,21 @@ std::vector<std::string> sim_board_variants(int mapper) {
     return names;
 }
 
-sim_board_build sim_board_create(const sim_cartridge_spec& spec, const sim_clock& clock, std::string* error) {
+sim_board_build sim_board_create(const sim_cartridge_setup& setup, const sim_clock& clock, std::string* error) {
     sim_board_build out;
-    std::string variant = upper(spec.variant);
-    if (variant.empty()) variant = default_variant(spec);
-    std::unique_ptr<sim_board> board = make_board(spec.mapper, variant);
+    std::string variant = upper(setup.variant);
+    if (variant.empty()) variant = default_variant(setup);
+    std::unique_ptr<sim_board> board = make_board(setup.mapper, variant);
     if (!board) {
-        *error = "no simulated board for mapper " + std::to_string(spec.mapper);
+        *error = "no simulated board for mapper " + std::to_string(setup.mapper);
         return out;
     }
-    const variant_row* row = variant.empty() ? nullptr : find_variant(spec.mapper, variant);
+    const variant_row* row = variant.empty() ? nullptr : find_variant(setup.mapper, variant);
     if (!variant.empty() && !row && upper(board->name()) != variant) {
-        *error = "mapper " + std::to_string(spec.mapper) + " has no board " + spec.variant;
+        *error = "mapper " + std::to_string(setup.mapper) + " has no board " + setup.variant;
         return out;
     }
-    bool chr_ram = spec.chr.empty() && !spec.chr_flash;
+    bool chr_ram = setup.chr.empty() && !setup.chr_flash;
     if (row && row->chr == chr_need::ram && !chr_ram) {
         *error = std::string("board ") + row->name + " has character RAM, not character ROM or flash";
         return out;
@@ -157,30 +157,30 @@ sim_board_build sim_board_create(const sim_cartridge_spec& spec, const sim_clock
         *error = std::string("board ") + row->name + " needs character ROM or flash";
         return out;
     }
-    if (spec.prg_flash && spec.prg.size() > spec.prg_flash->capacity) {
-        *error = std::string("program memory larger than the ") + spec.prg_flash->name;
+    if (setup.prg_flash && setup.prg.size() > setup.prg_flash->capacity) {
+        *error = std::string("program memory larger than the ") + setup.prg_flash->name;
         return out;
     }
-    if (spec.chr_flash && spec.chr.size() > spec.chr_flash->capacity) {
-        *error = std::string("character memory larger than the ") + spec.chr_flash->name;
+    if (setup.chr_flash && setup.chr.size() > setup.chr_flash->capacity) {
+        *error = std::string("character memory larger than the ") + setup.chr_flash->name;
         return out;
     }
-    if (!spec.prg_flash && spec.prg.empty()) {
+    if (!setup.prg_flash && setup.prg.empty()) {
         *error = "the image has no program memory";
         return out;
     }
 
-    sim_memory prg = spec.prg_flash ? sim_memory::make_flash(*spec.prg_flash, clock, spec.prg)
-                                    : sim_memory::make_rom(spec.prg);
-    sim_memory chr = spec.chr_flash ? sim_memory::make_flash(*spec.chr_flash, clock, spec.chr)
+    sim_memory prg = setup.prg_flash ? sim_memory::make_flash(*setup.prg_flash, clock, setup.prg)
+                                    : sim_memory::make_rom(setup.prg);
+    sim_memory chr = setup.chr_flash ? sim_memory::make_flash(*setup.chr_flash, clock, setup.chr)
                      : chr_ram      ? sim_memory::make_ram(0x2000)
-                                    : sim_memory::make_rom(spec.chr);
-    uint32_t wram_size = row ? row->wram_size : mapper_wram(spec.mapper);
+                                    : sim_memory::make_rom(setup.chr);
+    uint32_t wram_size = row ? row->wram_size : mapper_wram(setup.mapper);
     sim_memory wram = sim_memory::make_ram(wram_size);
-    for (size_t i = 0; i < spec.wram.size() && i < wram_size; ++i) wram.bytes()[i] = spec.wram[i];
+    for (size_t i = 0; i < setup.wram.size() && i < wram_size; ++i) wram.bytes()[i] = setup.wram[i];
 
-    out.battery = wram_size != 0 && (spec.battery || (row && row->battery_board && !spec.variant.empty()));
-    board->install(std::move(prg), std::move(chr), std::move(wram), spec.mirroring);
+    out.battery = wram_size != 0 && (setup.battery || (row && row->battery_board && !setup.variant.empty()));
+    board->install(std::move(prg), std::move(chr), std::move(wram), setup.mirroring);
     out.board = std::move(board);
     return out;
 }

@@ -17,7 +17,7 @@
 #include "flash_chip.h"
 #include "sim_board.h"
 
-struct sim_cartridge_spec {
+struct sim_cartridge_setup {
     int mapper = 0;
     std::string variant;              // empty: chosen from the image
     int mirroring = 0;                // 1 vertical, 0 horizontal
@@ -36,13 +36,17 @@ struct sim_board_build {
 
 // Null board and `error` set when the mapper, the variant or the memories do
 // not fit together.
-sim_board_build sim_board_create(const sim_cartridge_spec& spec, const sim_clock& clock, std::string* error);
+sim_board_build sim_board_create(const sim_cartridge_setup& setup, const sim_clock& clock, std::string* error);
 
 // The memories, mapper, mirroring and battery flag of an NES image loaded
 // with nes_image_load (variant and flash chips left empty). The loader does
 // not read the header's battery bit: set `battery` when the board has one.
 struct romimage;
-sim_cartridge_spec sim_cartridge_spec_from(const romimage& image);
+sim_cartridge_setup sim_cartridge_setup_from(const romimage& image);
+
+// Former names, kept until every caller uses the ones above.
+using sim_cartridge_spec = sim_cartridge_setup;
+inline sim_cartridge_setup sim_cartridge_spec_from(const romimage& image) { return sim_cartridge_setup_from(image); }
 
 // The mapper numbers that have a simulated board, ascending.
 std::vector<int> sim_board_mappers();

@@ -26,7 +26,7 @@ struct ines_parts {
 // iNES: "NES" 1A, PRG size in 16 KiB units, CHR size in 8 KiB units, flags
 // 6 (bit 0 vertical mirroring, bit 1 battery, bit 2 trainer, bits 4-7 mapper
 // low nibble) and 7 (bits 4-7 mapper high nibble).
-bool parse_ines(const std::vector<uint8_t>& file, ines_parts* parts, sim_cartridge_spec* spec, std::string* error) {
+bool parse_ines(const std::vector<uint8_t>& file, ines_parts* parts, sim_cartridge_setup* setup, std::string* error) {
     static const uint8_t magic[4] = {'N', 'E', 'S', 0x1A};
     if (file.size() < 16 || !std::equal(magic, magic + 4, file.begin())) {
         *error = "not an NES image";
@@ -43,12 +43,12 @@ bool parse_ines(const std::vector<uint8_t>& file, ines_parts* parts, sim_cartrid
     parts->header.assign(file.begin(), file.begin() + 16);
     parts->trainer.assign(at, at + static_cast<long>(trainer));
     at += static_cast<long>(trainer);
-    spec->prg.assign(at, at + static_cast<long>(prg));
+    setup->prg.assign(at, at + static_cast<long>(prg));
     at += static_cast<long>(prg);
-    spec->chr.assign(at, at + static_cast<long>(chr));
-    spec->mapper = (file[6] >> 4) | (file[7] & 0xF0);
-    spec->mirroring = file[6] & 1;
-    spec->battery = file[6] & 2;
+    setup->chr.assign(at, at + static_cast<long>(chr));
+    setup->mapper = (file[6] >> 4) | (file[7] & 0xF0);
+    setup->mirroring = file[6] & 1;
+    setup->battery = file[6] & 2;
     return true;
 }
 
@@ -84,11 +84,11 @@ bool wildcard(const std::string& s) { return s.find_first_of("*?[\\") != std::st
 
 }  // namespace
 
-std::unique_ptr<sim_session> sim_session_build(const sim_cartridge_spec& spec, const sim_options& options,
+std::unique_ptr<sim_session> sim_session_build(const sim_cartridge_setup& setup, const sim_options& options,
                                                std::string* error) {
     std::unique_ptr<sim_session> s(new sim_session());
     s->m_clock.scale = options.time_scale;
-    sim_board_build built = sim_board_create(spec, s->m_clock, error);
+    sim_board_build built = sim_board_create(setup, s->m_clock, error);
     if (!built.board) return nullptr;
     s->m_board = std::move(built.board);
     s->m_battery = built.battery;
@@ -119,19 +119,19 @@ std::unique_ptr<sim_session> sim_session_open(const sim_options& options, std::s
         return nullptr;
     }
     ines_parts parts;
-    sim_cartridge_spec spec;
-    if (!parse_ines(file, &parts, &spec, error)) {
+    sim_cartridge_setup setup;
+    if (!parse_ines(file, &parts, &setup, error)) {
         *error = options.image_path + ": " + *error;
         return nullptr;
     }
     side_file side = read_side_file(options.image_path + ".sim");
-    spec.variant = options.variant.empty() ? side.board : options.variant;
-    if (!chip_named(options.prg_flash.empty() ? side.prg_flash : options.prg_flash, &spec.prg_flash, error) ||
-        !chip_named(options.chr_flash.empty() ? side.chr_flash : options.chr_flash, &spec.chr_flash, error))
+    setup.variant = options.variant.empty() ? side.board : options.variant;
+    if (!chip_named(options.prg_flash.empty() ? side.prg_flash : options.prg_flash, &setup.prg_flash, error) ||
+        !chip_named(options.chr_flash.empty() ? side.chr_flash : options.chr_flash, &setup.chr_flash, error))
         return nullptr;
-    read_file(options.image_path + ".wram", &spec.wram);
+    read_file(options.image_path + ".wram", &setup.wram);
 
-    std::unique_ptr<sim_session> s = sim_session_build(spec, options, error);
+    std::unique_ptr<sim_session> s = sim_session_build(setup, options, error);
     if (!s) return nullptr;
     if (!s->m_battery) {
         // Without a battery the RAM forgets: a stray IMAGE.wram means nothing.
@@ -211,22 +211,22 @@ std::string sim_session::last_save_error() const {
 }
 
 bool sim_flash_cartridge_create(const sim_blank_cartridge& blank, std::string* error) {
-    sim_cartridge_spec spec;
-    spec.mapper = blank.mapper;
-    spec.variant = blank.variant;
-    spec.mirroring = blank.mirroring;
-    spec.battery = blank.battery;
+    sim_cartridge_setup setup;
+    setup.mapper = blank.mapper;
+    setup.variant = blank.variant;
+    setup.mirroring = blank.mirroring;
+    setup.battery = blank.battery;
     if (blank.prg_flash.empty()) {
         *error = "a flash cartridge needs a program flash chip";
         return false;
     }
-    if (!chip_named(blank.prg_flash, &spec.prg_flash, error) || !chip_named(blank.chr_flash, &spec.chr_flash, error))
+    if (!chip_named(blank.prg_flash, &setup.prg_flash, error) || !chip_named(blank.chr_flash, &setup.chr_flash, error))
         return false;
     sim_clock clock;
-    if (!sim_board_create(spec, clock, error).board) return false;
+    if (!sim_board_create(setup, clock, error).board) return false;
 
-    std::vector<uint8_t> prg(spec.prg_flash->capacity, 0xFF);
-    std::vector<uint8_t> chr(spec.chr_flash ? spec.chr_flash->capacity : 0, 0xFF);
+    std::vector<uint8_t> prg(setup.prg_flash->capacity, 0xFF);
+    std::vector<uint8_t> chr(setup.chr_flash ? setup.chr_flash->capacity : 0, 0xFF);
     uint8_t header[16] = {'N', 'E', 'S', 0x1A};
     header[4] = static_cast<uint8_t>(prg.size() / 0x4000);
     header[5] = static_cast<uint8_t>(chr.size() / 0x2000);
@@ -238,8 +238,8 @@ bool sim_flash_cartridge_create(const sim_blank_cartridge& blank, std::string* e
 
     std::ostringstream side;
     if (!blank.variant.empty()) side << "board=" << blank.variant << "\n";
-    side << "prg_flash=" << spec.prg_flash->name << "\n";
-    if (spec.chr_flash) side << "chr_flash=" << spec.chr_flash->name << "\n";
+    side << "prg_flash=" << setup.prg_flash->name << "\n";
+    if (setup.chr_flash) side << "chr_flash=" << setup.chr_flash->name << "\n";
     std::string text = side.str();
     return safe_file_write((blank.path + ".sim").c_str(), reinterpret_cast<const uint8_t*>(text.data()), text.size(),
                            error);

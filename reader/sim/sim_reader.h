@@ -84,7 +84,7 @@ public:
     std::string last_save_error() const;
 
 private:
-    friend std::unique_ptr<sim_session> sim_session_build(const sim_cartridge_spec&, const sim_options&,
+    friend std::unique_ptr<sim_session> sim_session_build(const sim_cartridge_setup&, const sim_options&,
                                                           std::string*);
     friend std::unique_ptr<sim_session> sim_session_open(const sim_options&, std::string*);
     sim_session() = default;
@@ -114,7 +114,7 @@ std::unique_ptr<sim_session> sim_session_open(const sim_options& options, std::s
 
 // A session over a cartridge built in memory (tests, benchmarks): nothing is
 // read from or written to files, whatever `persist` says.
-std::unique_ptr<sim_session> sim_session_build(const sim_cartridge_spec& spec, const sim_options& options,
+std::unique_ptr<sim_session> sim_session_build(const sim_cartridge_setup& setup, const sim_options& options,
                                                std::string* error);
 
 // A blank flash cartridge: an NES image of the given board whose flash

@@ -74,17 +74,17 @@ protected:
     std::unique_ptr<sim_session> blank(const board_case& c, double time_scale = 0,
                                        const std::vector<uint8_t>& old_prg = {})
     {
-        sim_cartridge_spec spec;
-        spec.prg = old_prg;
-        spec.mapper = c.mapper;
-        spec.variant = c.variant;
-        spec.mirroring = c.mirroring;
-        spec.prg_flash = chip_of(c.prg_chip);
-        spec.chr_flash = chip_of(c.chr_chip);
+        sim_cartridge_setup setup;
+        setup.prg = old_prg;
+        setup.mapper = c.mapper;
+        setup.variant = c.variant;
+        setup.mirroring = c.mirroring;
+        setup.prg_flash = chip_of(c.prg_chip);
+        setup.chr_flash = chip_of(c.chr_chip);
         sim_options options;
         options.time_scale = time_scale;
         std::string error;
-        std::unique_ptr<sim_session> s = sim_session_build(spec, options, &error);
+        std::unique_ptr<sim_session> s = sim_session_build(setup, options, &error);
         EXPECT_TRUE(s) << error;
         return s;
     }
@@ -375,17 +375,17 @@ TEST_F(flash_cartridge, ag_scripts_read_and_write_work_ram)
         if (std::string(c.script).find(".ag") == std::string::npos)
             continue;
         SCOPED_TRACE(c.name);
-        sim_cartridge_spec spec;
-        spec.mapper = c.mapper;
-        spec.variant = c.variant;
-        spec.battery = true;
-        spec.prg_flash = chip_of(c.prg_chip);
-        spec.chr_flash = chip_of(c.chr_chip);
-        spec.wram = pattern_bytes(0x2000, 15);
+        sim_cartridge_setup setup;
+        setup.mapper = c.mapper;
+        setup.variant = c.variant;
+        setup.battery = true;
+        setup.prg_flash = chip_of(c.prg_chip);
+        setup.chr_flash = chip_of(c.chr_chip);
+        setup.wram = pattern_bytes(0x2000, 15);
         sim_options options;
         options.time_scale = 0;
         std::string error;
-        std::unique_ptr<sim_session> s = sim_session_build(spec, options, &error);
+        std::unique_ptr<sim_session> s = sim_session_build(setup, options, &error);
         ASSERT_TRUE(s) << error;
         const std::vector<uint8_t> save = pattern_bytes(0x2000, 16);
         for (int mode : {2, 1}) {

@@ -74,12 +74,12 @@ std::vector<uint8_t> random_bytes(size_t size, uint32_t seed)
 
 class job_roundtrip : public job_test {
 protected:
-    std::unique_ptr<sim_session> session(const sim_cartridge_spec& spec)
+    std::unique_ptr<sim_session> session(const sim_cartridge_setup& setup)
     {
         sim_options options;
         options.time_scale = 0;
         std::string error;
-        std::unique_ptr<sim_session> s = sim_session_build(spec, options, &error);
+        std::unique_ptr<sim_session> s = sim_session_build(setup, options, &error);
         EXPECT_TRUE(s) << error;
         return s;
     }
@@ -97,17 +97,17 @@ protected:
     }
 
     // Dumps the cartridge and compares the image with what it was built from.
-    void dump_and_compare(const std::string& script, const sim_cartridge_spec& spec, int cpu_increase,
+    void dump_and_compare(const std::string& script, const sim_cartridge_setup& setup, int cpu_increase,
                           int ppu_increase, bool reader_wiring, const std::string& what)
     {
-        dump_and_compare(script, spec, spec.prg, spec.chr, cpu_increase, ppu_increase, reader_wiring, what);
+        dump_and_compare(script, setup, setup.prg, setup.chr, cpu_increase, ppu_increase, reader_wiring, what);
     }
 
-    void dump_and_compare(const std::string& script, const sim_cartridge_spec& spec, const std::vector<uint8_t>& prg,
+    void dump_and_compare(const std::string& script, const sim_cartridge_setup& setup, const std::vector<uint8_t>& prg,
                           const std::vector<uint8_t>& chr, int cpu_increase, int ppu_increase, bool reader_wiring,
                           const std::string& what)
     {
-        std::unique_ptr<sim_session> s = session(spec);
+        std::unique_ptr<sim_session> s = session(setup);
         ASSERT_TRUE(s);
         m_log.text.clear();
         dump_config job = sim_job(0, script);
@@ -120,9 +120,9 @@ protected:
         ASSERT_EQ(image.size(), 16 + prg.size() + chr.size()) << what << "\n" << m_log.text;
         EXPECT_EQ(image[4] * 0x4000u, prg.size()) << what;
         EXPECT_EQ(image[5] * 0x2000u, chr.size()) << what;
-        EXPECT_EQ((image[6] >> 4) | (image[7] & 0xF0), spec.mapper) << what;
+        EXPECT_EQ((image[6] >> 4) | (image[7] & 0xF0), setup.mapper) << what;
         if (reader_wiring) {
-            EXPECT_EQ(image[6] & 1, spec.mirroring) << what;
+            EXPECT_EQ(image[6] & 1, setup.mirroring) << what;
         }
         EXPECT_TRUE(std::equal(prg.begin(), prg.end(), image.begin() + 16)) << what << ": program ROM";
         EXPECT_TRUE(std::equal(chr.begin(), chr.end(), image.begin() + 16 + prg.size()))
@@ -138,16 +138,16 @@ TEST_F(job_roundtrip, every_board_script_dumps_what_the_cartridge_holds)
 {
     uint32_t seed = 1;
     for (const board_case& b : boards) {
-        sim_cartridge_spec spec;
-        spec.mapper = b.mapper;
-        spec.variant = b.variant;
-        spec.mirroring = b.mirroring;
-        spec.prg = random_bytes(b.prg, seed++);
+        sim_cartridge_setup setup;
+        setup.mapper = b.mapper;
+        setup.variant = b.variant;
+        setup.mirroring = b.mirroring;
+        setup.prg = random_bytes(b.prg, seed++);
         if (b.chr)
-            spec.chr = random_bytes(b.chr, seed++);
+            setup.chr = random_bytes(b.chr, seed++);
         std::string what = std::string(b.script) + " " + b.variant + " prg " + std::to_string(b.prg) + " chr " +
                            std::to_string(b.chr);
-        dump_and_compare(b.script, spec, 11, b.ppu_increase, b.reader_wiring, what);
+        dump_and_compare(b.script, setup, 11, b.ppu_increase, b.reader_wiring, what);
     }
 }
 
@@ -182,17 +182,17 @@ TEST_F(job_roundtrip, work_ram_goes_in_and_out_with_the_previous_save_kept)
     uint32_t seed = 100;
     for (const battery_case& c : cases) {
         std::string what = std::string(c.script) + " " + c.variant;
-        sim_cartridge_spec spec;
-        spec.mapper = c.mapper;
-        spec.variant = c.variant;
-        spec.battery = true;
-        spec.prg = random_bytes(c.mapper == 1 && std::string(c.variant) == "SUROM" ? 0x80000 : 0x40000, seed++);
+        sim_cartridge_setup setup;
+        setup.mapper = c.mapper;
+        setup.variant = c.variant;
+        setup.battery = true;
+        setup.prg = random_bytes(c.mapper == 1 && std::string(c.variant) == "SUROM" ? 0x80000 : 0x40000, seed++);
         if (c.chr)
-            spec.chr = random_bytes(c.chr, seed++);
+            setup.chr = random_bytes(c.chr, seed++);
         const std::vector<uint8_t> previous = random_bytes(0x2000, seed++);
         const std::vector<uint8_t> save = random_bytes(0x2000, seed++);
-        spec.wram = previous;
-        std::unique_ptr<sim_session> s = session(spec);
+        setup.wram = previous;
+        std::unique_ptr<sim_session> s = session(setup);
         ASSERT_TRUE(s) << what;
 
         m_log.text.clear();
@@ -214,12 +214,12 @@ TEST_F(job_roundtrip, work_ram_goes_in_and_out_with_the_previous_save_kept)
 
 TEST_F(job_roundtrip, increase_choice_and_forced_mapper_reach_the_image)
 {
-    sim_cartridge_spec spec;
-    spec.mapper = 4;
-    spec.variant = "TLROM";
-    spec.prg = random_bytes(0x80000, 91);
-    spec.chr = random_bytes(0x40000, 92);
-    std::unique_ptr<sim_session> s = session(spec);
+    sim_cartridge_setup setup;
+    setup.mapper = 4;
+    setup.variant = "TLROM";
+    setup.prg = random_bytes(0x80000, 91);
+    setup.chr = random_bytes(0x40000, 92);
+    std::unique_ptr<sim_session> s = session(setup);
     ASSERT_TRUE(s);
     struct choice {
         int cpu_increase, ppu_increase, mapper;
@@ -243,8 +243,8 @@ TEST_F(job_roundtrip, increase_choice_and_forced_mapper_reach_the_image)
         ASSERT_EQ(job_run(job).outcome, job_outcome::completed) << m_log.text;
         std::vector<uint8_t> image = read_bytes(job.image_file);
         ASSERT_EQ(image.size(), 16 + c.prg + c.chr) << c.cpu_increase << " " << c.ppu_increase;
-        EXPECT_TRUE(std::equal(image.begin() + 16, image.begin() + 16 + c.prg, spec.prg.begin()));
-        EXPECT_TRUE(std::equal(image.begin() + 16 + c.prg, image.end(), spec.chr.begin()));
+        EXPECT_TRUE(std::equal(image.begin() + 16, image.begin() + 16 + c.prg, setup.prg.begin()));
+        EXPECT_TRUE(std::equal(image.begin() + 16 + c.prg, image.end(), setup.chr.begin()));
         EXPECT_EQ((image[6] >> 4) | (image[7] & 0xF0), c.header_mapper);
         if (c.note) {
             EXPECT_NE(m_log.text.find(c.note), std::string::npos) << m_log.text;
@@ -254,13 +254,13 @@ TEST_F(job_roundtrip, increase_choice_and_forced_mapper_reach_the_image)
 
 TEST_F(job_roundtrip, work_ram_increase_choice)
 {
-    sim_cartridge_spec spec;
-    spec.mapper = 1;
-    spec.variant = "SNROM";
-    spec.battery = true;
-    spec.prg = random_bytes(0x40000, 51);
-    spec.wram = random_bytes(0x2000, 52);
-    std::unique_ptr<sim_session> s = session(spec);
+    sim_cartridge_setup setup;
+    setup.mapper = 1;
+    setup.variant = "SNROM";
+    setup.battery = true;
+    setup.prg = random_bytes(0x40000, 51);
+    setup.wram = random_bytes(0x2000, 52);
+    std::unique_ptr<sim_session> s = session(setup);
     ASSERT_TRUE(s);
     // The simulated SNROM has 8 KiB; x2 reads its RAM bank bits as SOROM.
     struct choice {
@@ -274,7 +274,7 @@ TEST_F(job_roundtrip, work_ram_increase_choice)
         ASSERT_EQ(job_run(job).outcome, job_outcome::completed) << m_log.text;
         std::vector<uint8_t> ram = read_bytes(job.image_file);
         ASSERT_EQ(ram.size(), c.size) << "increase " << c.increase;
-        EXPECT_TRUE(std::equal(spec.wram.begin(), spec.wram.end(), ram.begin())) << "increase " << c.increase;
+        EXPECT_TRUE(std::equal(setup.wram.begin(), setup.wram.end(), ram.begin())) << "increase " << c.increase;
     }
 }
 
@@ -298,12 +298,12 @@ struct cancelling_gauge {
 
 TEST_F(job_roundtrip, usb_failure_or_cancel_mid_dump_leaves_the_reader_free_for_the_next_job)
 {
-    sim_cartridge_spec spec;
-    spec.mapper = 4;
-    spec.variant = "TLROM";
-    spec.prg = random_bytes(0x40000, 77);
-    spec.chr = random_bytes(0x20000, 78);
-    std::unique_ptr<sim_session> s = session(spec);
+    sim_cartridge_setup setup;
+    setup.mapper = 4;
+    setup.variant = "TLROM";
+    setup.prg = random_bytes(0x40000, 77);
+    setup.chr = random_bytes(0x20000, 78);
+    std::unique_ptr<sim_session> s = session(setup);
     ASSERT_TRUE(s);
 
     // The 200th request from now fails, well inside the program ROM.
@@ -325,7 +325,7 @@ TEST_F(job_roundtrip, usb_failure_or_cancel_mid_dump_leaves_the_reader_free_for_
     EXPECT_FALSE(std::filesystem::exists(cancelled.image_file));
     EXPECT_LT(gauge.seen, 0x10000 + 0x4000) << "the transfer went on after the cancel";
 
-    dump_and_compare("txrom.ad", spec, 11, 1, false, "after the failure and the cancel");
+    dump_and_compare("txrom.ad", setup, 11, 1, false, "after the failure and the cancel");
 }
 
 // Every image in the shared collection, through the board script of its
@@ -348,15 +348,15 @@ TEST_F(job_roundtrip, shared_images)
         romimage image{};
         if (!nes_image_load(nullptr, entry.path().string().c_str(), &image))
             continue;
-        sim_cartridge_spec spec;
-        spec.mapper = image.mapper;
-        spec.mirroring = image.mirroring;
-        spec.prg.assign(image.prg.data, image.prg.data + image.prg.size);
+        sim_cartridge_setup setup;
+        setup.mapper = image.mapper;
+        setup.mirroring = image.mirroring;
+        setup.prg.assign(image.prg.data, image.prg.data + image.prg.size);
         if (image.chr.size)
-            spec.chr.assign(image.chr.data, image.chr.data + image.chr.size);
+            setup.chr.assign(image.chr.data, image.chr.data + image.chr.size);
         // What the dump should give: the image's data after the mirror fix
         // that every dump goes through.
-        std::vector<uint8_t> prg = spec.prg, chr = spec.chr;
+        std::vector<uint8_t> prg = setup.prg, chr = setup.chr;
         memory_image fix = memory_image_blank();
         fix.data = prg.data();
         fix.size = static_cast<int32_t>(prg.size());
@@ -372,15 +372,15 @@ TEST_F(job_roundtrip, shared_images)
         romimage_free(&image);
         const char* script = nullptr;
         for (const script_for& s : scripts)
-            if (s.mapper == spec.mapper)
+            if (s.mapper == setup.mapper)
                 script = s.script;
-        if (!script || (spec.mapper == 1 && spec.chr.empty() && spec.prg.size() > 0x40000))
-            script = spec.mapper == 1 ? "surom.ae" : script;
+        if (!script || (setup.mapper == 1 && setup.chr.empty() && setup.prg.size() > 0x40000))
+            script = setup.mapper == 1 ? "surom.ae" : script;
         if (!script)
             continue;
         ++tried;
         // x4 on the character side covers the larger chips of a family.
-        dump_and_compare(script, spec, prg, chr, 11, 4, false, entry.path().filename().string());
+        dump_and_compare(script, setup, prg, chr, 11, 4, false, entry.path().filename().string());
     }
     RecordProperty("images", tried);
     if (tried == 0)

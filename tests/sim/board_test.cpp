@@ -158,7 +158,7 @@ TEST_P(board_banks, windows_show_the_banks_the_board_maps) {
     const bank_case& c = GetParam();
     sim_clock clock;
     std::string error;
-    sim_board_build built = sim_board_create(tagged_spec(c.mapper, c.variant, c.prg_size, c.chr_size), clock, &error);
+    sim_board_build built = sim_board_create(tagged_setup(c.mapper, c.variant, c.prg_size, c.chr_size), clock, &error);
     ASSERT_TRUE(built.board) << error;
     sim_board& b = *built.board;
     c.setup(b);
@@ -212,9 +212,9 @@ TEST_P(board_wram, reads_and_writes_follow_the_enables) {
     const wram_case& c = GetParam();
     sim_clock clock;
     std::string error;
-    sim_cartridge_spec spec = tagged_spec(c.mapper, c.variant, 0x20000, c.chr_size);
-    spec.wram = std::vector<uint8_t>(0x2000, 0x11);
-    sim_board_build built = sim_board_create(spec, clock, &error);
+    sim_cartridge_setup setup = tagged_setup(c.mapper, c.variant, 0x20000, c.chr_size);
+    setup.wram = std::vector<uint8_t>(0x2000, 0x11);
+    sim_board_build built = sim_board_create(setup, clock, &error);
     ASSERT_TRUE(built.board) << error;
     sim_board& b = *built.board;
     c.setup(b);
@@ -234,7 +234,7 @@ TEST(board, work_ram_banks_of_sorom_and_sxrom) {
     for (const auto& r : rows) {
         sim_clock clock;
         std::string error;
-        auto built = sim_board_create(tagged_spec(1, r.variant, 0x40000, 0), clock, &error);
+        auto built = sim_board_create(tagged_setup(1, r.variant, 0x40000, 0), clock, &error);
         ASSERT_TRUE(built.board) << error;
         ASSERT_TRUE(built.battery);
         sim_board& b = *built.board;
@@ -254,8 +254,8 @@ TEST(board, work_ram_banks_of_sorom_and_sxrom) {
 TEST(board, character_ram_keeps_writes_and_rom_ignores_them) {
     sim_clock clock;
     std::string error;
-    auto ram = sim_board_create(tagged_spec(2, "", 0x20000, 0), clock, &error);
-    auto rom = sim_board_create(tagged_spec(0, "", 0x8000, 0x2000), clock, &error);
+    auto ram = sim_board_create(tagged_setup(2, "", 0x20000, 0), clock, &error);
+    auto rom = sim_board_create(tagged_setup(0, "", 0x8000, 0x2000), clock, &error);
     ASSERT_TRUE(ram.board && rom.board);
     ram.board->ppu_write(0x1234, 0x77);
     rom.board->ppu_write(0x1234, 0x77);
@@ -266,7 +266,7 @@ TEST(board, character_ram_keeps_writes_and_rom_ignores_them) {
 TEST(board, unmapped_reads_return_the_last_value_on_the_bus) {
     sim_clock clock;
     std::string error;
-    auto built = sim_board_create(tagged_spec(0, "", 0x8000, 0x2000), clock, &error);
+    auto built = sim_board_create(tagged_setup(0, "", 0x8000, 0x2000), clock, &error);
     sim_board& b = *built.board;
     EXPECT_EQ(b.cpu_read(0xC000), 2);
     EXPECT_EQ(b.cpu_read(0x5000), 2);
@@ -286,7 +286,7 @@ TEST(board, every_listed_mapper_and_variant_builds) {
         std::vector<std::string> variants = sim_board_variants(m);
         variants.push_back("");
         for (const std::string& v : variants) {
-            sim_cartridge_spec rom = tagged_spec(m, v, 0x20000, 0x2000), ram = tagged_spec(m, v, 0x20000, 0);
+            sim_cartridge_setup rom = tagged_setup(m, v, 0x20000, 0x2000), ram = tagged_setup(m, v, 0x20000, 0);
             bool built = sim_board_create(rom, clock, &error).board || sim_board_create(ram, clock, &error).board;
             EXPECT_TRUE(built) << "mapper " << m << " " << v << ": " << error;
         }
@@ -296,9 +296,9 @@ TEST(board, every_listed_mapper_and_variant_builds) {
 TEST(board, wiring_byte_comes_from_the_mirroring) {
     sim_clock clock;
     std::string error;
-    EXPECT_EQ(sim_board_create(tagged_spec(0, "", 0x8000, 0x2000, 1), clock, &error).board->wiring(), 10);
-    EXPECT_EQ(sim_board_create(tagged_spec(0, "", 0x8000, 0x2000, 0), clock, &error).board->wiring(), 12);
-    EXPECT_EQ(sim_board_create(tagged_spec(7, "", 0x20000, 0, 1), clock, &error).board->wiring(), 0);
+    EXPECT_EQ(sim_board_create(tagged_setup(0, "", 0x8000, 0x2000, 1), clock, &error).board->wiring(), 10);
+    EXPECT_EQ(sim_board_create(tagged_setup(0, "", 0x8000, 0x2000, 0), clock, &error).board->wiring(), 12);
+    EXPECT_EQ(sim_board_create(tagged_setup(7, "", 0x20000, 0, 1), clock, &error).board->wiring(), 0);
 }
 
 struct refusal_case {
@@ -326,9 +326,9 @@ TEST_P(board_refusal, says_why) {
     const refusal_case& c = GetParam();
     sim_clock clock;
     std::string error;
-    sim_cartridge_spec spec = tagged_spec(c.mapper, c.variant, 0x40000, c.chr_size);
-    spec.prg_flash = *c.prg_flash ? flash_chip_model_find(c.prg_flash) : nullptr;
-    EXPECT_FALSE(sim_board_create(spec, clock, &error).board);
+    sim_cartridge_setup setup = tagged_setup(c.mapper, c.variant, 0x40000, c.chr_size);
+    setup.prg_flash = *c.prg_flash ? flash_chip_model_find(c.prg_flash) : nullptr;
+    EXPECT_FALSE(sim_board_create(setup, clock, &error).board);
     EXPECT_EQ(error, c.text);
 }
 

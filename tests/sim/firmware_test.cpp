@@ -17,12 +17,12 @@ struct firmware_fixture {
     sim_board_build cart;
     sim_firmware fw;
 
-    explicit firmware_fixture(sim_cartridge_spec spec)
-        : cart(make(spec, clock)), fw(cart.board.get(), clock, mask) {}
+    explicit firmware_fixture(sim_cartridge_setup setup)
+        : cart(make(setup, clock)), fw(cart.board.get(), clock, mask) {}
 
-    static sim_board_build make(const sim_cartridge_spec& spec, sim_clock& clock) {
+    static sim_board_build make(const sim_cartridge_setup& setup, sim_clock& clock) {
         std::string error;
-        sim_board_build b = sim_board_create(spec, clock, &error);
+        sim_board_build b = sim_board_create(setup, clock, &error);
         EXPECT_TRUE(b.board) << error;
         return b;
     }
@@ -48,17 +48,17 @@ struct firmware_fixture {
     }
 };
 
-sim_cartridge_spec nrom_flash(const char* prg_chip, const char* chr_chip) {
-    sim_cartridge_spec spec;
-    spec.mapper = 0;
-    spec.mirroring = 1;
-    spec.prg_flash = flash_chip_model_find(prg_chip);
-    spec.chr_flash = flash_chip_model_find(chr_chip);
-    return spec;
+sim_cartridge_setup nrom_flash(const char* prg_chip, const char* chr_chip) {
+    sim_cartridge_setup setup;
+    setup.mapper = 0;
+    setup.mirroring = 1;
+    setup.prg_flash = flash_chip_model_find(prg_chip);
+    setup.chr_flash = flash_chip_model_find(chr_chip);
+    return setup;
 }
 
 TEST(firmware, reads_and_unmasked_writes_on_both_buses) {
-    firmware_fixture f(tagged_spec(2, "UOROM", 0x40000, 0));
+    firmware_fixture f(tagged_setup(2, "UOROM", 0x40000, 0));
     EXPECT_EQ(f.out(4, 0x8000, 0, {7}), 1);  // bank 7 at $8000
     EXPECT_EQ(f.in(3, 0x9FFF, 0, 2), (std::vector<uint8_t>{14, 15}));
     EXPECT_EQ(f.out(7, 0x0FFE, 0, {0x12, 0x34, 0x56}), 3);
@@ -189,8 +189,8 @@ TEST(firmware, flash_id_through_the_configured_addresses) {
 }
 
 TEST(firmware, page_size_selects_page_writes) {
-    sim_cartridge_spec spec = nrom_flash("W29C020", "AM29F040B");
-    firmware_fixture f(spec);
+    sim_cartridge_setup setup = nrom_flash("W29C020", "AM29F040B");
+    firmware_fixture f(setup);
     f.configure(1, 0x8000, 0xAAAA, 0xD555, 128);
     std::vector<uint8_t> block(256);
     for (int i = 0; i < 256; ++i) block[i] = static_cast<uint8_t>(255 - i);

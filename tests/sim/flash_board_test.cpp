@@ -81,15 +81,15 @@ class flash_board : public ::testing::TestWithParam<flash_board_case> {};
 
 TEST_P(flash_board, every_bank_programs_and_reads_back) {
     const flash_board_case& c = GetParam();
-    sim_cartridge_spec spec;
-    spec.mapper = c.mapper;
-    spec.variant = c.variant;
-    spec.prg_flash = flash_chip_model_find(c.prg_chip);
-    spec.chr_flash = *c.chr_chip ? flash_chip_model_find(c.chr_chip) : nullptr;
+    sim_cartridge_setup setup;
+    setup.mapper = c.mapper;
+    setup.variant = c.variant;
+    setup.prg_flash = flash_chip_model_find(c.prg_chip);
+    setup.chr_flash = *c.chr_chip ? flash_chip_model_find(c.chr_chip) : nullptr;
     sim_options o;
     o.time_scale = 0;
     std::string error;
-    auto s = sim_session_build(spec, o, &error);
+    auto s = sim_session_build(setup, o, &error);
     ASSERT_TRUE(s) << error;
     reader_handle* h = usb_reader.open(error_raise, nullptr);
     ASSERT_NE(h, nullptr);
@@ -127,12 +127,12 @@ class flash_chip_model_test : public ::testing::TestWithParam<flash_chip_model> 
 
 TEST_P(flash_chip_model_test, programs_an_nrom_image_through_the_driver) {
     const flash_chip_model& chip = GetParam();
-    sim_cartridge_spec spec;
-    spec.prg_flash = &chip;
-    spec.chr_flash = flash_chip_model_find("AM29F040B");
+    sim_cartridge_setup setup;
+    setup.prg_flash = &chip;
+    setup.chr_flash = flash_chip_model_find("AM29F040B");
     sim_options o;  // datasheet times, on the simulated clock
     std::string error;
-    auto s = sim_session_build(spec, o, &error);
+    auto s = sim_session_build(setup, o, &error);
     ASSERT_TRUE(s) << error;
     reader_handle* h = usb_reader.open(error_raise, nullptr);
     ASSERT_NE(h, nullptr);
@@ -168,12 +168,12 @@ INSTANTIATE_TEST_SUITE_P(sim, flash_chip_model_test, ::testing::ValuesIn(all_mod
 // Both chips at once, fed the way the program job's scheduler feeds them:
 // every tick, one block to each side whose busy byte reads idle.
 TEST(flash_side_by_side, each_bus_is_fed_when_its_own_chip_is_idle) {
-    sim_cartridge_spec spec;
-    spec.prg_flash = flash_chip_model_find("AT49F040");   // 50 us per byte
-    spec.chr_flash = flash_chip_model_find("AM29F040B");  // 7 us per byte
+    sim_cartridge_setup setup;
+    setup.prg_flash = flash_chip_model_find("AT49F040");   // 50 us per byte
+    setup.chr_flash = flash_chip_model_find("AM29F040B");  // 7 us per byte
     sim_options o;
     std::string error;
-    auto s = sim_session_build(spec, o, &error);
+    auto s = sim_session_build(setup, o, &error);
     ASSERT_TRUE(s) << error;
     reader_handle* h = usb_reader.open(error_raise, nullptr);
     ASSERT_NE(h, nullptr);

@@ -99,12 +99,12 @@ TEST_F(sim_files, cartridge_from_a_loaded_image) {
     write(path("mmc1.nes"), ines_file(1, prg, chr, 1, true));
     romimage image{};
     ASSERT_TRUE(nes_image_load(nullptr, path("mmc1.nes").c_str(), &image));
-    sim_cartridge_spec spec = sim_cartridge_spec_from(image);
+    sim_cartridge_setup setup = sim_cartridge_setup_from(image);
     romimage_free(&image);
-    EXPECT_EQ(spec.mapper, 1);
-    EXPECT_EQ(spec.mirroring, 1);
-    EXPECT_EQ(spec.prg, prg);
-    EXPECT_EQ(spec.chr, chr);
+    EXPECT_EQ(setup.mapper, 1);
+    EXPECT_EQ(setup.mirroring, 1);
+    EXPECT_EQ(setup.prg, prg);
+    EXPECT_EQ(setup.chr, chr);
 }
 
 TEST_F(sim_files, driver_dumps_every_bank_of_a_switched_board) {
@@ -229,12 +229,12 @@ TEST_F(sim_files, flash_round_trip_across_two_sessions) {
 
 TEST_F(sim_files, waited_erase_polls_until_the_chip_time_has_passed) {
     // SST39SF010A: 70 ms chip erase, seen by the driver's 10 ms polls.
-    sim_cartridge_spec spec;
-    spec.prg_flash = flash_chip_model_find("SST39SF010A");
-    spec.prg = pattern(0x8000, 13);
+    sim_cartridge_setup setup;
+    setup.prg_flash = flash_chip_model_find("SST39SF010A");
+    setup.prg = pattern(0x8000, 13);
     sim_options o;
     std::string error;
-    auto s = sim_session_build(spec, o, &error);
+    auto s = sim_session_build(setup, o, &error);
     ASSERT_TRUE(s) << error;
     reader_handle* h = reader_open();
     ASSERT_NE(h, nullptr);
@@ -261,13 +261,13 @@ TEST_F(sim_files, waited_erase_polls_until_the_chip_time_has_passed) {
 }
 
 TEST_F(sim_files, driver_and_firmware_agree_on_mask_payload_and_blocks) {
-    sim_cartridge_spec spec;
-    spec.prg_flash = flash_chip_model_find("SST39SF010A");
+    sim_cartridge_setup setup;
+    setup.prg_flash = flash_chip_model_find("SST39SF010A");
     sim_options o;
     o.time_scale = 0;
     o.out_mask = usb_reader_out_mask();
     std::string error;
-    auto s = sim_session_build(spec, o, &error);
+    auto s = sim_session_build(setup, o, &error);
     ASSERT_TRUE(s) << error;
     reader_handle* h = reader_open();
     ASSERT_NE(h, nullptr);

@@ -15,15 +15,15 @@ inline std::vector<uint8_t> tagged(uint32_t size, uint32_t unit) {
     return bytes;
 }
 
-inline sim_cartridge_spec tagged_spec(int mapper, const std::string& variant, uint32_t prg_size, uint32_t chr_size,
+inline sim_cartridge_setup tagged_setup(int mapper, const std::string& variant, uint32_t prg_size, uint32_t chr_size,
                                       int mirroring = 0) {
-    sim_cartridge_spec spec;
-    spec.mapper = mapper;
-    spec.variant = variant;
-    spec.mirroring = mirroring;
-    spec.prg = tagged(prg_size, 0x2000);
-    spec.chr = tagged(chr_size, 0x400);
-    return spec;
+    sim_cartridge_setup setup;
+    setup.mapper = mapper;
+    setup.variant = variant;
+    setup.mirroring = mirroring;
+    setup.prg = tagged(prg_size, 0x2000);
+    setup.chr = tagged(chr_size, 0x400);
+    return setup;
 }
 
 // A whole iNES file: header, program, character.

@@ -14,19 +14,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::vector<int> mappers = sim_board_mappers();
     size_t count = 0;
     const flash_chip_model* chips = flash_chip_models(&count);
-    sim_cartridge_spec spec;
-    spec.mapper = mappers[data[0] % mappers.size()];
-    std::vector<std::string> variants = sim_board_variants(spec.mapper);
+    sim_cartridge_setup setup;
+    setup.mapper = mappers[data[0] % mappers.size()];
+    std::vector<std::string> variants = sim_board_variants(setup.mapper);
     variants.push_back("");
-    spec.variant = variants[(data[0] >> 4) % variants.size()];
-    spec.prg_flash = data[1] & 1 ? &chips[(data[1] >> 1) % count] : nullptr;
-    spec.chr_flash = data[1] & 0x80 ? &chips[(data[1] >> 3) % count] : nullptr;
-    if (!spec.prg_flash) spec.prg.assign(0x20000, 0x11);
-    if (!spec.chr_flash && (data[1] & 0x40)) spec.chr.assign(0x8000, 0x22);
+    setup.variant = variants[(data[0] >> 4) % variants.size()];
+    setup.prg_flash = data[1] & 1 ? &chips[(data[1] >> 1) % count] : nullptr;
+    setup.chr_flash = data[1] & 0x80 ? &chips[(data[1] >> 3) % count] : nullptr;
+    if (!setup.prg_flash) setup.prg.assign(0x20000, 0x11);
+    if (!setup.chr_flash && (data[1] & 0x40)) setup.chr.assign(0x8000, 0x22);
     sim_clock clock;
     clock.scale = data[1] & 0x20 ? 0 : 1;
     std::string error;
-    sim_board_build built = sim_board_create(spec, clock, &error);
+    sim_board_build built = sim_board_create(setup, clock, &error);
     if (!built.board) return 0;
     sim_firmware fw(built.board.get(), clock, 0x5A);
 
