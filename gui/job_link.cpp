@@ -65,6 +65,13 @@ std::shared_ptr<job_link> job_link::create(wxTextCtrl* log)
     return link;
 }
 
+void job_link::cut_all()
+{
+    for (const std::shared_ptr<job_link>& link : active_links())
+        link->cut_now();
+    active_links().clear();
+}
+
 job_link::job_link(wxTextCtrl* log) : m_log(log)
 {
     for (gauge_slot& s : m_slots)

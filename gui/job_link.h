@@ -89,6 +89,9 @@ public:
     bool cut() const { return m_cut.load(); }
     // GUI thread: cuts the link for good.
     void cut_now() { m_cut.store(true); }
+    // GUI thread: cuts every link whose reports could still reach a widget,
+    // those of finished workers with actions still to run included.
+    static void cut_all();
 
     // The job's cooperative stop flag, shared with the job record; set on
     // the GUI thread by request_stop, read by the job on the worker.

@@ -132,4 +132,6 @@ void page_job::abandon_all()
     for (const std::shared_ptr<job_link>& l : links)
         l->wait_finished();
     registry_prune();
+    // A job that ended just now may still have its end actions queued.
+    job_link::cut_all();
 }

@@ -64,7 +64,7 @@ public:
     // cancelled: the next worker waits for these before it starts.
     static std::vector<std::shared_ptr<job_link>> unfinished();
     // Cancels every job of every page and waits until each worker has let go
-    // of the window (used when the window closes).
+    // of the window (used when the window closes); no end action runs after.
     static void abandon_all();
 
 private:

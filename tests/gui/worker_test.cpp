@@ -169,4 +169,23 @@ TEST_F(gui_worker, abandon_all_returns_only_when_the_worker_has_let_go)
     EXPECT_EQ(given_back, 0);
 }
 
+TEST_F(gui_worker, abandon_all_drops_the_end_actions_of_a_job_that_just_ended)
+{
+    page_job job;
+    ASSERT_TRUE(start(job, [](job_link& link) {
+        message_sink sink = link.worker_sink();
+        sink.print(sink.object, "done\n");
+        return job_outcome::completed;
+    }));
+    // The worker is through, its end actions wait for the GUI thread.
+    for (int i = 0; i < 5000 && !page_job::unfinished().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(page_job::unfinished().empty());
+    page_job::abandon_all();
+    pump_for(100);
+    EXPECT_EQ(given_back, 0);
+    EXPECT_TRUE(sounds.played.empty());
+    EXPECT_EQ(text_of(log), "");
+}
+
 }  // namespace
