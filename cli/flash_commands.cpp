@@ -267,8 +267,16 @@ int command_program(command_context& c, const command_args& args)
     if (!reader_finish(reader, &error))
         return c.fail(exit_reader_failed, "virtual cartridge: " + error);
     switch (r.outcome) {
-    case job_outcome::completed:
+    case job_outcome::completed: {
+        // The job itself is quiet when all went well; say what was done.
+        std::string line = format_text("program flash %s: 0x%06x bytes (%s); character flash %s: 0x%06x bytes (%s)%s\n",
+                                       job.cpu.device.name.c_str(), static_cast<unsigned>(job.cpu.planned),
+                                       mode_text(job.cpu.mode), job.ppu.device.name.c_str(),
+                                       static_cast<unsigned>(job.ppu.planned), mode_text(job.ppu.mode),
+                                       job.compare ? "; compared" : "");
+        job.log.print(job.log.object, "%s", line.c_str());
         return exit_ok;
+    }
     case job_outcome::stopped_before_writing:
         return c.fail(exit_stopped, "stopped before the program pass; the cartridge was not touched (see the log)");
     case job_outcome::writing_failed:

@@ -199,7 +199,7 @@ TEST_F(cli_job, jobs_that_stop_or_fail_exit_with_their_own_status)
         const char* reason;
         const char* output;  // must not exist afterwards
     };
-    const stop_case cases[] = {
+    std::vector<stop_case> cases = {
         {{"dump", "--board", "refused.ae", "--reader", "sim:chrram.nes", "-o", "a.nes"}, 2,
          "stopped before the writing pass; the cartridge was not touched", "a.nes"},
         {{"ram-write", "--board", "refused.ae", "new.sav", "--reader", "sim:wram.nes", "--sim-board", "SNROM"}, 2,
@@ -209,6 +209,17 @@ TEST_F(cli_job, jobs_that_stop_or_fail_exit_with_their_own_status)
         {{"dump", "--board", "late.ad", "--reader", "sim:chrram.nes", "-o", "b.nes"}, 3,
          "the writing pass failed", "b.nes"},
     };
+    if (have_flash) {
+        // Character ROM programmed into a cartridge that has character RAM:
+        // the compare finds it gone.
+        ASSERT_EQ(run({"sim-create", "flash.nes", "--mapper", "0", "--sim-prg-flash", "SST39SF010A"}).status, 0);
+        nes_write(here / "image.nes", 0, random_bytes(0x8000, 46), random_bytes(0x2000, 47), true, false);
+        cases.push_back({{"program", "--board", "nrom.af", "image.nes", "--cpu-device", "SST39SF010A", "--ppu-device",
+                          "Am29F040B", "--compare", "--reader", "sim:flash.nes"},
+                         3,
+                         "the program pass failed",
+                         nullptr});
+    }
     for (const stop_case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         cli_result r = run(c.args);
