@@ -63,6 +63,7 @@ bool check_one_pass(command_context& c, const std::string& scripts, const std::s
     probe = &state;
     job_result r;
     {
+        folder_scope in_scripts(scripts);
         interrupt_scope interrupt(job.cancel);
         r = job_run(job, nullptr);
     }

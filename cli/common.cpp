@@ -254,6 +254,21 @@ const char* increase_text(int32_t increase)
     return "?";
 }
 
+folder_scope::folder_scope(const std::string& folder)
+{
+    std::error_code ec;
+    fs::path previous = fs::current_path(ec);
+    if (ec || chdir(folder.c_str()) != 0)
+        return;
+    m_previous = previous.string();
+}
+
+folder_scope::~folder_scope()
+{
+    if (!m_previous.empty() && chdir(m_previous.c_str()) != 0)
+        std::perror("romulet-cli: cannot go back to the working folder");
+}
+
 // ---------------------------------------------------------------------------
 
 reader_choice::reader_choice() = default;

@@ -101,6 +101,21 @@ bool reader_finish(reader_choice& r, std::string* error);
 // own waits); a real sleep otherwise.
 void reader_sleep(const reader_choice& r, int ms);
 
+// A job runs in the scripts folder, as the window's jobs run in theirs, so a
+// board script that loads a file of its own by a bare name finds it. Every
+// path the command hands the job is absolute already. When the folder
+// cannot be entered the job runs where the command was started.
+class folder_scope {
+public:
+    explicit folder_scope(const std::string& folder);
+    ~folder_scope();
+    folder_scope(const folder_scope&) = delete;
+    folder_scope& operator=(const folder_scope&) = delete;
+
+private:
+    std::string m_previous;
+};
+
 // The options every job takes.
 extern const std::vector<option_spec> reader_options;
 // The text that explains them in a job's help.

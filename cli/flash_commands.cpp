@@ -197,6 +197,7 @@ int check_flash(command_context& c, const parsed_args& a, const std::string& scr
     job.driver = &flash_probe;
     job_result r;
     {
+        folder_scope in_scripts(s.scripts);
         interrupt_scope interrupt(job.cancel);
         r = program_run(job);
     }
@@ -260,6 +261,7 @@ int command_program(command_context& c, const command_args& args)
     job.sleep = [r_ptr](int ms) { reader_sleep(*r_ptr, ms); };
     job_result r;
     {
+        folder_scope in_scripts(s.scripts);
         interrupt_scope interrupt(job.cancel);
         r = program_run(job);
     }

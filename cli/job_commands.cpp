@@ -75,6 +75,7 @@ int job_execute(command_context& c, dump_config& job, job_setup& s, const cartri
     job.log = c.out->log();
     job_result r;
     {
+        folder_scope in_scripts(s.scripts);
         interrupt_scope interrupt(job.cancel);
         r = job_run(job, database);
     }

@@ -174,6 +174,20 @@ TEST_F(cli_job, file_arguments_are_taken_from_the_folder_the_command_runs_in)
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     nes_data back = nes_read(here / "out.nes");
     EXPECT_TRUE(back.ok && back.prg == prg && back.chr == chr);
+
+    // The job itself runs in the scripts folder, as the window's do: a board
+    // script may load a file of its own by its bare name.
+    std::filesystem::create_directory(here / "scripts");
+    std::filesystem::copy_file(scripts + "/dumpcore.nut", here / "scripts/dumpcore.nut");
+    file_write(here / "scripts/parts.nut", std::string("return { mapper = 0, mirroring = \"reader\",\n"
+                                                       "  cpu_rom = { size = 0x8000 }, ppu_rom = { size = 0x2000 } };\n"));
+    file_write(here / "scripts/split.ad", std::string("return dofile(\"parts.nut\", true);\n"));
+    cli_result split = cli_run({"dump", "--board", "split.ad", "--reader", "sim:../cart.nes", "-o", "split.nes",
+                                "--scripts", "../scripts"},
+                               here / "sub");
+    ASSERT_EQ(split.status, 0) << split.out << split.err;
+    back = nes_read(here / "sub/split.nes");
+    EXPECT_TRUE(back.ok && back.prg == prg && back.chr == chr);
 }
 
 TEST_F(cli_job, jobs_that_stop_or_fail_exit_with_their_own_status)
