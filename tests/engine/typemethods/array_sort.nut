@@ -4,6 +4,7 @@ print(show([3, 1.5, 2, -7, 0].sort()) + "\n")        // expect: -7 0 1.5 2 3 |
 print(show(["b", "B", "a", "10", "9"].sort()) + "\n") // expect: 10 9 B a b |
 print(show([5, 3, 9].sort(@(x, y) y <=> x)) + "\n")   // expect: 9 5 3 |
 print(show([5, 3, 9].sort(function(x, y) { return x > y ? 1 : (x < y ? -1 : 0) })) + "\n") // expect: 3 5 9 |
+print(show([3, 1, 2].sort(@(x, y) (x - y) * 0.5)) + "\n")     // expect: 1 2 3 |
 local byLen = ["ccc", "a", "bb"]
 byLen.sort(@(x, y) x.len() - y.len())
 print(show(byLen) + "\n")                             // expect: a bb ccc |
