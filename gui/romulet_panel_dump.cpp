@@ -28,6 +28,11 @@ romulet_panel_dump::romulet_panel_dump(wxWindow* parent, const reader_driver* dr
     m_database_path = settings::read_text(config, settings::dump_database, settings::default_database);
     if (wxFileName::FileExists(wxString::FromUTF8(m_database_path))) {
         m_database = std::make_unique<cartridge_database>(m_database_path.c_str());
+        // A file that is there but unusable would otherwise name no
+        // cartridge without a word.
+        if (!m_database->loaded())
+            log_print(m_log, "cartridge database %s not loaded: %s\n", m_database_path.c_str(),
+                      m_database->load_error().c_str());
         m_database->build_index();
     } else {
         log_print(m_log, "m_database not found\n");

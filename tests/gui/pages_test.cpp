@@ -71,6 +71,14 @@ TEST_F(gui_pages, start_up_messages_for_missing_database_and_flash_devices)
     EXPECT_NE(log().find("warning: flash device parameter not found\n"), std::string::npos) << log();
 }
 
+TEST_F(gui_pages, a_database_file_that_does_not_load_is_told)
+{
+    file_write(path("NesCarts (2010-02-08).xml"), "<database><game name=");
+    open();
+    EXPECT_EQ(log().find("m_database not found"), std::string::npos) << log();
+    EXPECT_NE(log().find("cartridge database NesCarts (2010-02-08).xml not loaded: "), std::string::npos) << log();
+}
+
 TEST_F(gui_pages, increase_choices_and_their_values)
 {
     open();
