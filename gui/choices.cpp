@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 
 #include "log.h"
+#include "text.h"
 
 void script_list_fill(wxChoice* choice, const std::vector<std::string>& patterns, wxTextCtrl* log)
 {
@@ -38,7 +39,7 @@ void script_list_fill(wxChoice* choice, const std::vector<std::string>& patterns
     // UTF-8 byte order is code point order: upper case before lower case.
     std::sort(names.begin(), names.end());
     for (const std::string& name : names)
-        choice->Append(wxString::FromUTF8(name));
+        choice->Append(text_to_wx(name));
     choice->SetSelection(0);
 }
 

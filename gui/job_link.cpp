@@ -11,6 +11,7 @@
 
 #include "log.h"
 #include "progress.h"
+#include "text.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ void job_link::gauges_apply()
                 s.gauge->SetValue(bar);
         }
         if (n.label_dirty && s.label) {
-            wxString label = wxString::FromUTF8(n.text.data(), n.text.size());
+            wxString label = text_to_wx(n.text);
             if (s.label->GetLabel() != label)
                 s.label->SetLabel(label);
         }
@@ -220,7 +221,7 @@ bool job_link::gui_pump(std::chrono::steady_clock::time_point deadline)
         }
         if (!text.empty()) {
             if (m_log)
-                m_log->AppendText(wxString::FromUTF8(text.data(), text.size()));
+                m_log->AppendText(text_to_wx(text));
         } else {
             // Gauge states reported before the action show first.
             gauges_apply();

@@ -6,13 +6,14 @@
 #include <wx/textctrl.h>
 
 #include "job_link.h"
+#include "text.h"
 #include "reader/report.h"
 
 void log_vprint(void* object, const char* format, va_list args)
 {
     std::string text = vformat_text(format, args);
     if (object && !text.empty())
-        static_cast<wxTextCtrl*>(object)->AppendText(wxString::FromUTF8(text.data(), text.size()));
+        static_cast<wxTextCtrl*>(object)->AppendText(text_to_wx(text));
 }
 
 void log_print(void* object, const char* format, ...)
@@ -41,5 +42,5 @@ void log_print_locked(void* object, const char* format, ...)
 
 void choice_append(void* object, const char* text)
 {
-    static_cast<wxChoice*>(object)->Append(wxString::FromUTF8(text ? text : ""));
+    static_cast<wxChoice*>(object)->Append(text_to_wx(text ? text : ""));
 }

@@ -69,6 +69,14 @@ TEST_F(report_fixture, gui_log_print_appends_formatted_text_on_the_gui_thread)
     EXPECT_EQ(text_of(log), "Program ROM: size 0x008000\nline\nwith\nbreaks");
 }
 
+TEST_F(report_fixture, gui_text_that_is_not_utf8_keeps_its_line)
+{
+    log_print(log, "%s\n", "caf\xc3\xa9 ok");
+    log_print(log, "%s\n", "name \xe9t\xe9.nes");  // Latin-1 bytes
+    on_worker([&]() { sink.print(sink.object, "%s\n", "bad \xff\xfe end"); });
+    EXPECT_EQ(text_of(log), "caf\xc3\xa9 ok\nname \xef\xbf\xbdt\xef\xbf\xbd.nes\nbad \xef\xbf\xbd\xef\xbf\xbd end\n");
+}
+
 TEST_F(report_fixture, gui_worker_log_lines_arrive_whole_and_in_order)
 {
     constexpr int lines = 2000;
