@@ -237,6 +237,23 @@ TEST_F(gui_jobs, a_completed_dump_is_named_from_the_database_the_settings_give)
     EXPECT_NE(log().find("name:Test Cart\nregion:Japan catalog:RML-01 revision:A\n"), std::string::npos) << log();
 }
 
+TEST_F(gui_jobs, with_no_board_script_a_dump_still_starts_and_the_job_refuses_it)
+{
+    close();
+    for (const char* name : {"nrom.ad", "txrom.ad", "snrom.ae", "nrom.af"})
+        wxRemoveFile(wxString::FromUTF8(path(name)));
+    open(&dummy_reader);
+    ASSERT_TRUE(dump()->m_script->IsEmpty());
+    dump()->m_romimage->GetTextCtrl()->SetValue("game.nes");
+    size_t mark = log().size();
+    click(dump()->m_button);
+    EXPECT_EQ(frame->job_state, 1);
+    ASSERT_TRUE(pump_until([&]() { return frame->job_state == 0; }, 30000)) << log();
+    EXPECT_GT(log().size(), mark) << "the job said nothing";
+    EXPECT_FALSE(wxFileExists("game.nes"));
+    EXPECT_TRUE(sounds.played.empty()) << log();
+}
+
 TEST_F(gui_jobs, a_reader_failure_mid_dump_growls_and_gives_the_page_back)
 {
     close();
@@ -315,6 +332,8 @@ TEST_F(gui_jobs, cancel_in_the_middle_of_each_work_ram_job)
         click(s.button);
         EXPECT_EQ(frame->job_state, s.job) << s.name;
         EXPECT_EQ(utf8(s.button->GetLabel()), "&cancel") << s.name;
+        // The increase choices stay usable; the running job has its copy.
+        EXPECT_TRUE(workram()->m_read_increase->IsEnabled() && workram()->m_write_increase->IsEnabled());
         ASSERT_TRUE(pump_until([&]() { return gate.held() || frame->job_state == 0; }, 20000));
         ASSERT_TRUE(gate.held()) << s.name << ": ended before the gate\n" << log();
         click(s.button);
