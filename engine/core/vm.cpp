@@ -181,7 +181,33 @@ namespace {
         RELOAD();    \
     } while (0)
 
+// Dispatch: with GCC and clang each instruction jumps straight to the next
+// one's handler through a table of label addresses (VM_NEXT); elsewhere it
+// is a plain switch. A handler that ends in `break` goes back through the
+// switch, which is equally correct.
+#if defined(__GNUC__)
+#define VM_CASE(name) \
+    case op_##name:   \
+    L_##name:
+#define VM_NEXT                        \
+    do {                               \
+        ins = *pc++;                   \
+        goto* dispatch[op_of(ins)];    \
+    } while (0)
+#else
+#define VM_CASE(name) case op_##name:
+#define VM_NEXT break
+#endif
+
 void run(vm* v) {
+#if defined(__GNUC__)
+    // every opcode below op_count has a handler; the loader refuses others
+    static const void* const dispatch[256] = {
+#define ACORN_OP_LABEL(name, effect) &&L_##name,
+        ACORN_OPCODES(ACORN_OP_LABEL)
+#undef ACORN_OP_LABEL
+    };
+#endif
     shared_state* g = v->g;
     frame* fr;
     closure_obj* cl;
@@ -196,31 +222,31 @@ void run(vm* v) {
     for (;;) {
         uint32_t ins = *pc++;
         switch (op_of(ins)) {
-        case op_nop: break;
-        case op_null: *sp++ = value(); break;
-        case op_true_: *sp++ = value::make_bool(true); break;
-        case op_false_: *sp++ = value::make_bool(false); break;
-        case op_int_: *sp++ = value::make_int(arg_sa(ins)); break;
-        case op_const_: *sp++ = k[arg_a(ins)]; break;
-        case op_pop: sp--; break;
-        case op_popn: sp -= arg_a(ins); break;
-        case op_dup: *sp = sp[-1]; sp++; break;
-        case op_dup2:
+        VM_CASE(nop) VM_NEXT;
+        VM_CASE(null) *sp++ = value(); VM_NEXT;
+        VM_CASE(true_) *sp++ = value::make_bool(true); VM_NEXT;
+        VM_CASE(false_) *sp++ = value::make_bool(false); VM_NEXT;
+        VM_CASE(int_) *sp++ = value::make_int(arg_sa(ins)); VM_NEXT;
+        VM_CASE(const_) *sp++ = k[arg_a(ins)]; VM_NEXT;
+        VM_CASE(pop) sp--; VM_NEXT;
+        VM_CASE(popn) sp -= arg_a(ins); VM_NEXT;
+        VM_CASE(dup) *sp = sp[-1]; sp++; VM_NEXT;
+        VM_CASE(dup2)
             sp[0] = sp[-2];
             sp[1] = sp[-1];
             sp += 2;
-            break;
-        case op_getlocal: *sp++ = base[arg_a(ins)]; break;
-        case op_setlocal: base[arg_a(ins)] = sp[-1]; break;
-        case op_storelocal: base[arg_a(ins)] = *--sp; break;
-        case op_getupv: *sp++ = *cl->up[arg_a(ins)]->where; break;
-        case op_setupv: *cl->up[arg_a(ins)]->where = sp[-1]; break;
-        case op_getglobal: {
+            VM_NEXT;
+        VM_CASE(getlocal) *sp++ = base[arg_a(ins)]; VM_NEXT;
+        VM_CASE(setlocal) base[arg_a(ins)] = sp[-1]; VM_NEXT;
+        VM_CASE(storelocal) base[arg_a(ins)] = *--sp; VM_NEXT;
+        VM_CASE(getupv) *sp++ = *cl->up[arg_a(ins)]->where; VM_NEXT;
+        VM_CASE(setupv) *cl->up[arg_a(ins)]->where = sp[-1]; VM_NEXT;
+        VM_CASE(getglobal) {
             string_obj* name = k[arg_a(ins)].s;
             if (base[0].type == vt::table) {
                 if (value* s = table_find_str(base[0].t, name)) {
                     *sp++ = s->type == vt::weakref ? s->w->target : *s;
-                    break;
+                    VM_NEXT;
                 }
             }
             if (base[0].type == vt::instance) {
@@ -229,12 +255,12 @@ void run(vm* v) {
                     uint32_t index = static_cast<uint32_t>(m->i) >> 2;
                     *sp++ = (m->i & 3) == member_field ? self->fields[index] : self->klass->methods[index];
                     if (sp[-1].type == vt::weakref) sp[-1] = sp[-1].w->target;
-                    break;
+                    VM_NEXT;
                 }
             }
             if (value* s = table_find_str(cl->root, name)) {
                 *sp++ = s->type == vt::weakref ? s->w->target : *s;
-                break;
+                VM_NEXT;
             }
             value r;
             SLOW({
@@ -243,20 +269,20 @@ void run(vm* v) {
                     raise_msg(v, "the index '%s' does not exist", name->data);
             });
             *sp++ = r;
-            break;
+            VM_NEXT;
         }
-        case op_setglobal: {
+        VM_CASE(setglobal) {
             value key = k[arg_a(ins)];
             if (base[0].type == vt::table) {
                 if (value* s = table_find_str(base[0].t, key.s)) {
                     *s = sp[-1];
-                    break;
+                    VM_NEXT;
                 }
             } else if (base[0].type == vt::instance) {
                 value* m = table_find_str(base[0].in->klass->members, key.s);
                 if (m != nullptr && (m->i & 3) == member_field) {
                     base[0].in->fields[static_cast<uint32_t>(m->i) >> 2] = sp[-1];
-                    break;
+                    VM_NEXT;
                 }
             }
             SLOW({
@@ -266,10 +292,10 @@ void run(vm* v) {
                 else if (value* s = table_find_str(cl->root, key.s)) *s = val;
                 else set(v, base[0], key, val, false);
             });
-            break;
+            VM_NEXT;
         }
-        case op_root: *sp++ = value::make_obj(cl->root); break;
-        case op_get: {
+        VM_CASE(root) *sp++ = value::make_obj(cl->root); VM_NEXT;
+        VM_CASE(get) {
             value& obj = sp[-2];
             value& key = sp[-1];
             if (obj.type == vt::table) {
@@ -277,14 +303,14 @@ void run(vm* v) {
                 if (s != nullptr) {
                     obj = s->type == vt::weakref ? s->w->target : *s;
                     sp--;
-                    break;
+                    VM_NEXT;
                 }
             } else if (obj.type == vt::array && key.type == vt::integer) {
                 if (static_cast<uint32_t>(key.i) < obj.a->size) {
                     const value& x = obj.a->data[key.i];
                     obj = x.type == vt::weakref ? x.w->target : x;
                     sp--;
-                    break;
+                    VM_NEXT;
                 }
             }
             value r;
@@ -294,29 +320,29 @@ void run(vm* v) {
             });
             sp[-2] = r;
             sp--;
-            break;
+            VM_NEXT;
         }
-        case op_getk: {
+        VM_CASE(getk) {
             value& obj = sp[-1];
             string_obj* key = k[arg_a(ins)].s;
             if (obj.type == vt::table) {
                 if (value* s = table_find_str(obj.t, key)) {
                     obj = s->type == vt::weakref ? s->w->target : *s;
-                    break;
+                    VM_NEXT;
                 }
             } else if (obj.type == vt::instance) {
                 if (value* m = table_find_str(obj.in->klass->members, key)) {
                     uint32_t index = static_cast<uint32_t>(m->i) >> 2;
                     obj = (m->i & 3) == member_field ? obj.in->fields[index] : obj.in->klass->methods[index];
                     if (obj.type == vt::weakref) obj = obj.w->target;
-                    break;
+                    VM_NEXT;
                 }
             } else if (obj.type == vt::klass) {
                 if (value* m = table_find_str(obj.k->members, key)) {
                     uint32_t index = static_cast<uint32_t>(m->i) >> 2;
                     obj = (m->i & 3) == member_field ? obj.k->fields[index] : obj.k->methods[index];
                     if (obj.type == vt::weakref) obj = obj.w->target;
-                    break;
+                    VM_NEXT;
                 }
             }
             value r;
@@ -325,23 +351,23 @@ void run(vm* v) {
                 get_or_raise(v, o, k[arg_a(ins)], &r);
             });
             sp[-1] = r;
-            break;
+            VM_NEXT;
         }
-        case op_set: {
+        VM_CASE(set) {
             value& obj = sp[-3];
             if (obj.type == vt::table) {
                 if (value* s = table_find(obj.t, sp[-2])) {
                     *s = sp[-1];
                     sp[-3] = sp[-1];
                     sp -= 2;
-                    break;
+                    VM_NEXT;
                 }
             } else if (obj.type == vt::array && sp[-2].type == vt::integer) {
                 if (static_cast<uint32_t>(sp[-2].i) < obj.a->size) {
                     obj.a->data[sp[-2].i] = sp[-1];
                     sp[-3] = sp[-1];
                     sp -= 2;
-                    break;
+                    VM_NEXT;
                 }
             }
             SLOW({
@@ -350,9 +376,9 @@ void run(vm* v) {
             });
             sp[-3] = sp[-1];
             sp -= 2;
-            break;
+            VM_NEXT;
         }
-        case op_setk: {
+        VM_CASE(setk) {
             value& obj = sp[-2];
             string_obj* key = k[arg_a(ins)].s;
             if (obj.type == vt::table) {
@@ -360,7 +386,7 @@ void run(vm* v) {
                     *s = sp[-1];
                     sp[-2] = sp[-1];
                     sp--;
-                    break;
+                    VM_NEXT;
                 }
             } else if (obj.type == vt::instance) {
                 value* m = table_find_str(obj.in->klass->members, key);
@@ -368,7 +394,7 @@ void run(vm* v) {
                     obj.in->fields[static_cast<uint32_t>(m->i) >> 2] = sp[-1];
                     sp[-2] = sp[-1];
                     sp--;
-                    break;
+                    VM_NEXT;
                 }
             }
             SLOW({
@@ -377,9 +403,9 @@ void run(vm* v) {
             });
             sp[-2] = sp[-1];
             sp--;
-            break;
+            VM_NEXT;
         }
-        case op_newslot:
+        VM_CASE(newslot)
             SLOW({
                 value o = sp[-3], kk = sp[-2], val = sp[-1];
                 new_slot(v, o, kk, val, false);
@@ -387,8 +413,8 @@ void run(vm* v) {
             sp[-3] = sp[-1];
             sp -= 2;
             if (g->used > g->gc_threshold) SLOW(gc_collect(v));
-            break;
-        case op_delete_: {
+            VM_NEXT;
+        VM_CASE(delete_) {
             value r;
             SLOW({
                 value o = sp[-2], kk = sp[-1];
@@ -396,9 +422,9 @@ void run(vm* v) {
             });
             sp[-2] = r;
             sp--;
-            break;
+            VM_NEXT;
         }
-        case op_prepcall: {
+        VM_CASE(prepcall) {
             value r;
             SLOW({
                 value o = sp[-2], kk = sp[-1];
@@ -406,9 +432,9 @@ void run(vm* v) {
             });
             sp[-1] = sp[-2];
             sp[-2] = r;
-            break;
+            VM_NEXT;
         }
-        case op_prepcallk: {
+        VM_CASE(prepcallk) {
             value obj = sp[-1];
             string_obj* key = k[arg_a(ins)].s;
             if (obj.type == vt::instance) {
@@ -416,23 +442,23 @@ void run(vm* v) {
                     uint32_t index = static_cast<uint32_t>(m->i) >> 2;
                     sp[-1] = (m->i & 3) == member_field ? obj.in->fields[index] : obj.in->klass->methods[index];
                     *sp++ = obj;
-                    break;
+                    VM_NEXT;
                 }
             } else if (obj.type == vt::table) {
                 if (value* s = table_find_str(obj.t, key)) {
                     sp[-1] = *s;
                     *sp++ = obj;
-                    break;
+                    VM_NEXT;
                 }
             }
             value r;
             SLOW(get_or_raise(v, obj, k[arg_a(ins)], &r));
             sp[-1] = r;
             *sp++ = obj;
-            break;
+            VM_NEXT;
         }
-        case op_call:
-        case op_tailcall: {
+        VM_CASE(call)
+        VM_CASE(tailcall) {
             int argc = static_cast<int>(arg_a(ins));
             value* fn = sp - argc - 1;
             SAVE();
@@ -458,7 +484,7 @@ void run(vm* v) {
                     v->frames.push_back({c, nullptr, p->code.data(), static_cast<uint32_t>(fn + 1 - v->stack), 0, nullptr});
                     v->top = fn + 1 + argc;
                     RELOAD();
-                    break;
+                    VM_NEXT;
                 }
             }
             size_t fn_index = static_cast<size_t>(fn - v->stack);
@@ -476,10 +502,10 @@ void run(vm* v) {
                 SLOW(call_debug_hook(v, 'c', cl->proto, cl->proto->line));
             else if (r == call_kind::done && g->used > g->gc_threshold)
                 SLOW(gc_collect(v));  // natives allocate too
-            break;
+            VM_NEXT;
         }
-        case op_return_:
-        case op_returnnull: {
+        VM_CASE(return_)
+        VM_CASE(returnnull) {
             value r = op_of(ins) == op_return_ ? sp[-1] : value();
             if (cl->proto->debug && !g->debug_hook.is_null() && !g->in_hook) {
                 SAVE();
@@ -501,20 +527,20 @@ void run(vm* v) {
             v->frames.pop_back();
             if (flags & frame_boundary) return;
             RELOAD();
-            break;
+            VM_NEXT;
         }
-        case op_add: {
+        VM_CASE(add) {
             value& a = sp[-2];
             value& b = sp[-1];
             if (a.type == vt::integer && b.type == vt::integer) {
                 a.i = static_cast<integer>(static_cast<uint32_t>(a.i) + static_cast<uint32_t>(b.i));
                 sp--;
-                break;
+                VM_NEXT;
             }
             if (a.type == vt::real && b.type == vt::real) {
                 a.f += b.f;
                 sp--;
-                break;
+                VM_NEXT;
             }
             value r;
             SLOW({
@@ -524,15 +550,15 @@ void run(vm* v) {
             sp[-2] = r;
             sp--;
             if (r.type == vt::string && g->used > g->gc_threshold) SLOW(gc_collect(v));
-            break;
+            VM_NEXT;
         }
-        case op_sub: {
+        VM_CASE(sub) {
             value& a = sp[-2];
             value& b = sp[-1];
             if (a.type == vt::integer && b.type == vt::integer) {
                 a.i = static_cast<integer>(static_cast<uint32_t>(a.i) - static_cast<uint32_t>(b.i));
                 sp--;
-                break;
+                VM_NEXT;
             }
             value r;
             SLOW({
@@ -541,15 +567,15 @@ void run(vm* v) {
             });
             sp[-2] = r;
             sp--;
-            break;
+            VM_NEXT;
         }
-        case op_mul: {
+        VM_CASE(mul) {
             value& a = sp[-2];
             value& b = sp[-1];
             if (a.type == vt::integer && b.type == vt::integer) {
                 a.i = static_cast<integer>(static_cast<uint32_t>(a.i) * static_cast<uint32_t>(b.i));
                 sp--;
-                break;
+                VM_NEXT;
             }
             value r;
             SLOW({
@@ -558,16 +584,16 @@ void run(vm* v) {
             });
             sp[-2] = r;
             sp--;
-            break;
+            VM_NEXT;
         }
-        case op_div:
-        case op_mod: {
+        VM_CASE(div)
+        VM_CASE(mod) {
             value& a = sp[-2];
             value& b = sp[-1];
             if (a.type == vt::integer && b.type == vt::integer && b.i > 0) {
                 a.i = op_of(ins) == op_div ? a.i / b.i : a.i % b.i;
                 sp--;
-                break;
+                VM_NEXT;
             }
             value r;
             opcode op = op_of(ins);
@@ -577,14 +603,14 @@ void run(vm* v) {
             });
             sp[-2] = r;
             sp--;
-            break;
+            VM_NEXT;
         }
-        case op_band:
-        case op_bor:
-        case op_bxor:
-        case op_shl:
-        case op_shr:
-        case op_ushr: {
+        VM_CASE(band)
+        VM_CASE(bor)
+        VM_CASE(bxor)
+        VM_CASE(shl)
+        VM_CASE(shr)
+        VM_CASE(ushr) {
             value& a = sp[-2];
             value& b = sp[-1];
             if (a.type == vt::integer && b.type == vt::integer) {
@@ -599,7 +625,7 @@ void run(vm* v) {
                 }
                 a.i = static_cast<integer>(x);
                 sp--;
-                break;
+                VM_NEXT;
             }
             value r;
             opcode op = op_of(ins);
@@ -609,20 +635,20 @@ void run(vm* v) {
             });
             sp[-2] = r;
             sp--;
-            break;
+            VM_NEXT;
         }
-        case op_eq:
+        VM_CASE(eq)
             sp[-2] = value::make_bool(equal(sp[-2], sp[-1]));
             sp--;
-            break;
-        case op_ne:
+            VM_NEXT;
+        VM_CASE(ne)
             sp[-2] = value::make_bool(!equal(sp[-2], sp[-1]));
             sp--;
-            break;
-        case op_lt:
-        case op_le:
-        case op_gt:
-        case op_ge: {
+            VM_NEXT;
+        VM_CASE(lt)
+        VM_CASE(le)
+        VM_CASE(gt)
+        VM_CASE(ge) {
             value& a = sp[-2];
             value& b = sp[-1];
             bool r;
@@ -656,9 +682,9 @@ void run(vm* v) {
             }
             sp[-2] = value::make_bool(r);
             sp--;
-            break;
+            VM_NEXT;
         }
-        case op_cmp3: {
+        VM_CASE(cmp3) {
             int c;
             SLOW({
                 value x = sp[-2], y = sp[-1];
@@ -666,9 +692,9 @@ void run(vm* v) {
             });
             sp[-2] = value::make_int(c);
             sp--;
-            break;
+            VM_NEXT;
         }
-        case op_in: {
+        VM_CASE(in) {
             bool r;
             SLOW({
                 value key = sp[-2], obj = sp[-1];
@@ -676,9 +702,9 @@ void run(vm* v) {
             });
             sp[-2] = value::make_bool(r);
             sp--;
-            break;
+            VM_NEXT;
         }
-        case op_instanceof: {
+        VM_CASE(instanceof) {
             bool r;
             SLOW({
                 value obj = sp[-2], cls = sp[-1];
@@ -686,12 +712,12 @@ void run(vm* v) {
             });
             sp[-2] = value::make_bool(r);
             sp--;
-            break;
+            VM_NEXT;
         }
-        case op_neg: {
+        VM_CASE(neg) {
             if (sp[-1].type == vt::integer) {
                 sp[-1].i = static_cast<integer>(0u - static_cast<uint32_t>(sp[-1].i));
-                break;
+                VM_NEXT;
             }
             value r;
             SLOW({
@@ -699,26 +725,26 @@ void run(vm* v) {
                 r = negate(v, x);
             });
             sp[-1] = r;
-            break;
+            VM_NEXT;
         }
-        case op_not_: sp[-1] = value::make_bool(!is_true(sp[-1])); break;
-        case op_bnot:
+        VM_CASE(not_) sp[-1] = value::make_bool(!is_true(sp[-1])); VM_NEXT;
+        VM_CASE(bnot)
             if (sp[-1].type != vt::integer) {
                 SAVE();
                 raise_msg(v, "attempt to perform a bitwise op on a %s", type_name(sp[-1].type));
             }
             sp[-1].i = ~sp[-1].i;
-            break;
-        case op_typeof_: {
+            VM_NEXT;
+        VM_CASE(typeof_) {
             value r;
             SLOW({
                 value x = sp[-1];
                 r = type_of_value(v, x);
             });
             sp[-1] = r;
-            break;
+            VM_NEXT;
         }
-        case op_clone: {
+        VM_CASE(clone) {
             value r;
             SLOW({
                 value x = sp[-1];
@@ -726,48 +752,48 @@ void run(vm* v) {
             });
             sp[-1] = r;
             if (g->used > g->gc_threshold) SLOW(gc_collect(v));
-            break;
+            VM_NEXT;
         }
-        case op_jmp: pc += arg_sa(ins); break;
-        case op_loop:
+        VM_CASE(jmp) pc += arg_sa(ins); VM_NEXT;
+        VM_CASE(loop)
             pc += arg_sa(ins);
             if (g->interrupt != nullptr && g->interrupt->load(std::memory_order_relaxed)) {
                 SAVE();
                 check_interrupt(v);
             }
-            break;
-        case op_jmpf:
+            VM_NEXT;
+        VM_CASE(jmpf)
             sp--;
             if (!is_true(*sp)) pc += arg_sa(ins);
-            break;
-        case op_jmpt:
+            VM_NEXT;
+        VM_CASE(jmpt)
             sp--;
             if (is_true(*sp)) pc += arg_sa(ins);
-            break;
-        case op_andjmp:
+            VM_NEXT;
+        VM_CASE(andjmp)
             if (!is_true(sp[-1])) pc += arg_sa(ins);
             else sp--;
-            break;
-        case op_orjmp:
+            VM_NEXT;
+        VM_CASE(orjmp)
             if (is_true(sp[-1])) pc += arg_sa(ins);
             else sp--;
-            break;
-        case op_newtable: {
+            VM_NEXT;
+        VM_CASE(newtable) {
             SAVE();
             table_obj* t = table_new(v, arg_a(ins) < 1024 ? arg_a(ins) : 1024);
             *sp++ = value::make_obj(t);
             if (g->used > g->gc_threshold) SLOW(gc_collect(v));
-            break;
+            VM_NEXT;
         }
-        case op_newarray: {
+        VM_CASE(newarray) {
             SAVE();
             array_obj* a = array_new(v, 0);
             *sp++ = value::make_obj(a);
             if (arg_a(ins) > 0) array_reserve(v, a, arg_a(ins) < 1024 ? arg_a(ins) : 1024);
             if (g->used > g->gc_threshold) SLOW(gc_collect(v));
-            break;
+            VM_NEXT;
         }
-        case op_tslot:
+        VM_CASE(tslot)
             SLOW({
                 value t = sp[-3], kk = sp[-2], val = sp[-1];
                 if (t.type != vt::table) raise_msg(v, "bad table literal");
@@ -775,16 +801,16 @@ void run(vm* v) {
                 table_set(v, t.t, kk, val);
             });
             sp -= 2;
-            break;
-        case op_apush:
+            VM_NEXT;
+        VM_CASE(apush)
             SLOW({
                 value a = sp[-2], val = sp[-1];
                 if (a.type != vt::array) raise_msg(v, "bad array literal");
                 array_push(v, a.a, val);
             });
             sp--;
-            break;
-        case op_closure: {
+            VM_NEXT;
+        VM_CASE(closure) {
             proto_obj* p = cl->proto->protos[arg_a(ins)];
             SAVE();
             closure_obj* c = closure_new(v, p, cl->root);
@@ -809,9 +835,9 @@ void run(vm* v) {
             sp = args;
             *sp++ = value::make_obj(c);
             if (g->used > g->gc_threshold) SLOW(gc_collect(v));
-            break;
+            VM_NEXT;
         }
-        case op_newclass: {
+        VM_CASE(newclass) {
             uint32_t flags = arg_a(ins);
             value basecls, attrs;
             value* args = sp - (flags & 1) - (flags >> 1);
@@ -828,9 +854,9 @@ void run(vm* v) {
                 v->top = args;
                 *v->top++ = cls;
             });
-            break;
+            VM_NEXT;
         }
-        case op_classmember: {
+        VM_CASE(classmember) {
             uint32_t flags = arg_a(ins);
             value* args = sp - 2 - (flags >> 1);
             SLOW({
@@ -849,54 +875,54 @@ void run(vm* v) {
                 }
                 v->top = args;
             });
-            break;
+            VM_NEXT;
         }
-        case op_pushtrap:
+        VM_CASE(pushtrap)
             v->traps.push_back({static_cast<uint32_t>(v->frames.size() - 1), static_cast<uint32_t>(sp - base),
                                 pc + arg_sa(ins)});
-            break;
-        case op_poptrap:
+            VM_NEXT;
+        VM_CASE(poptrap)
             for (uint32_t i = 0; i < arg_a(ins); i++) {
                 if (!v->traps.empty() && v->traps.back().frame == v->frames.size() - 1) v->traps.pop_back();
             }
-            break;
-        case op_throw_:
+            VM_NEXT;
+        VM_CASE(throw_)
             SAVE();
             raise(v, sp[-1]);
-        case op_closeupv: close_upvals(v, base + arg_a(ins)); break;
-        case op_foreach: {
+        VM_CASE(closeupv) close_upvals(v, base + arg_a(ins)); VM_NEXT;
+        VM_CASE(foreach) {
             value* slots = base + arg_a8(ins);
             if (slots[0].type == vt::generator) {
                 if (slots[0].g->state == gen_state::dead) {
                     pc += arg_sb(ins);
-                    break;
+                    VM_NEXT;
                 }
                 *sp++ = slots[0];
                 SAVE();
                 resume_generator(v, sp);
                 RELOAD();
-                break;
+                VM_NEXT;
             }
             bool more;
             SLOW(more = foreach_step(v, base + arg_a8(ins)));
             if (more) pc++;
             else pc += arg_sb(ins);
-            break;
+            VM_NEXT;
         }
-        case op_foreachgen: {
+        VM_CASE(foreachgen) {
             value* slots = base + arg_a8(ins);
             value r = *--sp;
             if (slots[0].type != vt::generator || slots[0].g->state == gen_state::dead) {
                 pc += arg_sb(ins);
-                break;
+                VM_NEXT;
             }
             integer n = slots[1].type == vt::integer ? slots[1].i : 0;
             slots[2] = value::make_int(n);
             slots[3] = r;
             slots[1] = value::make_int(n + 1);
-            break;
+            VM_NEXT;
         }
-        case op_yield: {
+        VM_CASE(yield) {
             if (!(fr->flags & frame_generator)) {
                 SAVE();
                 raise_msg(v, "yield outside a generator");
@@ -917,17 +943,17 @@ void run(vm* v) {
             v->top = base;
             v->frames.pop_back();
             RELOAD();
-            break;
+            VM_NEXT;
         }
-        case op_resume:
+        VM_CASE(resume)
             SAVE();
             resume_generator(v, sp);
             RELOAD();
-            break;
-        case op_getbase:
+            VM_NEXT;
+        VM_CASE(getbase)
             *sp++ = cl->klass != nullptr && cl->klass->base != nullptr ? value::make_obj(cl->klass->base) : value();
-            break;
-        case op_delegate: {
+            VM_NEXT;
+        VM_CASE(delegate) {
             value d = sp[-2], t = sp[-1];
             SAVE();
             if (t.type != vt::table) raise_msg(v, "delegate: the target must be a table");
@@ -935,16 +961,16 @@ void run(vm* v) {
             if (!set_delegate(v, t.t, d.is_null() ? nullptr : d.t)) raise_msg(v, "delegate cycle");
             sp[-2] = t;
             sp--;
-            break;
+            VM_NEXT;
         }
-        case op_vargc: {
+        VM_CASE(vargc) {
             const value& a = base[arg_a(ins)];
             *sp++ = value::make_int(a.type == vt::array ? static_cast<integer>(a.a->size) : 0);
-            break;
+            VM_NEXT;
         }
-        case op_incl:
-        case op_pincl:
-        case op_addl: {
+        VM_CASE(incl)
+        VM_CASE(pincl)
+        VM_CASE(addl) {
             value& slot = base[arg_a8(ins)];
             int32_t delta = arg_sb(ins);
             if (op_of(ins) == op_pincl) *sp++ = slot;
@@ -961,10 +987,10 @@ void run(vm* v) {
                 base[arg_a8(ins)] = r;
             }
             if (op_of(ins) == op_incl) *sp++ = base[arg_a8(ins)];
-            break;
+            VM_NEXT;
         }
-        case op_incf:
-        case op_pincf: {
+        VM_CASE(incf)
+        VM_CASE(pincf) {
             value old, now;
             int32_t delta = arg_sa(ins);
             SLOW({
@@ -975,14 +1001,14 @@ void run(vm* v) {
             });
             sp[-2] = op_of(ins) == op_incf ? now : old;
             sp--;
-            break;
+            VM_NEXT;
         }
-        case op_jlt:
-        case op_jle:
-        case op_jgt:
-        case op_jge:
-        case op_jeq:
-        case op_jne: {
+        VM_CASE(jlt)
+        VM_CASE(jle)
+        VM_CASE(jgt)
+        VM_CASE(jge)
+        VM_CASE(jeq)
+        VM_CASE(jne) {
             value& a = sp[-2];
             value& b = sp[-1];
             bool r;
@@ -1018,11 +1044,11 @@ void run(vm* v) {
             }
             sp -= 2;
             if (!r) pc += arg_sa(ins);
-            break;
+            VM_NEXT;
         }
-        case op_line:
+        VM_CASE(line)
             if (!g->debug_hook.is_null() && !g->in_hook) SLOW(call_debug_hook(v, 'l', cl->proto, static_cast<int>(arg_a(ins))));
-            break;
+            VM_NEXT;
         default:
             SAVE();
             raise_msg(v, "bad instruction");
