@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "console.h"
+#include "image/cartridge_database.h"
 #include "reader/reader.h"
 #include "reader/sim/sim_reader.h"
 #include "reader/usb_backend.h"
@@ -171,6 +172,21 @@ std::string database_path(const command_context& c, const parsed_args& a, const 
     if (!is_file(here) && is_file(joined(scripts, name)))
         return joined(scripts, name);
     return here;
+}
+
+std::unique_ptr<cartridge_database> database_load(const command_context& c, const std::string& path,
+                                                  const std::string& consequence)
+{
+    auto database = std::make_unique<cartridge_database>(path.c_str());
+    if (database->build_index())
+        return database;
+    if (!is_file(path))
+        c.note("note: no cartridge database at " + path + consequence);
+    else if (!database->load_error().empty())
+        c.note("note: the cartridge database does not load: " + database->load_error() + consequence);
+    else
+        c.note("note: the cartridge database " + path + " lists no cartridges" + consequence);
+    return nullptr;
 }
 
 bool board_kind_of(const std::string& file, board_kind* kind)

@@ -10,6 +10,7 @@
 #include "job/dump_config.h"
 
 struct sim_session;
+class cartridge_database;
 class console;
 
 // Exit statuses, one per way a command can end.
@@ -60,6 +61,11 @@ std::string output_file(const command_context& c, const std::string& path, bool 
 // The cartridge database of --database, or "NesCarts (2010-02-08).xml" in
 // the working folder, else in the scripts folder.
 std::string database_path(const command_context& c, const parsed_args& a, const std::string& scripts);
+
+// Loads and indexes the database at `path`. When there is none, or it does
+// not load, a note says so (ending in `consequence`) and the result is null.
+std::unique_ptr<cartridge_database> database_load(const command_context& c, const std::string& path,
+                                                  const std::string& consequence);
 
 // Board script kinds by extension: the jobs that list them.
 struct board_kind {

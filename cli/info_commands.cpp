@@ -150,14 +150,12 @@ int command_lookup(command_context& c, const command_args& args)
     romimage_free(&image);
 
     std::string db_path = database_path(c, a, scripts);
-    cartridge_database database(db_path.c_str());
-    if (!database.build_index()) {
-        c.note("note: no cartridge database at " + db_path);
+    std::unique_ptr<cartridge_database> database = database_load(c, db_path, "");
+    if (!database)
         return exit_ok;
-    }
     cartridge_entry entry;
-    if (database.find(crc, &entry))
-        database.print_cartridge(crc, &log);
+    if (database->find(crc, &entry))
+        database->print_cartridge(crc, &log);
     else
         log.print(log.object, "not in the cartridge database\n");
     return exit_ok;

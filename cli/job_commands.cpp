@@ -154,14 +154,13 @@ int command_dump(command_context& c, const command_args& args)
         return c.fail(exit_usage, error);
 
     std::string db_path = database_path(c, a, s.scripts);
-    auto database = std::make_unique<cartridge_database>(db_path.c_str());
-    if (!database->build_index())
-        c.note("note: no cartridge database at " + db_path + "; the cartridge will not be named");
+    std::unique_ptr<cartridge_database> database =
+        database_load(c, db_path, "; the cartridge will not be named");
 
     job.cpu.progress = c.out->progress("program ROM");
     job.ppu.progress = c.out->progress("character ROM");
     int result = job_execute(c, job, s, database.get());
-    if (result == exit_ok && database->loaded()) {
+    if (result == exit_ok && database) {
         cartridge_entry entry;
         if (!database->find(job.crc, &entry))
             job.log.print(job.log.object, "crc32 0x%08x is not in the cartridge database\n",

@@ -323,6 +323,10 @@ TEST_F(cli_usage, lookup_reports_the_crc_and_the_database_entry)
     cli_result no_db = run({"lookup", "other.nes", "--database", "missing.xml"});
     EXPECT_EQ(no_db.status, 0);
     EXPECT_TRUE(contains(no_db.err, "no cartridge database at")) << no_db.err;
+    file_write(here / "broken.xml", std::string("<db><game name=\"cut off"));
+    cli_result broken = run({"lookup", "other.nes", "--database", "broken.xml"});
+    EXPECT_EQ(broken.status, 0);
+    EXPECT_TRUE(contains(broken.err, "the cartridge database does not load: ")) << broken.err;
 }
 
 // ---------------------------------------------------------------------------
