@@ -278,6 +278,50 @@ TEST_F(job_roundtrip, work_ram_increase_choice)
     }
 }
 
+// The boards whose work RAM is larger than 8 KiB: the x2 and x4 choices read
+// all of it through the RAM bank bits, and a write reaches every bank.
+TEST_F(job_roundtrip, banked_work_ram_goes_in_and_out)
+{
+    struct banked_case {
+        const char* variant;
+        int increase;
+        size_t size;
+        size_t prg;
+    } cases[] = {
+        {"SOROM", 2, 0x4000, 0x40000},
+        {"SXROM", 4, 0x8000, 0x80000},
+    };
+    uint32_t seed = 200;
+    for (const banked_case& c : cases) {
+        sim_cartridge_setup setup;
+        setup.mapper = 1;
+        setup.variant = c.variant;
+        setup.battery = true;
+        setup.prg = random_bytes(c.prg, seed++);
+        const std::vector<uint8_t> previous = random_bytes(c.size, seed++);
+        const std::vector<uint8_t> save = random_bytes(c.size, seed++);
+        setup.wram = previous;
+        std::unique_ptr<sim_session> s = session(setup);
+        ASSERT_TRUE(s) << c.variant;
+
+        m_log.text.clear();
+        std::filesystem::remove(path("ram.sav"));
+        dump_config read = sim_job(1, "snrom.ae");
+        read.cpu.increase = c.increase;
+        ASSERT_EQ(job_run(read).outcome, job_outcome::completed) << c.variant << "\n" << m_log.text;
+        EXPECT_EQ(read_bytes(path("ram.sav")), previous) << c.variant;
+
+        write_bytes("ram.sav", save);
+        dump_config write = sim_job(2, "snrom.ae");
+        write.cpu.increase = c.increase;
+        ASSERT_EQ(job_run(write).outcome, job_outcome::completed) << c.variant << "\n" << m_log.text;
+        EXPECT_EQ(s->board().wram().bytes(), save) << c.variant;
+        ASSERT_FALSE(write.backup_file.empty()) << c.variant;
+        EXPECT_EQ(read_bytes(write.backup_file), previous) << c.variant;
+        std::filesystem::remove(write.backup_file);
+    }
+}
+
 // Counts the bytes the gauge sees and sets the cancel flag past a limit:
 // the user pressing cancel while the program ROM streams in.
 struct cancelling_gauge {
