@@ -26,6 +26,11 @@ const loop_case cases[] = {
     {"for (;;) with arithmetic", "local x = 0; for (;;) { x = (x + 1) & 0xFFFF }"},
     {"loop calling a function", "function f(v) { return v + 1 } local n = 0; while (true) n = f(n) & 0xFF"},
     {"deep recursion in a loop", "function r(n) { return n == 0 ? 0 : r(n - 1) } while (true) r(500)"},
+    // The interrupt cannot be caught: the outer loop must not restart.
+    {"loop that catches errors", "while (true) { try { while (true) {} } catch (e) {} }"},
+    {"loop inside a sort callback", "local a = [2, 1]; a.sort(function(x, y) { while (true) {} })"},
+    {"loop inside a generator", "function g() { while (true) yield 1 } foreach (v in g()) {}"},
+    {"loop inside a thread", "local t = newthread(function() { while (true) {} }); t.call()"},
 };
 
 void drop(engine::vm*, const char*) {}
