@@ -13,7 +13,9 @@ local cases = [
   ["unrecognised escaper char",          "local s = \"\\q\""],
   ["hexadecimal number expected",        "local s = \"\\xZ\""],
   ["newline in a constant",              "local s = \"abc\nprint(s)"],
-  ["unfinished string",                  "local s = \"abc"]
+  ["unfinished string",                  "local s = \"abc"],
+  ["expected 'IDENTIFIER'",              "function f() {\n  local = 1\n}\nlocal y = ;"],
+  ["expression expected",                "local g = function() { return ) }\nlocal z = ;"]
 ]
 local failures = 0
 foreach (i, c in cases) {
