@@ -12,3 +12,12 @@ local l = @(x, y = 1) x - y
 print(l(5) + " " + l(5, 5) + "\n")        // expect: 4 0
 function zero() { return "zero" }
 try { zero(1) } catch (e) { print(e + "\n") }      // expect: wrong number of parameters (2 passed, 1 required)
+// Default values are evaluated once, when the function is made.
+local calls = 0
+function counter() { calls++; return calls }
+function once(a = counter()) { return a }
+print(once() + " " + once() + " " + calls + "\n")  // expect: 1 1 1
+local level = 10
+function snapshot(v = level) { return v }
+level = 20
+print(snapshot() + " " + snapshot(3) + "\n")       // expect: 10 3
