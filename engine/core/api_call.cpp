@@ -30,7 +30,6 @@ void set_error_text(vm* v, const char* msg) {
 }
 
 void print_compile_reports(vm* v, const compile_result& r) {
-    if (!v->g->report_compile) return;
     for (const std::string& line : r.reports) print_text(v, v->g->error_print, line + "\n");
 }
 
@@ -185,7 +184,6 @@ void install_error_handlers(vm* v) {
         n->name = str_new(v, "errorhandler");
     });
     if (n != nullptr) v->g->error_handler = value::make_obj(n);
-    v->g->report_compile = true;
 }
 
 // ---- threads

@@ -75,7 +75,6 @@ struct shared_state {
     value error_handler;
     value debug_hook;
     value compile_error_handler;  // native: report compile errors (installed handlers)
-    bool report_compile = false;
     bool in_handler = false;
     std::vector<vm*> running;        // VMs with an execute() in progress
     std::vector<vm*> threads;        // every VM, the main one first
