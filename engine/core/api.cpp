@@ -95,6 +95,7 @@ vm* open(int stack_size) {
     g->str_parent = str_new(v, "parent");
     g->str_nomem = str_new(v, "not enough memory");
     g->str_interrupted = str_new(v, "interrupted");
+    g->str_internal = str_new(v, "internal error in a native function");
     g->root = table_new(v);
     g->registry = table_new(v);
     g->consts = table_new(v);

@@ -137,6 +137,7 @@ void mark_roots(shared_state* g, marker& m) {
     m.obj(g->str_parent);
     m.obj(g->str_nomem);
     m.obj(g->str_interrupted);
+    m.obj(g->str_internal);
     m.machine(g->main);
     for (vm* t : g->running) m.machine(t);
 }

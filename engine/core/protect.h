@@ -2,6 +2,7 @@
 // and turned into a status.
 #pragma once
 
+#include <exception>
 #include <new>
 
 #include "engine/core/vm.h"
@@ -34,6 +35,11 @@ status protect(vm* v, bool report, F&& body, size_t trap_floor = static_cast<siz
     } catch (const std::bad_alloc&) {
         st = status::memory;
         v->error = value::make_obj(v->g->str_nomem);
+        v->has_error = true;
+    } catch (const std::exception&) {
+        // a C++ failure inside a native: an error, never an exception past the API
+        st = status::runtime;
+        v->error = value::make_obj(v->g->str_internal);
         v->has_error = true;
     }
     v->boundaries.pop_back();

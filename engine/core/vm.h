@@ -85,6 +85,7 @@ struct shared_state {
     string_obj* str_parent = nullptr;
     string_obj* str_nomem = nullptr;
     string_obj* str_interrupted = nullptr;
+    string_obj* str_internal = nullptr;
     // hooks
     print_fn print = nullptr;
     print_fn error_print = nullptr;
