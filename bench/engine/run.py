@@ -25,6 +25,8 @@ WORKLOADS = [
     ("strings", 1.0), ("methods", 1.4), ("closures", 2.3), ("coroutines", 1.3),
 ]
 GEOMEAN_TARGET = 1.6
+# Further workloads, shown for information: no target, not in the mean.
+EXTRA = ["intkeys"]
 
 
 def run_once(cmd):
@@ -93,6 +95,19 @@ def main():
         verdict = "met" if ratio <= target else "MISSED"
         result = our_out if same else "DIFFERENT: ours %s, lua %s" % (our_out, lua_out)
         print("%-11s %9.3f %9.3f %7.2f %7.2f  %s %s" % (name, ours, lua, ratio, target, verdict, result))
+    for name in EXTRA:
+        if only and name not in only:
+            continue
+        ours, our_out = best([shell, name + ".nut"], a.runs)
+        lua, lua_out = best([a.lua, name + ".lua"], a.runs)
+        if ours is None or lua is None:
+            print("%-11s failed: ours %s, lua %s" % (name, our_out, lua_out))
+            mismatches += 1
+            continue
+        same = our_out == lua_out
+        mismatches += 0 if same else 1
+        print("%-11s %9.3f %9.3f %7.2f %7s  %s" % (name, ours, lua, ours / lua, "-",
+              our_out if same else "DIFFERENT: ours %s, lua %s" % (our_out, lua_out)))
     if ratios:
         geo = math.exp(sum(math.log(r) for r in ratios) / len(ratios))
         print("%-11s %9s %9s %7.2f %7.2f  %s" % ("geomean", "", "", geo, GEOMEAN_TARGET,
