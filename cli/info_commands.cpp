@@ -87,36 +87,35 @@ std::string hex_size(int32_t size)
 
 }  // namespace
 
-int command_lookup(command_context& c, const command_args& args)
-{
-    const std::vector<option_spec> specs = {
-        {"database", 0, "FILE", "the cartridge database (default \"NesCarts (2010-02-08).xml\")"},
-        {"scripts", 0, "DIR", "the scripts folder, where the database is looked for second"},
-    };
-    const std::string usage =
-        "Usage: romulet-cli lookup IMAGE.nes [--database FILE]\n"
-        "\n"
-        "Shows an NES image's header, the CRC-32 of its program and character ROM\n"
-        "(the key of the cartridge database, as a dump reports it), the CRC-32 of\n"
-        "the whole file, and the database's entry for it.\n"
-        "\n"
-        "Options:\n";
-    parsed_args a;
-    int status = 0;
-    if (!command_parse(c, args, specs, usage, &a, &status))
-        return status;
-    if (a.positional.empty())
-        return c.fail(exit_usage, "no image given (romulet-cli lookup IMAGE.nes)");
-    if (a.positional.size() > 1)
-        return c.fail(exit_usage, "unexpected argument '" + a.positional[1] + "'");
-    std::string error;
-    std::string path = input_file(c, a.positional[0], "image", &error);
-    if (path.empty())
-        return c.fail(exit_usage, error);
-    std::string scripts = scripts_folder(c, a, "dumpcore.nut", &error);
-    if (scripts.empty())
-        return c.fail(exit_usage, error);
+namespace {
 
+// One image's report; false (with the one-line reason printed) when the file
+// is missing or not an NES image.
+// The database, loaded when the first image needs it, so that a command
+// with no readable image says only that.
+struct lazy_database {
+    const command_context& c;
+    std::string path;
+    bool tried = false;
+    std::unique_ptr<cartridge_database> database;
+
+    const cartridge_database* get()
+    {
+        if (!tried)
+            database = database_load(c, path, "");
+        tried = true;
+        return database.get();
+    }
+};
+
+bool lookup_one(const command_context& c, const std::string& given, lazy_database& lazy, bool* first)
+{
+    std::string error;
+    std::string path = input_file(c, given, "image", &error);
+    if (path.empty()) {
+        c.fail(exit_usage, error);
+        return false;
+    }
     size_t length = 0;
     std::unique_ptr<uint8_t[]> bytes(file_load(path.c_str(), &length));
     std::string messages;
@@ -127,7 +126,8 @@ int command_lookup(command_context& c, const command_args& args)
     if (!bytes || !nes_image_parse(&keep, bytes.get(), length, &image)) {
         while (!messages.empty() && messages.back() == '\n')
             messages.pop_back();
-        return c.fail(exit_usage, a.positional[0] + ": not an NES image" + (messages.empty() ? "" : " (" + messages + ")"));
+        c.fail(exit_usage, given + ": not an NES image" + (messages.empty() ? "" : " (" + messages + ")"));
+        return false;
     }
     uint32_t crc = crc32(image.prg.data, static_cast<size_t>(image.prg.size));
     if (image.chr.size != 0)
@@ -135,6 +135,9 @@ int command_lookup(command_context& c, const command_args& args)
     bool battery = (bytes[6] & 0x02) != 0;
 
     message_sink log = c.out->log();
+    if (!*first)
+        log.print(log.object, "\n");
+    *first = false;
     auto line = [&](const std::string& key, const std::string& value) {
         std::string text = key + std::string(key.size() < 15 ? 15 - key.size() : 1, ' ') + value + "\n";
         log.print(log.object, "%s", text.c_str());
@@ -149,14 +152,50 @@ int command_lookup(command_context& c, const command_args& args)
     line("file crc32", format_text("0x%08x", static_cast<unsigned>(crc32(bytes.get(), length))));
     romimage_free(&image);
 
-    std::string db_path = database_path(c, a, scripts);
-    std::unique_ptr<cartridge_database> database = database_load(c, db_path, "");
+    const cartridge_database* database = lazy.get();
     if (!database)
-        return exit_ok;
+        return true;
     cartridge_entry entry;
     if (database->find(crc, &entry))
         database->print_cartridge(crc, &log);
     else
         log.print(log.object, "not in the cartridge database\n");
-    return exit_ok;
+    return true;
+}
+
+}  // namespace
+
+int command_lookup(command_context& c, const command_args& args)
+{
+    const std::vector<option_spec> specs = {
+        {"database", 0, "FILE", "the cartridge database (default \"NesCarts (2010-02-08).xml\")"},
+        {"scripts", 0, "DIR", "the scripts folder, where the database is looked for second"},
+    };
+    const std::string usage =
+        "Usage: romulet-cli lookup IMAGE.nes... [--database FILE]\n"
+        "\n"
+        "Shows each NES image's header, the CRC-32 of its program and character ROM\n"
+        "(the key of the cartridge database, as a dump reports it), the CRC-32 of\n"
+        "the whole file, and the database's entry for it. Images are separated by\n"
+        "an empty line; one that cannot be read is reported and the rest go on\n"
+        "(exit status 1 at the end).\n"
+        "\n"
+        "Options:\n";
+    parsed_args a;
+    int status = 0;
+    if (!command_parse(c, args, specs, usage, &a, &status))
+        return status;
+    if (a.positional.empty())
+        return c.fail(exit_usage, "no image given (romulet-cli lookup IMAGE.nes)");
+    std::string error;
+    std::string scripts = scripts_folder(c, a, "dumpcore.nut", &error);
+    if (scripts.empty())
+        return c.fail(exit_usage, error);
+
+    lazy_database database{c, database_path(c, a, scripts), false, nullptr};
+    bool all = true;
+    bool first = true;
+    for (const std::string& image : a.positional)
+        all = lookup_one(c, image, database, &first) && all;
+    return all ? exit_ok : exit_usage;
 }

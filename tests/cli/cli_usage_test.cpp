@@ -320,6 +320,14 @@ TEST_F(cli_usage, lookup_reports_the_crc_and_the_database_entry)
     EXPECT_EQ(unknown.status, 0);
     EXPECT_TRUE(contains(unknown.out, "character ROM  none (character RAM)\n")) << unknown.out;
     EXPECT_TRUE(contains(unknown.out, "not in the cartridge database\n")) << unknown.out;
+    // Several images: one block each; a missing one is reported, the rest go on.
+    cli_result both = run({"lookup", "game.nes", "missing.nes", "other.nes", "--database", "db.xml"});
+    EXPECT_EQ(both.status, 1);
+    EXPECT_TRUE(one_line(both.err)) << both.err;
+    EXPECT_TRUE(contains(both.err, "image missing.nes not found")) << both.err;
+    EXPECT_TRUE(contains(both.out, "name:Test Game\nregion:Japan catalog:T-1 revision:A\n\nimage ")) << both.out;
+    EXPECT_TRUE(contains(both.out, "not in the cartridge database\n")) << both.out;
+
     cli_result no_db = run({"lookup", "other.nes", "--database", "missing.xml"});
     EXPECT_EQ(no_db.status, 0);
     EXPECT_TRUE(contains(no_db.err, "no cartridge database at")) << no_db.err;
