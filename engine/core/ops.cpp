@@ -337,7 +337,17 @@ void set(vm* v, const value& obj, const value& key, const value& val, bool raw) 
 void new_slot(vm* v, const value& obj, const value& key, const value& val, bool is_static) {
     if (key.is_null()) raise_msg(v, "null cannot be used as index");
     switch (obj.type) {
-    case vt::table: table_set(v, obj.t, key, val); return;
+    case vt::table:
+        if (obj.t->delegate != nullptr && table_find(obj.t, key) == nullptr) {
+            value mm = get_meta(v, obj, mm_newslot);
+            if (!mm.is_null()) {
+                value args[2] = {key, val};
+                call_function(v, mm, obj, args, 2);
+                return;
+            }
+        }
+        table_set(v, obj.t, key, val);
+        return;
     case vt::klass:
         if (obj.k->locked) raise_msg(v, "trying to modify a class that has already been instantiated");
         class_add_member(v, obj.k, key, val, is_static, value());
@@ -349,6 +359,10 @@ void new_slot(vm* v, const value& obj, const value& key, const value& val, bool 
 
 value delete_slot(vm* v, const value& obj, const value& key) {
     if (obj.type != vt::table) raise_msg(v, "attempt to delete a slot from a %s", type_name(obj.type));
+    if (obj.t->delegate != nullptr) {
+        value mm = get_meta(v, obj, mm_delslot);
+        if (!mm.is_null()) return call_function(v, mm, obj, &key, 1);
+    }
     value old;
     if (!table_remove(obj.t, key, &old)) raise_msg(v, "the index '%s' does not exist", key_text(key).c_str());
     return old;
