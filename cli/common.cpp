@@ -312,30 +312,30 @@ const option_spec help_option = {"help", 'h', nullptr, "show this help and exit"
 
 bool reader_open(const command_context& c, const parsed_args& a, reader_choice* out, std::string* error)
 {
-    std::string spec = a.value("reader", "usb");
-    out->name = spec;
+    std::string choice = a.value("reader", "usb");
+    out->name = choice;
     bool sim_options_given =
         a.has("sim-board") || a.has("sim-prg-flash") || a.has("sim-chr-flash") || a.flag("sim-real-time");
-    if (spec.rfind("sim:", 0) != 0 && sim_options_given) {
+    if (choice.rfind("sim:", 0) != 0 && sim_options_given) {
         *error = "the --sim-* options need --reader sim:IMAGE.nes";
         return false;
     }
-    if (spec == "usb" || spec.rfind("sim:", 0) == 0)
+    if (choice == "usb" || choice.rfind("sim:", 0) == 0)
         usb_settings_load(c);
-    if (spec == "usb") {
+    if (choice == "usb") {
         out->driver = &usb_reader;
         return true;
     }
-    if (spec == "dummy") {
+    if (choice == "dummy") {
         c.note("note: dummy reader in use: no cartridge is read or written, the job works on made-up data");
         out->driver = &dummy_reader;
         return true;
     }
-    if (spec.rfind("sim:", 0) != 0) {
-        *error = "unknown reader '" + spec + "' (usb, dummy or sim:IMAGE.nes)";
+    if (choice.rfind("sim:", 0) != 0) {
+        *error = "unknown reader '" + choice + "' (usb, dummy or sim:IMAGE.nes)";
         return false;
     }
-    std::string image = input_file(c, spec.substr(4), "virtual cartridge", error);
+    std::string image = input_file(c, choice.substr(4), "virtual cartridge", error);
     if (image.empty())
         return false;
     sim_options o;
@@ -348,7 +348,7 @@ bool reader_open(const command_context& c, const parsed_args& a, reader_choice* 
     std::string why;
     out->sim = sim_session_open(o, &why);
     if (!out->sim) {
-        *error = "virtual cartridge " + spec.substr(4) + ": " + why;
+        *error = "virtual cartridge " + choice.substr(4) + ": " + why;
         return false;
     }
     out->sim->bus().set_event_limit(0);
