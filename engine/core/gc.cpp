@@ -76,6 +76,7 @@ struct marker {
             auto* gen = static_cast<generator_obj*>(o);
             obj(gen->closure);
             vals(gen->stack);
+            for (upval_obj* u = gen->open; u != nullptr; u = u->next) obj(u);
             break;
         }
         case vt::userdata: obj(static_cast<userdata_obj*>(o)->delegate); break;
@@ -160,6 +161,11 @@ size_t gc_collect(vm* v) {
         } else if (o->kind == vt::thread && !o->marked) {
             vm* t = static_cast<thread_obj*>(o)->thread;
             close_upvals(t, t->stack);
+        } else if (o->kind == vt::generator && !o->marked) {
+            for (upval_obj* u = static_cast<generator_obj*>(o)->open; u != nullptr; u = u->next) {
+                u->closed = *u->where;
+                u->where = &u->closed;
+            }
         }
     }
     size_t freed = 0;

@@ -223,6 +223,7 @@ generator_obj* generator_new(vm* v, closure_obj* c) {
     auto* gen = new (mem) generator_obj();
     gen->closure = c;
     gen->state = gen_state::suspended;
+    gen->open = nullptr;
     gen->pc = 0;
     gc_link(v->g, gen, vt::generator);
     return gen;

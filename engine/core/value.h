@@ -240,6 +240,7 @@ struct generator_obj : gc_object {
     gen_state state;
     std::vector<value> stack;   // the frame's slots while suspended
     std::vector<saved_trap> traps;
+    upval_obj* open;            // captured slots, pointing into `stack` while suspended
     uint32_t pc;                // instruction index to resume at
 };
 

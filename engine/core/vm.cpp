@@ -39,6 +39,15 @@ void resume_generator(vm* v, value* top) {
     size_t base = static_cast<size_t>(top - v->stack);
     for (size_t i = 0; i < gen->stack.size(); i++) top[i] = gen->stack[i];
     v->top = top + gen->stack.size();
+    // gen->open holds the lowest slot first: pushing each on the thread's
+    // list (highest first) keeps that list in order
+    while (gen->open != nullptr) {
+        upval_obj* u = gen->open;
+        gen->open = u->next;
+        u->where = top + (u->where - gen->stack.data());
+        u->next = v->open_upvals;
+        v->open_upvals = u;
+    }
     if (v->frames.size() >= static_cast<size_t>(v->g->call_depth_limit)) raise_msg(v, "stack overflow");
     v->frames.push_back({gen->closure, nullptr, p->code.data() + gen->pc, static_cast<uint32_t>(base),
                          frame_generator, gen});
@@ -937,7 +946,19 @@ void run(vm* v) {
                 gen->traps.insert(gen->traps.begin(), {t.sp, static_cast<uint32_t>(t.handler - cl->proto->code.data())});
                 v->traps.pop_back();
             }
-            if (v->open_upvals != nullptr && v->open_upvals->where >= base) close_upvals(v, base);
+            // captured locals move with the frame: they point into the saved slots
+            while (v->open_upvals != nullptr && v->open_upvals->where >= base) {
+                upval_obj* u = v->open_upvals;
+                v->open_upvals = u->next;
+                if (u->where >= sp) {
+                    u->closed = *u->where;
+                    u->where = &u->closed;
+                    continue;
+                }
+                u->where = gen->stack.data() + (u->where - base);
+                u->next = gen->open;
+                gen->open = u;
+            }
             gen->state = gen_state::suspended;
             base[-1] = r;
             v->top = base;
