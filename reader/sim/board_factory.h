@@ -44,10 +44,6 @@ sim_board_build sim_board_create(const sim_cartridge_setup& setup, const sim_clo
 struct romimage;
 sim_cartridge_setup sim_cartridge_setup_from(const romimage& image);
 
-// Former names, kept until every caller uses the ones above.
-using sim_cartridge_spec = sim_cartridge_setup;
-inline sim_cartridge_setup sim_cartridge_spec_from(const romimage& image) { return sim_cartridge_setup_from(image); }
-
 // The mapper numbers that have a simulated board, ascending.
 std::vector<int> sim_board_mappers();
 // The variant names a mapper accepts (empty for boards without variants).
