@@ -14,25 +14,25 @@
 namespace engine::stdlib {
 namespace {
 
-// Width and precision of one format specification, at most this many digits.
-constexpr int max_spec_digits = 3;
+// Width and precision of one format field, at most this many digits.
+constexpr int max_field_digits = 3;
 
-struct spec {
+struct format_field {
     std::string flags;
     int width = -1;
     int precision = -1;
     char conversion = 0;
 };
 
-// Parses the part of a specification after '%'; returns the position after
+// Parses the part of a format field after '%'; returns the position after
 // the conversion letter, or null when it is malformed.
-const char* parse_spec(const char* p, const char* end, spec* out) {
+const char* parse_field(const char* p, const char* end, format_field* out) {
     while (p < end && std::strchr("-+ #0", *p) != nullptr && *p) out->flags += *p++;
     auto digits = [&](int* n) {
         int count = 0;
         *n = 0;
         while (p < end && std::isdigit(static_cast<unsigned char>(*p))) {
-            if (++count > max_spec_digits) return false;
+            if (++count > max_field_digits) return false;
             *n = *n * 10 + (*p++ - '0');
         }
         return true;
@@ -47,7 +47,7 @@ const char* parse_spec(const char* p, const char* end, spec* out) {
     return p;
 }
 
-std::string c_format(const spec& s, const char* conversion) {
+std::string c_format(const format_field& s, const char* conversion) {
     std::string f = "%" + s.flags;
     if (s.width >= 0) f += std::to_string(s.width);
     if (s.precision >= 0) f += "." + std::to_string(s.precision);
@@ -71,7 +71,7 @@ void append_printf(std::string* out, const std::string& fmt, T value) {
 }
 
 // %s by hand: the string may hold NUL bytes.
-void append_string(std::string* out, const spec& s, const char* str, int length) {
+void append_string(std::string* out, const format_field& s, const char* str, int length) {
     size_t n = static_cast<size_t>(length);
     if (s.precision >= 0 && static_cast<size_t>(s.precision) < n) n = static_cast<size_t>(s.precision);
     size_t pad = s.width > 0 && static_cast<size_t>(s.width) > n ? static_cast<size_t>(s.width) - n : 0;
@@ -82,7 +82,7 @@ void append_string(std::string* out, const spec& s, const char* str, int length)
 }
 
 // Formats one argument; returns the error message, or null.
-const char* format_one(vm* v, int index, const spec& s, std::string* out) {
+const char* format_one(vm* v, int index, const format_field& s, std::string* out) {
     switch (s.conversion) {
     case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c': {
         integer i = 0;
@@ -138,8 +138,8 @@ const char* format_args(vm* v, int fmt_index, std::string* out) {
             p++;
             continue;
         }
-        spec s;
-        p = parse_spec(p, end, &s);
+        format_field s;
+        p = parse_field(p, end, &s);
         if (p == nullptr) return "invalid format";
         if (next_arg > top(v)) return "not enough parameters for the format";
         if (const char* e = format_one(v, next_arg++, s, out)) return e;
