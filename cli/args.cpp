@@ -4,23 +4,23 @@
 
 namespace {
 
-const option_spec* by_name(const std::vector<option_spec>& specs, const std::string& name)
+const option_def* by_name(const std::vector<option_def>& options, const std::string& name)
 {
-    for (const option_spec& s : specs)
+    for (const option_def& s : options)
         if (name == s.name)
             return &s;
     return nullptr;
 }
 
-const option_spec* by_letter(const std::vector<option_spec>& specs, char letter)
+const option_def* by_letter(const std::vector<option_def>& options, char letter)
 {
-    for (const option_spec& s : specs)
+    for (const option_def& s : options)
         if (s.letter != 0 && s.letter == letter)
             return &s;
     return nullptr;
 }
 
-void store(parsed_args* out, const option_spec& s, const std::string& value)
+void store(parsed_args* out, const option_def& s, const std::string& value)
 {
     if (s.value)
         out->values[s.name] = value;
@@ -30,7 +30,7 @@ void store(parsed_args* out, const option_spec& s, const std::string& value)
 
 }  // namespace
 
-bool args_parse(const std::vector<std::string>& args, const std::vector<option_spec>& specs, parsed_args* out,
+bool args_parse(const std::vector<std::string>& args, const std::vector<option_def>& options, parsed_args* out,
                 std::string* error)
 {
     bool options_ended = false;
@@ -53,7 +53,7 @@ bool args_parse(const std::vector<std::string>& args, const std::vector<option_s
                 name.resize(eq);
                 inline_value = true;
             }
-            const option_spec* s = by_name(specs, name);
+            const option_def* s = by_name(options, name);
             if (!s) {
                 *error = "unknown option '--" + name + "'";
                 return false;
@@ -79,7 +79,7 @@ bool args_parse(const std::vector<std::string>& args, const std::vector<option_s
         // One or more short options; the first that takes a value takes the
         // rest of the word, or the next word.
         for (size_t k = 1; k < a.size(); ++k) {
-            const option_spec* s = by_letter(specs, a[k]);
+            const option_def* s = by_letter(options, a[k]);
             if (!s) {
                 *error = std::string("unknown option '-") + a[k] + "'";
                 return false;
@@ -103,11 +103,11 @@ bool args_parse(const std::vector<std::string>& args, const std::vector<option_s
     return true;
 }
 
-std::string args_help(const std::vector<option_spec>& specs)
+std::string args_help(const std::vector<option_def>& options)
 {
     std::vector<std::string> left;
     size_t width = 0;
-    for (const option_spec& s : specs) {
+    for (const option_def& s : options) {
         std::string l = "  ";
         l += s.letter ? std::string("-") + s.letter + ", " : "    ";
         l += std::string("--") + s.name;
@@ -117,7 +117,7 @@ std::string args_help(const std::vector<option_spec>& specs)
         left.push_back(l);
     }
     std::string text;
-    for (size_t i = 0; i < specs.size(); ++i)
-        text += left[i] + std::string(width - left[i].size() + 2, ' ') + specs[i].help + "\n";
+    for (size_t i = 0; i < options.size(); ++i)
+        text += left[i] + std::string(width - left[i].size() + 2, ' ') + options[i].help + "\n";
     return text;
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-struct option_spec {
+struct option_def {
     const char* name;     // long name, without the dashes
     char letter;          // short name, or 0
     const char* value;    // the value's placeholder in help texts ("FILE"); null for a flag
@@ -31,11 +31,11 @@ struct parsed_args {
     }
 };
 
-// Parses `args` (without the program and subcommand names) against `specs`.
+// Parses `args` (without the program and subcommand names) against `options`.
 // False with a one-line `error` for an unknown option, a missing value or a
 // value given to a flag.
-bool args_parse(const std::vector<std::string>& args, const std::vector<option_spec>& specs, parsed_args* out,
+bool args_parse(const std::vector<std::string>& args, const std::vector<option_def>& options, parsed_args* out,
                 std::string* error);
 
 // The option lines of a help text: "  -o, --output FILE   help", aligned.
-std::string args_help(const std::vector<option_spec>& specs);
+std::string args_help(const std::vector<option_def>& options);

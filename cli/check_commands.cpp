@@ -76,7 +76,7 @@ bool check_one_pass(command_context& c, const std::string& scripts, const std::s
 
 int command_check(command_context& c, const command_args& args)
 {
-    const std::vector<option_spec> specs = {
+    const std::vector<option_def> options = {
         {"board", 'b', "FILE", "the board script to check"},
         {"mapper", 0, "N", "as dump --mapper"},
         {"cpu-increase", 0, "CHOICE", "check only this program ROM choice (x1, x2, x4, auto)"},
@@ -111,7 +111,7 @@ int command_check(command_context& c, const command_args& args)
         "Options:\n");
     parsed_args a;
     int status = 0;
-    if (!command_parse(c, args, specs, usage, &a, &status))
+    if (!command_parse(c, args, options, usage, &a, &status))
         return status;
     if (a.positional.size() > 1)
         return c.fail(exit_usage, "unexpected argument '" + a.positional[1] + "'");

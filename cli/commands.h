@@ -25,11 +25,11 @@ int check_flash(command_context& c, const parsed_args& a, const std::string& scr
 // Whether this build has the flash job.
 bool flash_available();
 
-// Parses `args` against `specs` plus --help. Prints the help (usage text
+// Parses `args` against `options` plus --help. Prints the help (usage text
 // then the options) and sets *status to 0 when --help was given; prints the
 // error and sets *status to exit_usage when the arguments do not parse.
 // True when the command should go on.
-bool command_parse(command_context& c, const command_args& args, std::vector<option_spec> specs,
+bool command_parse(command_context& c, const command_args& args, std::vector<option_def> options,
                    const std::string& usage, parsed_args* out, int* status);
 
 // The exit statuses, as every job's help lists them.

@@ -292,7 +292,7 @@ reader_choice::~reader_choice() = default;
 reader_choice::reader_choice(reader_choice&&) = default;
 reader_choice& reader_choice::operator=(reader_choice&&) = default;
 
-const std::vector<option_spec> reader_options = {
+const std::vector<option_def> reader_options = {
     {"reader", 0, "READER", "usb (default), dummy, or sim:IMAGE.nes (a simulated cartridge)"},
     {"sim-board", 0, "VARIANT", "the simulated board variant, e.g. SNROM (default: from the image)"},
     {"sim-prg-flash", 0, "CHIP", "a flash chip in place of the simulated program ROM"},
@@ -308,7 +308,7 @@ const char reader_help[] =
     "from an NES image, reached through the USB driver. Its flash contents are\n"
     "written back into IMAGE.nes and its battery RAM into IMAGE.nes.wram.\n";
 
-const option_spec help_option = {"help", 'h', nullptr, "show this help and exit"};
+const option_def help_option = {"help", 'h', nullptr, "show this help and exit"};
 
 bool reader_open(const command_context& c, const parsed_args& a, reader_choice* out, std::string* error)
 {

@@ -123,12 +123,12 @@ private:
 };
 
 // The options every job takes.
-extern const std::vector<option_spec> reader_options;
+extern const std::vector<option_def> reader_options;
 // The text that explains them in a job's help.
 extern const char reader_help[];
 
 // Help and version options every command takes.
-extern const option_spec help_option;
+extern const option_def help_option;
 
 // Reads romulet.cfg of the working folder for the USB reader's settings.
 void usb_settings_load(const command_context& c);

@@ -218,7 +218,7 @@ int check_flash(command_context& c, const parsed_args& a, const std::string& scr
 
 int command_program(command_context& c, const command_args& args)
 {
-    std::vector<option_spec> specs = {
+    std::vector<option_def> options = {
         {"board", 'b', "FILE", "the flash board script (.af or .ag)"},
         {"cpu-device", 0, "NAME", "the program flash chip ('romulet-cli devices' lists them)"},
         {"ppu-device", 0, "NAME", "the character flash chip (may be left out for an image without character ROM)"},
@@ -227,7 +227,7 @@ int command_program(command_context& c, const command_args& args)
         {"compare", 0, nullptr, "read every programmed block back and compare it with the image"},
         {"no-progress", 0, nullptr, "show no progress display"},
     };
-    specs.insert(specs.end(), reader_options.begin(), reader_options.end());
+    options.insert(options.end(), reader_options.begin(), reader_options.end());
     const std::string usage = std::string(
                                   "Usage: romulet-cli program --board FILE IMAGE.nes --cpu-device NAME --ppu-device NAME\n"
                                   "                           [--cpu-mode MODE] [--ppu-mode MODE] [--compare] [options]\n"
@@ -243,7 +243,7 @@ int command_program(command_context& c, const command_args& args)
                               reader_help + "\n" + exit_status_help + "\nOptions:\n";
     parsed_args a;
     int status = 0;
-    if (!command_parse(c, args, specs, usage, &a, &status))
+    if (!command_parse(c, args, options, usage, &a, &status))
         return status;
     flash_setup s;
     if (!flash_prepare(c, a, &s, &status))
@@ -293,7 +293,7 @@ int command_program(command_context& c, const command_args& args)
 
 int command_devices(command_context& c, const command_args& args)
 {
-    const std::vector<option_spec> specs = {
+    const std::vector<option_def> options = {
         {"scripts", 0, "DIR", "where flashdevice.nut is (default: here, else beside romulet-cli)"},
     };
     const std::string usage =
@@ -305,7 +305,7 @@ int command_devices(command_context& c, const command_args& args)
         "Options:\n";
     parsed_args a;
     int status = 0;
-    if (!command_parse(c, args, specs, usage, &a, &status))
+    if (!command_parse(c, args, options, usage, &a, &status))
         return status;
     if (!a.positional.empty())
         return c.fail(exit_usage, "unexpected argument '" + a.positional[0] + "'");

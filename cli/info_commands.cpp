@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 int command_boards(command_context& c, const command_args& args)
 {
-    const std::vector<option_spec> specs = {
+    const std::vector<option_def> options = {
         {"scripts", 0, "DIR", "the folder to list (default: here, else beside romulet-cli)"},
     };
     const std::string usage =
@@ -26,7 +26,7 @@ int command_boards(command_context& c, const command_args& args)
         "Options:\n";
     parsed_args a;
     int status = 0;
-    if (!command_parse(c, args, specs, usage, &a, &status))
+    if (!command_parse(c, args, options, usage, &a, &status))
         return status;
     if (!a.positional.empty())
         return c.fail(exit_usage, "unexpected argument '" + a.positional[0] + "'");
@@ -167,7 +167,7 @@ bool lookup_one(const command_context& c, const std::string& given, lazy_databas
 
 int command_lookup(command_context& c, const command_args& args)
 {
-    const std::vector<option_spec> specs = {
+    const std::vector<option_def> options = {
         {"database", 0, "FILE", "the cartridge database (default \"NesCarts (2010-02-08).xml\")"},
         {"scripts", 0, "DIR", "the scripts folder, where the database is looked for second"},
     };
@@ -183,7 +183,7 @@ int command_lookup(command_context& c, const command_args& args)
         "Options:\n";
     parsed_args a;
     int status = 0;
-    if (!command_parse(c, args, specs, usage, &a, &status))
+    if (!command_parse(c, args, options, usage, &a, &status))
         return status;
     if (a.positional.empty())
         return c.fail(exit_usage, "no image given (romulet-cli lookup IMAGE.nes)");

@@ -11,10 +11,10 @@
 
 namespace {
 
-const option_spec force_option = {"force", 'f', nullptr, "replace an existing output file"};
-const option_spec no_progress_option = {"no-progress", 0, nullptr, "show no progress display"};
+const option_def force_option = {"force", 'f', nullptr, "replace an existing output file"};
+const option_def no_progress_option = {"no-progress", 0, nullptr, "show no progress display"};
 
-std::vector<option_spec> with(std::vector<option_spec> a, const std::vector<option_spec>& b)
+std::vector<option_def> with(std::vector<option_def> a, const std::vector<option_def>& b)
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -101,7 +101,7 @@ const char exit_status_help[] =
 
 int command_dump(command_context& c, const command_args& args)
 {
-    const std::vector<option_spec> specs = with(
+    const std::vector<option_def> options = with(
         {
             {"board", 'b', "FILE", "the board script"},
             {"output", 'o', "OUT.nes", "the NES image to write"},
@@ -124,7 +124,7 @@ int command_dump(command_context& c, const command_args& args)
                               reader_help + "\n" + exit_status_help + "\nOptions:\n";
     parsed_args a;
     int status = 0;
-    if (!command_parse(c, args, specs, usage, &a, &status))
+    if (!command_parse(c, args, options, usage, &a, &status))
         return status;
     if (!a.positional.empty())
         return c.fail(exit_usage, "unexpected argument '" + a.positional[0] + "'");
@@ -174,13 +174,13 @@ namespace {
 int workram_command(command_context& c, const command_args& args, int mode)
 {
     bool read = mode == 1;
-    const std::vector<option_spec> specs = with(
-        read ? std::vector<option_spec>{{"board", 'b', "FILE", "the board script (.ae or .ag)"},
+    const std::vector<option_def> options = with(
+        read ? std::vector<option_def>{{"board", 'b', "FILE", "the board script (.ae or .ag)"},
                                         {"output", 'o', "OUT.sav", "the RAM image to write"},
                                         {"increase", 0, "CHOICE", "work RAM size: x1, x2 or x4 (default x1)"},
                                         force_option,
                                         no_progress_option}
-             : std::vector<option_spec>{{"board", 'b', "FILE", "the board script (.ae or .ag)"},
+             : std::vector<option_def>{{"board", 'b', "FILE", "the board script (.ae or .ag)"},
                                         {"increase", 0, "CHOICE", "work RAM size: x1, x2 or x4 (default x1)"},
                                         no_progress_option},
         reader_options);
@@ -196,7 +196,7 @@ int workram_command(command_context& c, const command_args& args, int mode)
         "\n" + reader_help + "\n" + exit_status_help + "\nOptions:\n";
     parsed_args a;
     int status = 0;
-    if (!command_parse(c, args, specs, usage, &a, &status))
+    if (!command_parse(c, args, options, usage, &a, &status))
         return status;
 
     dump_config job;

@@ -96,17 +96,17 @@ std::string current_folder()
 
 }  // namespace
 
-bool command_parse(command_context& c, const command_args& args, std::vector<option_spec> specs,
+bool command_parse(command_context& c, const command_args& args, std::vector<option_def> options,
                    const std::string& usage, parsed_args* out, int* status)
 {
-    specs.push_back(help_option);
+    options.push_back(help_option);
     std::string error;
-    if (!args_parse(args, specs, out, &error)) {
+    if (!args_parse(args, options, out, &error)) {
         *status = c.fail(exit_usage, error + " (see romulet-cli " + c.name + " --help)");
         return false;
     }
     if (out->flag("help")) {
-        print_out(usage + args_help(specs));
+        print_out(usage + args_help(options));
         *status = exit_ok;
         return false;
     }

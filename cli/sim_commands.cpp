@@ -5,7 +5,7 @@
 
 int command_sim_create(command_context& c, const command_args& args)
 {
-    const std::vector<option_spec> specs = {
+    const std::vector<option_def> options = {
         {"mapper", 0, "N", "the board's mapper number (0 NROM, 1 MMC1, 2 UxROM, 4 MMC3, ...)"},
         {"sim-board", 0, "VARIANT", "the exact board, e.g. SNROM (default: the mapper's usual one)"},
         {"sim-prg-flash", 0, "CHIP", "the program flash chip, e.g. AM29F040B (required)"},
@@ -28,7 +28,7 @@ int command_sim_create(command_context& c, const command_args& args)
         "Options:\n";
     parsed_args a;
     int status = 0;
-    if (!command_parse(c, args, specs, usage, &a, &status))
+    if (!command_parse(c, args, options, usage, &a, &status))
         return status;
     if (a.positional.empty())
         return c.fail(exit_usage, "no output file given (romulet-cli sim-create OUT.nes ...)");
