@@ -40,21 +40,33 @@ void resize(vm* v, table_obj* t, uint32_t want) {
     mem_free(v->g, old, old_cap * sizeof(table_node));
 }
 
+// Non-string keys go through a full avalanche mix, so keys that differ only
+// in their high bits (multiples of a power of two) still spread over the
+// low bits the table uses.
+inline uint32_t mix(uint32_t h) {
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h;
+}
+
 }  // namespace
 
 uint32_t hash_value(const value& key) {
     switch (key.type) {
     case vt::string: return key.s->hash;
-    case vt::integer: return static_cast<uint32_t>(key.i) * 2654435761u;
+    case vt::integer: return mix(static_cast<uint32_t>(key.i));
     case vt::real: {
         uint32_t bits;
         std::memcpy(&bits, &key.f, sizeof bits);
-        return bits * 2654435761u;
+        return mix(bits);
     }
     case vt::boolean: return key.b ? 1 : 2;
     default: {
         auto p = reinterpret_cast<uintptr_t>(key.p);
-        return static_cast<uint32_t>((p >> 4) ^ (p >> 20)) * 2654435761u;
+        return mix(static_cast<uint32_t>(p >> 4) ^ static_cast<uint32_t>(static_cast<uint64_t>(p) >> 32));
     }
     }
 }
