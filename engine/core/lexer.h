@@ -25,10 +25,12 @@ enum token_type : int {
 };
 
 // A compile error: message, and the line and column where it was noticed.
+// `fatal` ones (nesting too deep) end the compile at once.
 struct compile_error {
     std::string message;
     int line;
     int column;
+    bool fatal = false;
 };
 
 struct token {

@@ -142,7 +142,7 @@ struct nesting_guard {
     nesting_guard(int& counter, int line) : n(counter) {
         if (++n > max_nesting) {
             --n;
-            throw compile_error{"expression too complex", line, 0};
+            throw compile_error{"expression too complex", line, 0, true};
         }
     }
     ~nesting_guard() { --n; }
@@ -198,7 +198,14 @@ proto_obj* parser::parse_chunk() {
         record(e);
         synchronize(0, 0, 0);
     }
-    statement_list(tk_eof);
+    try {
+        statement_list(tk_eof);
+    } catch (const compile_error& e) {  // fatal: nothing more is parsed
+        m_panic = false;
+        record(e);
+        m_fs = nullptr;
+        return nullptr;
+    }
     fs.emit(op_returnnull);
     fs.finish();
     m_fs = nullptr;
@@ -226,9 +233,9 @@ void parser::statement_list(int terminator) {
             }
             m_panic = false;
         } catch (const compile_error& e) {
+            if (e.fatal) throw;
             record(e);
             m_fs = fs;
-            m_nesting = 0;
             while (fs->m_actives.size() > locals) fs->m_actives.pop_back();
             fs->m_breakables.resize(breakables);
             fs->m_depth = depth;
