@@ -9,17 +9,31 @@
 namespace engine::core {
 namespace {
 
-// Eight bytes at a time with a multiply mix; the tail byte by byte.
+// Sixteen bytes a round in two independent lanes (so the multiplies
+// overlap), then eight, then the tail byte by byte; a final mix spreads
+// every input bit over the low bits the tables use.
 uint32_t hash_bytes(const char* s, size_t len) {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ len;
+    uint64_t a = 0x9E3779B97F4A7C15ull ^ len;
+    uint64_t b = 0xC2B2AE3D27D4EB4Full;
     size_t i = 0;
-    for (; i + 8 <= len; i += 8) {
+    for (; i + 16 <= len; i += 16) {
+        uint64_t w0, w1;
+        std::memcpy(&w0, s + i, 8);
+        std::memcpy(&w1, s + i + 8, 8);
+        a = (a ^ w0) * 0xFF51AFD7ED558CCDull;
+        b = (b ^ w1) * 0xC4CEB9FE1A85EC53ull;
+        a ^= a >> 32;
+        b ^= b >> 29;
+    }
+    if (i + 8 <= len) {
         uint64_t w;
         std::memcpy(&w, s + i, 8);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
+        a = (a ^ w) * 0xFF51AFD7ED558CCDull;
+        a ^= a >> 32;
+        i += 8;
     }
-    for (; i < len; i++) h = (h ^ static_cast<unsigned char>(s[i])) * 0x100000001B3ull;
+    for (; i < len; i++) b = (b ^ static_cast<unsigned char>(s[i])) * 0x100000001B3ull;
+    uint64_t h = a ^ (b * 0x9E3779B97F4A7C15ull);
     h ^= h >> 29;
     h *= 0xC4CEB9FE1A85EC53ull;
     return static_cast<uint32_t>(h ^ (h >> 32));
