@@ -1,16 +1,15 @@
-// The USB reader's user-settable firmware values and the toolkit-free reader
-// of their two keys in romulet.cfg.
+// The USB reader's user-settable firmware values and their two keys in
+// romulet.cfg.
 #include "usb_settings.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <cstdio>
+#include <map>
 #include <mutex>
 #include <optional>
-#include <sstream>
 
+#include "settings_file.h"
 #include "usb_ids.h"
 
 namespace {
@@ -21,39 +20,6 @@ std::atomic<int> g_mask{usb_ids::default_out_mask};
 
 constexpr const char* key_vendor = "usb.vendor";
 constexpr const char* key_mask = "usb.mask";
-
-std::string trimmed(const std::string& s)
-{
-    size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos)
-        return std::string();
-    size_t e = s.find_last_not_of(" \t\r");
-    return s.substr(b, e - b + 1);
-}
-
-// A value as wxFileConfig stores it: optionally in double quotes, with
-// backslash escapes for line ends, tabs, quotes and backslashes.
-std::string value_decoded(const std::string& raw)
-{
-    std::string in = raw;
-    if (in.size() >= 2 && in.front() == '"' && in.back() == '"')
-        in = in.substr(1, in.size() - 2);
-    std::string out;
-    for (size_t i = 0; i < in.size(); ++i) {
-        char c = in[i];
-        if (c != '\\' || i + 1 == in.size()) {
-            out += c;
-            continue;
-        }
-        switch (in[++i]) {
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        default: out += in[i]; break;
-        }
-    }
-    return out;
-}
 
 // 0 to 255, decimal or 0x hexadecimal, nothing else on the line.
 std::optional<int> mask_parsed(const std::string& text)
@@ -70,27 +36,6 @@ std::optional<int> mask_parsed(const std::string& text)
     if (errno != 0 || *end != '\0' || v < 0 || v > 255)
         return std::nullopt;
     return static_cast<int>(v);
-}
-
-// The whole file; false with errno set when it cannot be read.
-bool file_text_read(const char* path, std::string* content)
-{
-    if (path == nullptr) {
-        errno = EINVAL;
-        return false;
-    }
-    std::FILE* f = std::fopen(path, "rb");
-    if (f == nullptr)
-        return false;
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        content->append(chunk, n);
-    const bool failed = std::ferror(f) != 0;
-    const int reason = errno;
-    std::fclose(f);
-    errno = reason;
-    return !failed;
 }
 
 }  // namespace
@@ -118,42 +63,17 @@ uint8_t usb_reader_out_mask()
 bool usb_reader_configure_from_file(const char* cfg_path, std::string* error)
 {
     const std::string shown = cfg_path ? cfg_path : "(no settings file)";
-    std::optional<std::string> vendor;
-    std::optional<std::string> mask_text;
-    std::string content;
-    if (!file_text_read(cfg_path, &content)) {
-        const int reason = errno;
+    std::map<std::string, std::string> keys;
+    if (!settings_file_read(cfg_path, &keys, error)) {
         usb_reader_configure(nullptr, -1);
-        // A settings file that does not exist yet is the normal first run.
-        if (reason == ENOENT)
-            return true;
-        if (error)
-            *error = "cannot read " + shown + ": " + std::strerror(reason);
         return false;
     }
-    if (content.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        content.erase(0, 3);  // a byte-order mark left by a text editor
-    bool top_level = true;
-    std::istringstream lines(content);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::string t = trimmed(line);
-        if (t.empty() || t[0] == ';' || t[0] == '#')
-            continue;
-        if (t[0] == '[') {
-            top_level = false;
-            continue;
-        }
-        size_t eq = t.find('=');
-        if (!top_level || eq == std::string::npos)
-            continue;
-        std::string key = trimmed(t.substr(0, eq));
-        std::string value = value_decoded(trimmed(t.substr(eq + 1)));
-        if (key == key_vendor)
-            vendor = value;
-        else if (key == key_mask)
-            mask_text = value;
-    }
+    std::optional<std::string> vendor;
+    std::optional<std::string> mask_text;
+    if (auto k = keys.find(key_vendor); k != keys.end())
+        vendor = k->second;
+    if (auto k = keys.find(key_mask); k != keys.end())
+        mask_text = k->second;
 
     int mask = -1;
     bool ok = true;

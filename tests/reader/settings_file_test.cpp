@@ -1,0 +1,87 @@
+// The settings file reader: the top-level keys of a romulet.cfg, as the
+// window's toolkit writes it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "reader/settings_file.h"
+
+namespace {
+
+using key_map = std::map<std::string, std::string>;
+
+struct settings_file_fixture : ::testing::Test {
+    std::string dir;
+    std::string path;
+
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/romulet-settings-file-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        path = dir + "/romulet.cfg";
+    }
+    void TearDown() override
+    {
+        std::remove(path.c_str());
+        rmdir(dir.c_str());
+    }
+};
+
+struct content_case {
+    const char* name;
+    std::string content;
+    key_map keys;
+};
+
+TEST_F(settings_file_fixture, top_level_keys_and_nothing_else)
+{
+    const content_case cases[] = {
+        {"empty file", "", {}},
+        {"plain keys", "a=1\ndump.database=db.xml\n", {{"a", "1"}, {"dump.database", "db.xml"}}},
+        {"white space around both sides", "  key \t=  a value \r\n", {{"key", "a value"}}},
+        {"empty value", "key=\n", {{"key", ""}}},
+        {"only the first = splits", "key=a=b\n", {{"key", "a=b"}}},
+        {"quotes and escapes", "k=\"\\ta\\\\b\\\"c\\n\"\n", {{"k", "\ta\\b\"c\n"}}},
+        {"one quote is kept", "k=\"open\n", {{"k", "\"open"}}},
+        {"comments", "; a=1\n  # b=2\nc=3\n", {{"c", "3"}}},
+        {"lines without = are passed over", "junk\nk=v\n", {{"k", "v"}}},
+        {"groups end the top level", "k=v\n[window]\nx=1\n[dump]\ny=2\n", {{"k", "v"}}},
+        {"last repeat wins", "k=1\nk=2\n", {{"k", "2"}}},
+        {"byte-order mark", "\xEF\xBB\xBFk=v\n", {{"k", "v"}}},
+        {"no final line end", "k=v", {{"k", "v"}}},
+    };
+    for (const content_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path, std::ios::binary) << c.content;
+        key_map keys = {{"stale", "x"}};
+        std::string error = "untouched";
+        EXPECT_TRUE(settings_file_read(path.c_str(), &keys, &error));
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(error, "untouched");
+    }
+}
+
+TEST_F(settings_file_fixture, a_missing_file_is_empty_and_an_unreadable_one_an_error)
+{
+    key_map keys = {{"stale", "x"}};
+    std::string error;
+    EXPECT_TRUE(settings_file_read(path.c_str(), &keys, &error));
+    EXPECT_TRUE(keys.empty());
+    EXPECT_EQ(error, "");
+
+    EXPECT_FALSE(settings_file_read(dir.c_str(), &keys, &error));
+    EXPECT_EQ(error.rfind("cannot read " + dir + ": ", 0), 0u) << error;
+    EXPECT_FALSE(settings_file_read(dir.c_str(), &keys, nullptr));
+
+    error.clear();
+    EXPECT_FALSE(settings_file_read(nullptr, &keys, &error));
+    EXPECT_EQ(error.rfind("cannot read (no settings file): ", 0), 0u) << error;
+}
+
+}  // namespace
