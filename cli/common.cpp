@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <system_error>
 #include <thread>
 
 #include "console.h"
 #include "image/cartridge_database.h"
 #include "reader/reader.h"
+#include "reader/settings_file.h"
 #include "reader/sim/sim_reader.h"
 #include "reader/usb_backend.h"
 #include "reader/usb_settings.h"
@@ -167,6 +169,14 @@ std::string database_path(const command_context& c, const parsed_args& a, const 
 {
     if (a.has("database"))
         return absolute_path(c, a.value("database"));
+    // The window's setting, so that both fronts name cartridges from the
+    // same file; an empty value is no setting.
+    std::map<std::string, std::string> keys;
+    std::string error;
+    if (!settings_file_read(joined(c.working_dir, "romulet.cfg").c_str(), &keys, &error))
+        c.note("warning: " + error + "; dump.database is not read from it");
+    if (auto k = keys.find("dump.database"); k != keys.end() && !k->second.empty())
+        return absolute_path(c, k->second);
     const char* name = "NesCarts (2010-02-08).xml";
     std::string here = joined(c.working_dir, name);
     if (!is_file(here) && is_file(joined(scripts, name)))

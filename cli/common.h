@@ -58,8 +58,10 @@ std::string input_file(const command_context& c, const std::string& path, const 
 // folder does not exist; the job writes it later, safely.
 std::string output_file(const command_context& c, const std::string& path, bool force, std::string* error);
 
-// The cartridge database of --database, or "NesCarts (2010-02-08).xml" in
-// the working folder, else in the scripts folder.
+// The cartridge database of --database, else of the dump.database key of
+// romulet.cfg in the working folder (relative to that folder), else
+// "NesCarts (2010-02-08).xml" in the working folder, else in the scripts
+// folder.
 std::string database_path(const command_context& c, const parsed_args& a, const std::string& scripts);
 
 // Loads and indexes the database at `path`. When there is none, or it does

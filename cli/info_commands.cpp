@@ -168,8 +168,9 @@ bool lookup_one(const command_context& c, const std::string& given, lazy_databas
 int command_lookup(command_context& c, const command_args& args)
 {
     const std::vector<option_def> options = {
-        {"database", 0, "FILE", "the cartridge database (default \"NesCarts (2010-02-08).xml\")"},
-        {"scripts", 0, "DIR", "the scripts folder, where the database is looked for second"},
+        {"database", 0, "FILE", "the cartridge database (default: dump.database of romulet.cfg, else "
+                                        "\"NesCarts (2010-02-08).xml\")"},
+        {"scripts", 0, "DIR", "the scripts folder, where the database is looked for last"},
     };
     const std::string usage =
         "Usage: romulet-cli lookup IMAGE.nes... [--database FILE]\n"

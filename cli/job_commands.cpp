@@ -109,7 +109,8 @@ int command_dump(command_context& c, const command_args& args)
             {"battery", 0, nullptr, "mark the image as having battery-backed RAM"},
             {"cpu-increase", 0, "CHOICE", "program ROM size: x1, x2, x4 or auto (default auto)"},
             {"ppu-increase", 0, "CHOICE", "character ROM size: x1, x2 or x4 (default x1)"},
-            {"database", 0, "FILE", "the cartridge database (default \"NesCarts (2010-02-08).xml\")"},
+            {"database", 0, "FILE", "the cartridge database (default: dump.database of romulet.cfg, else "
+                                        "\"NesCarts (2010-02-08).xml\")"},
             force_option,
             no_progress_option,
         },

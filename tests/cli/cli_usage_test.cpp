@@ -1,6 +1,7 @@
 // The command line's own surface: help and version texts, one-line errors
 // with their exit statuses, files that are never overwritten, and the
 // commands that only report (boards, devices, lookup, check).
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -286,7 +287,9 @@ TEST_F(cli_usage, devices_lists_the_flash_table)
     EXPECT_FALSE(contains(r.out, "dummy")) << r.out;
 }
 
-TEST_F(cli_usage, lookup_reports_the_crc_and_the_database_entry)
+// game.nes and db.xml, the database that names it "Test Game"; returns the
+// image's key in hexadecimal.
+std::string test_game_write(const temp_folder& here)
 {
     std::vector<uint8_t> prg = random_bytes(0x8000, 11), chr = random_bytes(0x2000, 12);
     nes_write(here / "game.nes", 4, prg, chr, false, true);
@@ -304,6 +307,12 @@ TEST_F(cli_usage, lookup_reports_the_crc_and_the_database_entry)
     std::snprintf(hex, sizeof hex, "%08x", crc);
     file_write(here / "db.xml", std::string("<db><game name=\"Test Game\" region=\"Japan\" catalog=\"T-1\">"
                                             "<cart crc=\"") + hex + "\" revision=\"A\"/></game></db>\n");
+    return hex;
+}
+
+TEST_F(cli_usage, lookup_reports_the_crc_and_the_database_entry)
+{
+    const std::string hex = test_game_write(here);
 
     cli_result r = run({"lookup", "game.nes", "--database", "db.xml"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -335,6 +344,55 @@ TEST_F(cli_usage, lookup_reports_the_crc_and_the_database_entry)
     cli_result broken = run({"lookup", "other.nes", "--database", "broken.xml"});
     EXPECT_EQ(broken.status, 0);
     EXPECT_TRUE(contains(broken.err, "the cartridge database does not load: ")) << broken.err;
+}
+
+// Without --database, the dump.database key of romulet.cfg names the
+// database, relative to the working folder; --database still wins.
+struct settings_database_case {
+    const char* name;
+    std::string cfg;
+    std::vector<std::string> extra;
+    bool named;            // the entry of db.xml is printed
+    const char* err_part;  // in standard error, or null for an empty one
+};
+
+TEST_F(cli_usage, lookup_takes_the_database_from_the_settings_file)
+{
+    test_game_write(here);
+    std::filesystem::create_directory(here / "sub");
+    std::filesystem::rename(here / "db.xml", here / "sub/db.xml");
+    const settings_database_case cases[] = {
+        {"the key names it", "dump.database = sub/db.xml\n", {}, true, nullptr},
+        {"quoted, after comments", "; notes\n# dump.database=none.xml\ndump.database=\"sub/db.xml\"\n", {}, true,
+         nullptr},
+        {"--database wins over the key", "dump.database=none.xml\n", {"--database", "sub/db.xml"}, true, nullptr},
+        {"a key inside a group is not it", "[dump]\ndatabase=sub/db.xml\n", {}, false,
+         "no cartridge database at "},
+        {"a key naming no file is noted", "dump.database=none.xml\n", {}, false, "none.xml"},
+        {"an empty key is no key", "dump.database=\n", {}, false, "NesCarts (2010-02-08).xml"},
+    };
+    for (const settings_database_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        file_write(here / "romulet.cfg", c.cfg);
+        std::vector<std::string> args = {"lookup", "game.nes"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        cli_result r = run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(contains(r.out, "name:Test Game\n"), c.named) << r.out;
+        if (c.err_part)
+            EXPECT_TRUE(contains(r.err, std::string("no cartridge database at ")) && contains(r.err, c.err_part))
+                << r.err;
+        else
+            EXPECT_EQ(r.err, "");
+    }
+    // A settings file that cannot be read is said, and the database is then
+    // looked for as without one.
+    std::filesystem::remove(here / "romulet.cfg");
+    std::filesystem::create_directory(here / "romulet.cfg");
+    cli_result r = run({"lookup", "game.nes"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.err, "warning: cannot read ")) << r.err;
+    EXPECT_TRUE(contains(r.err, "NesCarts (2010-02-08).xml")) << r.err;
 }
 
 // ---------------------------------------------------------------------------
