@@ -54,6 +54,32 @@ TEST_F(vm_test, natives_see_this_and_arguments_and_raise_errors) {
     }
 }
 
+// bound(x): returns x followed by its two bound values, which sit above the
+// arguments.
+int native_bound(engine::vm* v) {
+    if (engine::top(v) != 4) return engine::raise_error(v, "argument number error");
+    const char* a = nullptr;
+    const char* b = nullptr;
+    engine::integer x = 0;
+    if (!engine::get_integer(v, 2, &x) || !engine::get_string(v, 3, &a) || !engine::get_string(v, 4, &b))
+        return engine::raise_error(v, "argument type error");
+    engine::push_string(v, (std::to_string(x) + a + b).c_str());
+    return 1;
+}
+
+TEST_F(vm_test, bound_values_follow_the_arguments_of_a_native) {
+    engine::push_root(v);
+    engine::push_string(v, "bound");
+    engine::push_string(v, "-first");
+    engine::push_string(v, "-second");
+    engine::new_native(v, native_bound, 2);
+    EXPECT_EQ(engine::top(v), 3);
+    ASSERT_EQ(engine::new_slot(v, 1), status::ok);
+    engine::pop(v, 1);
+    ASSERT_EQ(run("print(bound(7))"), status::ok) << engine::last_error(v);
+    EXPECT_EQ(io.out, "7-first-second");
+}
+
 TEST_F(vm_test, call_keeps_or_drops_the_result_and_the_function) {
     ASSERT_EQ(run("function twice(x) { return x * 2 }"), status::ok);
     engine::push_root(v);
