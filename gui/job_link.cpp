@@ -19,6 +19,8 @@ namespace {
 // and how much log text one append may carry.
 constexpr std::chrono::milliseconds pass_budget{8};
 constexpr size_t append_budget = 16 * 1024;
+// Pending log text at which a printing worker waits for the window.
+constexpr size_t pending_limit = 1024 * 1024;
 
 // Every link whose reports may still reach the window. GUI thread only.
 std::vector<std::shared_ptr<job_link>>& active_links()
@@ -100,12 +102,28 @@ void job_link::wake()
     wxWakeUpIdle();
 }
 
+void job_link::cut_now()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_cut.store(true);
+    }
+    m_log_taken.notify_all();
+}
+
 void job_link::log_append(std::string text)
 {
     if (text.empty() || cut())
         return;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_log_bytes >= pending_limit) {
+            wake();
+            m_log_taken.wait(lock, [this]() { return m_cut.load() || m_log_bytes < pending_limit / 2; });
+            if (m_cut.load())
+                return;
+        }
+        m_log_bytes += text.size();
         m_log_pending.push_back(std::move(text));
     }
     wake();
@@ -212,6 +230,7 @@ bool job_link::gui_pump(std::chrono::steady_clock::time_point deadline)
                 text += m_log_pending.front();
                 m_log_pending.pop_front();
             }
+            m_log_bytes -= text.size();
             if (text.empty()) {
                 if (m_actions.empty())
                     return false;
@@ -220,6 +239,7 @@ bool job_link::gui_pump(std::chrono::steady_clock::time_point deadline)
             }
         }
         if (!text.empty()) {
+            m_log_taken.notify_all();
             if (m_log)
                 m_log->AppendText(text_to_wx(text));
         } else {

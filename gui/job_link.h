@@ -74,7 +74,9 @@ public:
     message_sink worker_sink();
 
     // Worker: appends one whole piece of text to the log, after everything
-    // appended before it.
+    // appended before it. A job that prints faster than the window can show
+    // waits here while a MiB is pending, until the window has caught up
+    // or the link is cut: memory stays bounded and nothing is dropped.
     void log_append(std::string text);
     // Worker: gauge updates (the standard progress functions call these).
     void gauge_range(gauge_slot* slot, int count);
@@ -88,7 +90,7 @@ public:
     // Any thread. True once the link is cut.
     bool cut() const { return m_cut.load(); }
     // GUI thread: cuts the link for good.
-    void cut_now() { m_cut.store(true); }
+    void cut_now();
     // GUI thread: cuts every link whose reports could still reach a widget,
     // those of finished workers with actions still to run included.
     static void cut_all();
@@ -130,6 +132,8 @@ private:
     // can stop between two prints and never splits one.
     mutable std::mutex m_mutex;  // protects the slots' shown state, m_log_pending, m_actions, m_gauges_dirty
     std::deque<std::string> m_log_pending;
+    size_t m_log_bytes = 0;              // bytes in m_log_pending
+    std::condition_variable m_log_taken;  // the GUI thread took text, or the link was cut
     std::deque<std::function<void()>> m_actions;
     bool m_gauges_dirty = false;
 

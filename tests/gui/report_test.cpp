@@ -1,6 +1,7 @@
 // The log and gauge functions: what reaches the widgets, from which thread,
 // in which order, and that nothing does once a job's link is cut.
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +93,37 @@ TEST_F(report_fixture, gui_worker_log_lines_arrive_whole_and_in_order)
     for (int i = 0; i < lines; ++i)
         expected += wxString::Format("line %04d of a long job ....\n", i).utf8_string();
     EXPECT_EQ(text_of(log), expected);
+}
+
+TEST_F(report_fixture, gui_a_worker_printing_faster_than_the_window_waits_for_it)
+{
+    const std::string line(99, 'x');
+    constexpr int lines = 14000;  // 1.4 MB, more than may wait at once
+    for (bool cut_while_waiting : {false, true}) {
+        // No text control: the text is taken and dropped, which keeps the
+        // toolkit's own cost out of what this checks.
+        link = job_link::create(nullptr);
+        sink = link->worker_sink();
+        std::atomic<int> printed{0};
+        std::thread worker([&]() {
+            for (int i = 0; i < lines; ++i) {
+                sink.print(sink.object, "%s\n", line.c_str());
+                ++printed;
+            }
+        });
+        // Nothing is shown meanwhile: the worker has to wait.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_LT(printed.load(), lines);
+        if (cut_while_waiting) {
+            link->cut_now();
+            worker.join();  // returns at once: nothing more is kept
+            continue;
+        }
+        EXPECT_TRUE(pump_until([&]() { return printed.load() == lines; }, 30000));
+        worker.join();
+        EXPECT_TRUE(pump_until([&]() { return link->idle(); }));
+        link->cut_now();
+    }
 }
 
 TEST_F(report_fixture, gui_counter_label_texts)
