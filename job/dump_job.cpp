@@ -12,37 +12,19 @@ namespace {
 
 int check_memory_new(engine::vm* v)
 {
-    return script_guarded(v, [&]() -> int {
-        job_context* c = nullptr;
-        if (int r = job_of(v, &c); r < 0)
-            return r;
-        int32_t sizes[2];
-        if (int r = script_args_int(v, 2, sizes); r < 0)
-            return r;
-        if (int r = check_declared_size(v, "cpu_size", sizes[0], cpu_size_maximum); r < 0)
-            return r;
-        if (int r = check_declared_size(v, "ppu_size", sizes[1], ppu_size_maximum); r < 0)
-            return r;
-        c->job.cpu.size = sizes[0];
-        c->job.ppu.size = sizes[1];
-        return 0;
+    return script_guarded_with<job_context>(v, [&](job_context& c) {
+        return declare_sizes(v, c.job, "cpu_size", cpu_size_maximum, "ppu_size");
     });
 }
 
 int check_cpu_read(engine::vm* v)
 {
-    void* p = nullptr;
-    if (int r = script_arg_job(v, &p); r < 0)
-        return r;
-    return check_read(v, static_cast<job_context*>(p)->job.cpu, cpu_read_window);
+    return check_read(v, &dump_config::cpu, cpu_read_window);
 }
 
 int check_ppu_read(engine::vm* v)
 {
-    void* p = nullptr;
-    if (int r = script_arg_job(v, &p); r < 0)
-        return r;
-    return check_read(v, static_cast<job_context*>(p)->job.ppu, ppu_read_window);
+    return check_read(v, &dump_config::ppu, ppu_read_window);
 }
 
 int check_ppu_ramfind(engine::vm* v)
@@ -50,20 +32,10 @@ int check_ppu_ramfind(engine::vm* v)
     return script_return_bool(v, false);
 }
 
-int check_nesfile_save(engine::vm* v)
-{
-    return script_guarded(v, [&]() -> int {
-        job_context* c = nullptr;
-        if (int r = job_of(v, &c); r < 0)
-            return r;
-        return check_sizes(v, c->job, false);
-    });
-}
-
 const script_native_entry checking_natives[] = {
-    {"cpu_write", cpu_write_check},     {"memory_new", check_memory_new},
-    {"nesfile_save", check_nesfile_save}, {"cpu_read", check_cpu_read},
-    {"ppu_read", check_ppu_read},       {"ppu_ramfind", check_ppu_ramfind},
+    {"cpu_write", cpu_write_check},        {"memory_new", check_memory_new},
+    {"nesfile_save", check_sizes_counted}, {"cpu_read", check_cpu_read},
+    {"ppu_read", check_ppu_read},          {"ppu_ramfind", check_ppu_ramfind},
     {nullptr, nullptr},
 };
 
@@ -72,20 +44,10 @@ const script_native_entry checking_natives[] = {
 
 int write_memory_new(engine::vm* v)
 {
-    return script_guarded(v, [&]() -> int {
-        job_context* c = nullptr;
-        if (int r = job_of(v, &c); r < 0)
+    return script_guarded_with<job_context>(v, [&](job_context& c) {
+        dump_config& job = c.job;
+        if (int r = declare_sizes(v, job, "cpu_size", cpu_size_maximum, "ppu_size"); r < 0)
             return r;
-        int32_t sizes[2];
-        if (int r = script_args_int(v, 2, sizes); r < 0)
-            return r;
-        if (int r = check_declared_size(v, "cpu_size", sizes[0], cpu_size_maximum); r < 0)
-            return r;
-        if (int r = check_declared_size(v, "ppu_size", sizes[1], ppu_size_maximum); r < 0)
-            return r;
-        dump_config& job = c->job;
-        job.cpu.size = sizes[0];
-        job.ppu.size = sizes[1];
         memory_image_allocate(job.cpu);
         if (job.mode == 0)
             memory_image_allocate(job.ppu);
@@ -95,22 +57,12 @@ int write_memory_new(engine::vm* v)
 
 int write_cpu_read(engine::vm* v)
 {
-    return script_guarded(v, [&]() -> int {
-        job_context* c = nullptr;
-        if (int r = job_of(v, &c); r < 0)
-            return r;
-        return transfer_read(v, *c, c->job.cpu, cpu_read_window);
-    });
+    return transfer_read(v, &dump_config::cpu, cpu_read_window);
 }
 
 int write_ppu_read(engine::vm* v)
 {
-    return script_guarded(v, [&]() -> int {
-        job_context* c = nullptr;
-        if (int r = job_of(v, &c); r < 0)
-            return r;
-        return transfer_read(v, *c, c->job.ppu, ppu_read_window);
-    });
+    return transfer_read(v, &dump_config::ppu, ppu_read_window);
 }
 
 // Character RAM keeps what is written to it; ROM does not.
@@ -128,11 +80,8 @@ bool ppu_keeps(dump_config& job, const uint8_t pattern[8])
 
 int write_ppu_ramfind(engine::vm* v)
 {
-    return script_guarded(v, [&]() -> int {
-        job_context* c = nullptr;
-        if (int r = job_of(v, &c); r < 0)
-            return r;
-        dump_config& job = c->job;
+    return script_guarded_with<job_context>(v, [&](job_context& c) {
+        dump_config& job = c.job;
         if (!ppu_keeps(job, ramfind_pattern_1) || !ppu_keeps(job, ramfind_pattern_2))
             return script_return_bool(v, false);
         job.ppu.size = 0;
@@ -143,16 +92,13 @@ int write_ppu_ramfind(engine::vm* v)
 
 int write_nesfile_save(engine::vm* v)
 {
-    return script_guarded(v, [&]() -> int {
-        job_context* c = nullptr;
-        if (int r = job_of(v, &c); r < 0)
-            return r;
+    return script_guarded_with<job_context>(v, [&](job_context& c) {
         int32_t args[2];
         if (int r = script_args_int(v, 2, args); r < 0)
             return r;
         if (int r = script_check_range(v, "mapper", args[0], {0, 255}); r < 0)
             return r;
-        dump_config& job = c->job;
+        dump_config& job = c.job;
         // An image with bytes that were never read is not a dump.
         if (!job.cpu.data || (job.ppu.size > 0 && !job.ppu.data))
             return script_raise(v, "memory_new must come before nesfile_save");
@@ -171,7 +117,7 @@ int write_nesfile_save(engine::vm* v)
         }
         image.battery = job.battery ? 1 : 0;
         job.crc = nes_image_save(&job.log, &image, job.image_file.c_str());
-        c->finished = job.crc != 0;
+        c.finished = job.crc != 0;
         // The buffers stay the job's; the image only borrowed them.
         memory_release(job.cpu);
         memory_release(job.ppu);

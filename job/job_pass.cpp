@@ -201,18 +201,16 @@ int check_address(engine::vm* v, const dump_config& job, int32_t address, int32_
 
 }  // namespace
 
-int check_read(engine::vm* v, memory_image& m, const transfer_window& w)
+int check_read(engine::vm* v, memory_image dump_config::*memory, const transfer_window& w)
 {
-    return script_guarded(v, [&]() -> int {
-        job_context* c = nullptr;
-        if (int r = job_of(v, &c); r < 0)
-            return r;
+    return script_guarded_with<job_context>(v, [&](job_context& c) {
+        memory_image& m = c.job.*memory;
         int32_t args[2];
         if (int r = script_args_int(v, 2, args); r < 0)
             return r;
         if (int r = script_check_range(v, "length", args[1], w.length); r < 0)
             return r;
-        if (int r = check_address(v, c->job, args[0], args[1], w); r < 0)
+        if (int r = check_address(v, c.job, args[0], args[1], w); r < 0)
             return r;
         int64_t sum = int64_t(m.count) + args[1];
         m.count = sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
@@ -245,22 +243,26 @@ int transfer_args(engine::vm* v, const memory_image& m, const transfer_window& w
     return 0;
 }
 
-int transfer_read(engine::vm* v, job_context& c, memory_image& m, const transfer_window& w)
+int transfer_read(engine::vm* v, memory_image dump_config::*memory, const transfer_window& w)
 {
-    int32_t address = 0, length = 0;
-    if (int r = transfer_args(v, m, w, &address, &length); r < 0)
-        return r;
-    if (length == 0) {
-        // One bus cycle, as the reader makes for a zero-length request; its
-        // byte lands where the next transfer will, or nowhere at the end.
-        uint8_t scratch = 0;
-        uint8_t* at = (m.data && m.offset < m.size) ? m.data + m.offset : &scratch;
-        m.ops->read(c.job.handle, &m.progress, address, 1, at);
+    return script_guarded_with<job_context>(v, [&](job_context& c) {
+        memory_image& m = c.job.*memory;
+        int32_t address = 0, length = 0;
+        if (int r = transfer_args(v, m, w, &address, &length); r < 0)
+            return r;
+        if (length == 0) {
+            // One bus cycle, as the reader makes for a zero-length request;
+            // its byte lands where the next transfer will, or nowhere at the
+            // end.
+            uint8_t scratch = 0;
+            uint8_t* at = (m.data && m.offset < m.size) ? m.data + m.offset : &scratch;
+            m.ops->read(c.job.handle, &m.progress, address, 1, at);
+            return 0;
+        }
+        m.ops->read(c.job.handle, &m.progress, address, length, m.data + m.offset);
+        m.offset += length;
         return 0;
-    }
-    m.ops->read(c.job.handle, &m.progress, address, length, m.data + m.offset);
-    m.offset += length;
-    return 0;
+    });
 }
 
 int check_sizes(engine::vm* v, const dump_config& job, bool writing)
@@ -281,19 +283,29 @@ int check_sizes(engine::vm* v, const dump_config& job, bool writing)
     return bad ? script_raise(v, "script logical error") : 0;
 }
 
-int check_declared_size(engine::vm* v, const char* name, int32_t size, int32_t maximum)
+int check_sizes_counted(engine::vm* v)
 {
-    return script_check_range(v, name, size, {0, maximum});
+    return script_guarded_with<job_context>(v, [&](job_context& c) { return check_sizes(v, c.job, false); });
+}
+
+int declare_sizes(engine::vm* v, dump_config& job, const char* cpu_name, int32_t cpu_maximum, const char* ppu_name)
+{
+    int32_t sizes[2];
+    if (int r = script_args_int(v, 2, sizes); r < 0)
+        return r;
+    if (int r = script_check_range(v, cpu_name, sizes[0], {0, cpu_maximum}); r < 0)
+        return r;
+    if (int r = script_check_range(v, ppu_name, sizes[1], {0, ppu_size_maximum}); r < 0)
+        return r;
+    job.cpu.size = sizes[0];
+    job.ppu.size = sizes[1];
+    return 0;
 }
 
 int native_cpu_write(engine::vm* v)
 {
     if (int r = cpu_write_check(v); r < 0)
         return r;
-    return script_guarded(v, [&]() -> int {
-        job_context* c = nullptr;
-        if (int r = job_of(v, &c); r < 0)
-            return r;
-        return bus_write_from_script(v, c->job.handle, c->job.cpu.ops);
-    });
+    return script_guarded_with<job_context>(
+        v, [&](job_context& c) { return bus_write_from_script(v, c.job.handle, c.job.cpu.ops); });
 }

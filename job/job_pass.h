@@ -83,11 +83,13 @@ extern const transfer_window cpu_read_window;
 extern const transfer_window ppu_read_window;
 extern const transfer_window cpu_ramrw_window;
 
-// Checking pass: checks (address, length) against the window and adds the
-// length to m.count.
-int check_read(engine::vm* v, memory_image& m, const transfer_window& w);
-// Writing pass: reads the request into m.data + m.offset, never past m.size.
-int transfer_read(engine::vm* v, job_context& c, memory_image& m, const transfer_window& w);
+// The read natives, (d, address, length) on the job's `memory` (cpu or ppu)
+// in the window `w`.
+// Checking pass: checks the request against the window and adds the length
+// to the memory's count.
+int check_read(engine::vm* v, memory_image dump_config::*memory, const transfer_window& w);
+// Writing pass: reads the request into data + offset, never past its size.
+int transfer_read(engine::vm* v, memory_image dump_config::*memory, const transfer_window& w);
 // Writing pass: checks that the request lies in the window and in the buffer;
 // sets *address and *length. A raised error otherwise.
 int transfer_args(engine::vm* v, const memory_image& m, const transfer_window& w, int32_t* address,
@@ -96,8 +98,12 @@ int transfer_args(engine::vm* v, const memory_image& m, const transfer_window& w
 // transferred (writing pass): "cpu_romsize is not connected 0x%06x/0x%06x\n"
 // and/or the ppu line, then "script logical error".
 int check_sizes(engine::vm* v, const dump_config& job, bool writing);
-// Range check of declared sizes.
-int check_declared_size(engine::vm* v, const char* name, int32_t size, int32_t maximum);
+// The checking pass's last native (nesfile_save, memory_finalize):
+// check_sizes of what the pass counted.
+int check_sizes_counted(engine::vm* v);
+// memory_new's two sizes (d, cpu, ppu): each checked against 0..maximum under
+// its name, then stored as job.cpu.size and job.ppu.size.
+int declare_sizes(engine::vm* v, dump_config& job, const char* cpu_name, int32_t cpu_maximum, const char* ppu_name);
 
 // The most that memory_new accepts: what an iNES header can describe.
 constexpr int32_t cpu_size_maximum = 0xFF * 0x4000;

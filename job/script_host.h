@@ -159,3 +159,18 @@ int script_guarded(engine::vm* v, F&& body) noexcept
         return script_hold_exception(v, std::current_exception());
     }
 }
+
+// script_guarded() for a native that works on its job's record: `d` (the
+// userpointer at index 2, as the pass handed it to script_call) is checked
+// first and the body gets it as a `Record&`:
+//   return script_guarded_with<job_context>(v, [&](job_context& c) { ... });
+template <class Record, class F>
+int script_guarded_with(engine::vm* v, F&& body) noexcept
+{
+    return script_guarded(v, [&]() -> int {
+        void* p = nullptr;
+        if (int r = script_arg_job(v, &p); r < 0)
+            return r;
+        return body(*static_cast<Record*>(p));
+    });
+}

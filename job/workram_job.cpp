@@ -51,20 +51,10 @@ int check_ram_image(engine::vm* v, const dump_config& job)
 
 int check_memory_new(engine::vm* v)
 {
-    return script_guarded(v, [&]() -> int {
-        job_context* c = nullptr;
-        if (int r = job_of(v, &c); r < 0)
+    return script_guarded_with<job_context>(v, [&](job_context& c) {
+        dump_config& job = c.job;
+        if (int r = declare_sizes(v, job, "ram_size", workram_size_maximum, "other_size"); r < 0)
             return r;
-        int32_t sizes[2];
-        if (int r = script_args_int(v, 2, sizes); r < 0)
-            return r;
-        if (int r = check_declared_size(v, "ram_size", sizes[0], workram_size_maximum); r < 0)
-            return r;
-        if (int r = check_declared_size(v, "other_size", sizes[1], ppu_size_maximum); r < 0)
-            return r;
-        dump_config& job = c->job;
-        job.cpu.size = sizes[0];
-        job.ppu.size = sizes[1];
         memory_image_allocate(job.cpu);
         if (job.mode == 2)
             return check_ram_image(v, job);
@@ -74,27 +64,14 @@ int check_memory_new(engine::vm* v)
 
 int check_cpu_ramrw(engine::vm* v)
 {
-    void* p = nullptr;
-    if (int r = script_arg_job(v, &p); r < 0)
-        return r;
-    return check_read(v, static_cast<job_context*>(p)->job.cpu, cpu_ramrw_window);
-}
-
-int check_memory_finalize(engine::vm* v)
-{
-    return script_guarded(v, [&]() -> int {
-        job_context* c = nullptr;
-        if (int r = job_of(v, &c); r < 0)
-            return r;
-        return check_sizes(v, c->job, false);
-    });
+    return check_read(v, &dump_config::cpu, cpu_ramrw_window);
 }
 
 const script_native_entry checking_natives[] = {
     {"memory_new", check_memory_new},
     {"cpu_write", cpu_write_check},
     {"cpu_ramrw", check_cpu_ramrw},
-    {"memory_finalize", check_memory_finalize},
+    {"memory_finalize", check_sizes_counted},
     {nullptr, nullptr},
 };
 
@@ -103,21 +80,13 @@ const script_native_entry checking_natives[] = {
 
 int read_cpu_ramrw(engine::vm* v)
 {
-    return script_guarded(v, [&]() -> int {
-        job_context* c = nullptr;
-        if (int r = job_of(v, &c); r < 0)
-            return r;
-        return transfer_read(v, *c, c->job.cpu, cpu_ramrw_window);
-    });
+    return transfer_read(v, &dump_config::cpu, cpu_ramrw_window);
 }
 
 int read_memory_finalize(engine::vm* v)
 {
-    return script_guarded(v, [&]() -> int {
-        job_context* c = nullptr;
-        if (int r = job_of(v, &c); r < 0)
-            return r;
-        dump_config& job = c->job;
+    return script_guarded_with<job_context>(v, [&](job_context& c) -> int {
+        dump_config& job = c.job;
         if (!job.cpu.data)
             return 0;
         if (int r = check_sizes(v, job, true); r < 0) {
@@ -126,7 +95,7 @@ int read_memory_finalize(engine::vm* v)
         }
         std::string error;
         if (safe_file_write(job.image_file.c_str(), job.cpu.data, static_cast<size_t>(job.cpu.size), &error)) {
-            c->finished = true;
+            c.finished = true;
             job_print(job, "%s, work RAM 0x%06x bytes\n", job.image_file.c_str(), static_cast<unsigned>(job.cpu.size));
         } else {
             job_print(job, "the RAM image could not be saved: %s\n", error.c_str());
@@ -149,11 +118,8 @@ const script_native_entry read_natives[] = {
 
 int write_memory_new(engine::vm* v)
 {
-    return script_guarded(v, [&]() -> int {
-        job_context* c = nullptr;
-        if (int r = job_of(v, &c); r < 0)
-            return r;
-        dump_config& job = c->job;
+    return script_guarded_with<job_context>(v, [&](job_context& c) -> int {
+        dump_config& job = c.job;
         if (!job.cpu.data)
             return script_raise(v, "script logical error");
         // The file may have changed since the checking pass.
@@ -162,9 +128,9 @@ int write_memory_new(engine::vm* v)
         if (file_read_into(job.cpu.data, job.image_file.c_str(), static_cast<size_t>(job.cpu.size)) != 0)
             return script_raise(v, "RAM image open error");
         job.cpu.offset = 0;
-        c->backup.reset(new uint8_t[static_cast<size_t>(job.cpu.size)]());
-        c->backup_length = 0;
-        c->image_loaded = true;
+        c.backup.reset(new uint8_t[static_cast<size_t>(job.cpu.size)]());
+        c.backup_length = 0;
+        c.image_loaded = true;
         return 0;
     });
 }
@@ -172,22 +138,19 @@ int write_memory_new(engine::vm* v)
 // Keeps the block's current bytes, writes the new ones, reads them back.
 int write_cpu_ramrw(engine::vm* v)
 {
-    return script_guarded(v, [&]() -> int {
-        job_context* c = nullptr;
-        if (int r = job_of(v, &c); r < 0)
-            return r;
-        dump_config& job = c->job;
+    return script_guarded_with<job_context>(v, [&](job_context& c) -> int {
+        dump_config& job = c.job;
         memory_image& m = job.cpu;
-        if (!c->image_loaded)
+        if (!c.image_loaded)
             return script_raise(v, "memory_new must come before cpu_ramrw");
         int32_t address = 0, length = 0;
         if (int r = transfer_args(v, m, cpu_ramrw_window, &address, &length); r < 0)
             return r;
         const uint8_t* source = m.data + m.offset;
-        uint8_t* previous = c->backup.get() + m.offset;
+        uint8_t* previous = c.backup.get() + m.offset;
         m.ops->read(job.handle, &null_progress, address, length, previous);
         // From here on the block may change on the cartridge.
-        c->backup_length = m.offset + length;
+        c.backup_length = m.offset + length;
         m.ops->write(job.handle, address, length, source);
         std::unique_ptr<uint8_t[]> back(new uint8_t[static_cast<size_t>(length)]());
         m.ops->read(job.handle, &m.progress, address, length, back.get());
@@ -200,16 +163,13 @@ int write_cpu_ramrw(engine::vm* v)
 
 int write_memory_finalize(engine::vm* v)
 {
-    return script_guarded(v, [&]() -> int {
-        job_context* c = nullptr;
-        if (int r = job_of(v, &c); r < 0)
-            return r;
-        dump_config& job = c->job;
-        bool all_written = c->image_loaded && job.cpu.offset == job.cpu.size;
+    return script_guarded_with<job_context>(v, [&](job_context& c) -> int {
+        dump_config& job = c.job;
+        bool all_written = c.image_loaded && job.cpu.offset == job.cpu.size;
         memory_release(job.cpu);
-        if (!all_written && c->image_loaded)
+        if (!all_written && c.image_loaded)
             return check_sizes(v, job, true);
-        c->finished = all_written;
+        c.finished = all_written;
         if (all_written)
             job_print(job, "work RAM 0x%06x bytes written and verified\n", static_cast<unsigned>(job.cpu.size));
         return 0;

@@ -150,16 +150,13 @@ int request_check(engine::vm* v, const program_config& job, side_index s, int32_
 
 int check_program(engine::vm* v, side_index s)
 {
-    return script_guarded(v, [&]() -> int {
-        program_context* c = nullptr;
-        if (int r = context_of(v, &c); r < 0)
-            return r;
+    return script_guarded_with<program_context>(v, [&](program_context& c) -> int {
         int32_t args[2];
         if (int r = script_args_int(v, 2, args); r < 0)
             return r;
-        if (int r = request_check(v, c->job, s, args[0], args[1]); r < 0)
+        if (int r = request_check(v, c.job, s, args[0], args[1]); r < 0)
             return r;
-        flash_memory& m = memory_of(*c, s);
+        flash_memory& m = memory_of(c, s);
         int64_t sum = int64_t(m.planned) + args[1];
         m.planned = static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX));
         return 0;
@@ -221,12 +218,9 @@ char wiring_letter(uint8_t connection)
 
 int check_vram_mirrorfind(engine::vm* v)
 {
-    return script_guarded(v, [&]() -> int {
-        program_context* c = nullptr;
-        if (int r = context_of(v, &c); r < 0)
-            return r;
-        program_config& job = c->job;
-        char cartridge = wiring_letter(c->reader->vram_connection(job.handle));
+    return script_guarded_with<program_context>(v, [&](program_context& c) -> int {
+        program_config& job = c.job;
+        char cartridge = wiring_letter(c.reader->vram_connection(job.handle));
         char image = job.mirroring == 1 ? 'V' : job.mirroring == 0 ? 'H' : '?';
         if (cartridge != '?' && cartridge == image)
             return 0;
@@ -243,24 +237,18 @@ int write_cpu_write(engine::vm* v)
 {
     if (int r = cpu_write_check(v); r < 0)
         return r;
-    return script_guarded(v, [&]() -> int {
-        program_context* c = nullptr;
-        if (int r = context_of(v, &c); r < 0)
-            return r;
-        return bus_write_from_script(v, c->job.handle, c->job.cpu.ops);
+    return script_guarded_with<program_context>(v, [&](program_context& c) -> int {
+        return bus_write_from_script(v, c.job.handle, c.job.cpu.ops);
     });
 }
 
 int write_erase(engine::vm* v, side_index s)
 {
-    return script_guarded(v, [&]() -> int {
-        program_context* c = nullptr;
-        if (int r = context_of(v, &c); r < 0)
-            return r;
-        flash_memory& m = memory_of(*c, s);
-        config_send(*c, m);
+    return script_guarded_with<program_context>(v, [&](program_context& c) -> int {
+        flash_memory& m = memory_of(c, s);
+        config_send(c, m);
         if (m.device.erase_require) {
-            m.ops->flash_erase(c->job.handle, m.command_2aaa, 0);
+            m.ops->flash_erase(c.job.handle, m.command_2aaa, 0);
             if (m.progress.label_print)
                 m.progress.label_print(m.progress.label, "erasing ");
         }
@@ -282,16 +270,13 @@ int write_ppu_erase(engine::vm* v)
 // side's busy byte again before it programs there.
 int write_erase_wait(engine::vm* v)
 {
-    return script_guarded(v, [&]() -> int {
-        program_context* c = nullptr;
-        if (int r = context_of(v, &c); r < 0)
-            return r;
+    return script_guarded_with<program_context>(v, [&](program_context& c) -> int {
         for (;;) {
-            if (cancel_check(*c))
+            if (cancel_check(c))
                 return script_raise(v, "stopped");
-            program_sleep(c->job, erase_poll_ms);
+            program_sleep(c.job, erase_poll_ms);
             uint8_t busy[2] = {0, 0};
-            c->reader->flash_status(c->job.handle, busy);
+            c.reader->flash_status(c.job.handle, busy);
             if (busy[0] == 0 || busy[1] == 0)
                 return 0;
         }
@@ -300,31 +285,28 @@ int write_erase_wait(engine::vm* v)
 
 int write_program(engine::vm* v, side_index s)
 {
-    return script_guarded(v, [&]() -> int {
-        program_context* c = nullptr;
-        if (int r = context_of(v, &c); r < 0)
-            return r;
+    return script_guarded_with<program_context>(v, [&](program_context& c) -> int {
         int32_t args[2];
         if (int r = script_args_int(v, 2, args); r < 0)
             return r;
         // Suspending the instance itself would end the whole pass quietly.
-        if (v == c->main)
+        if (v == c.main)
             return script_raise(v, "program requests must come from a script thread");
         // The program pass may take another road than its checking pass did;
         // a request outside the windows would program what no check saw.
-        if (int r = request_check(v, c->job, s, args[0], args[1]); r < 0)
+        if (int r = request_check(v, c.job, s, args[0], args[1]); r < 0)
             return r;
-        flash_memory& m = memory_of(*c, s);
+        flash_memory& m = memory_of(c, s);
         m.address = args[0];
         m.remaining = args[1];
         m.request_address = args[0];
         m.request_length = args[1];
         m.request_offset = m.image_offset;
-        program_context::side_record& record = c->side[s];
+        program_context::side_record& record = c.side[s];
         record.requested = static_cast<int32_t>(std::min<int64_t>(int64_t(record.requested) + args[1], INT32_MAX));
         record.open = true;
         if (m.config_pending)
-            config_send(*c, m);
+            config_send(c, m);
         return script_suspend(v);
     });
 }
