@@ -147,6 +147,7 @@ class_obj* class_new(vm* v, class_obj* base) {
     if (base != nullptr) {
         for (int i = table_next(base->members, 0); i >= 0; i = table_next(base->members, i + 1))
             table_set(v, k->members, base->members->nodes[i].key, base->members->nodes[i].val);
+        charge(v->g, (base->fields.size() + base->methods.size()) * 2 * sizeof(value));
         k->fields = base->fields;
         k->methods = base->methods;
         k->field_attrs = base->field_attrs;
@@ -180,6 +181,7 @@ void class_add_member(vm* v, class_obj* k, const value& key, const value& val, b
             goto meta;
         }
     }
+    charge(g, 2 * sizeof(value));  // the member's value and attributes
     if (!is_static && !is_function) {
         table_set(v, k->members, key, value::make_int(static_cast<integer>(k->fields.size() << 2 | member_field)));
         k->fields.push_back(val);
@@ -305,6 +307,7 @@ void object_free(shared_state* g, gc_object* o) {
     }
     case vt::klass: {
         auto* k = static_cast<class_obj*>(o);
+        discharge(g, (k->fields.size() + k->methods.size()) * 2 * sizeof(value));
         k->~class_obj();
         mem_free(g, k, sizeof(class_obj));
         break;
