@@ -120,39 +120,14 @@ bool cartridge_connection_check(reader_handle* handle, const message_sink& log, 
     return bus_stable(handle, log, cpu, 0xF000) && bus_stable(handle, log, ppu, 0x0000);
 }
 
-reader_session::reader_session(dump_config& job) : m_job(job), m_cpu_ops(job.cpu.ops), m_ppu_ops(job.ppu.ops) {}
-
 bool reader_session::open_and_test()
 {
-    const reader_driver* d = m_job.driver;
-    reader_handle* h = nullptr;
-    if (d)
-        h = cancel_reader_open(d, m_cpu_ops ? m_cpu_ops : &d->cpu, m_ppu_ops ? m_ppu_ops : &d->ppu,
-                               m_job.cancel.get(), m_job.error_callback, &m_job.log);
-    if (!h) {
+    if (!open()) {
         job_print(m_job, "reader open error\n");
         return false;
     }
-    m_open = true;
-    // The drivers' own waits (pacing, busy polls) watch the flag too.
-    reader_stop_watch(m_job.cancel.get());
-    m_job.handle = h;
-    m_job.cpu.ops = &cancel_reader.cpu;
-    m_job.ppu.ops = &cancel_reader.ppu;
-    cancel_reader.init(h);
-    return cartridge_connection_check(h, m_job.log, m_job.cpu.ops, m_job.ppu.ops);
-}
-
-void reader_session::close()
-{
-    if (!m_open)
-        return;
-    m_open = false;
-    reader_stop_watch(nullptr);
-    cancel_reader.close(m_job.handle);
-    m_job.handle = nullptr;
-    m_job.cpu.ops = m_cpu_ops;
-    m_job.ppu.ops = m_ppu_ops;
+    cancel_reader.init(m_job.handle);
+    return cartridge_connection_check(m_job.handle, m_job.log, m_job.cpu.ops, m_job.ppu.ops);
 }
 
 // ---------------------------------------------------------------------------

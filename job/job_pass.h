@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "cancel_reader.h"
 #include "dump_config.h"
 #include "script_host.h"
 
@@ -44,26 +45,18 @@ private:
 
 void memory_release(memory_image& m);
 
-// The open reader of a job. Opens the driver behind a cancel check, points
-// the memories at the wrapper's bus groups, and on every way out closes the
-// reader, clears job.handle and gives the memories their groups back.
-class reader_session {
+// The open reader of a dump or work-RAM job (see cancel_reader_session),
+// with the opening steps both jobs take.
+class reader_session : public cancel_reader_session {
 public:
-    explicit reader_session(dump_config& job);
-    ~reader_session() { close(); }
-    reader_session(const reader_session&) = delete;
-    reader_session& operator=(const reader_session&) = delete;
+    explicit reader_session(dump_config& job) : cancel_reader_session(job), m_job(job) {}
 
     // Prints "reader open error\n" when no reader could be opened; then init
     // and the connection check. False when the job must stop here.
     bool open_and_test();
-    void close();
 
 private:
     dump_config& m_job;
-    const reader_memory_ops* m_cpu_ops;
-    const reader_memory_ops* m_ppu_ops;
-    bool m_open = false;
 };
 
 // Runs the core script and calls `entry` with the job's integers. On failure

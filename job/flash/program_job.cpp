@@ -30,56 +30,6 @@ private:
     program_config& m_job;
 };
 
-// The open reader of the job, behind the cancel check. On every way out it
-// closes the reader, clears job.handle, stops the thread's stop watch and
-// gives the sides their bus groups back.
-class reader_owner {
-public:
-    explicit reader_owner(program_config& job) : m_job(job), m_cpu_ops(job.cpu.ops), m_ppu_ops(job.ppu.ops) {}
-    ~reader_owner() { close(); }
-    reader_owner(const reader_owner&) = delete;
-    reader_owner& operator=(const reader_owner&) = delete;
-
-    // Prints "reader open error\n" when no reader could be opened.
-    bool open()
-    {
-        const reader_driver* d = m_job.driver;
-        reader_handle* h = nullptr;
-        if (d)
-            h = cancel_reader_open(d, m_cpu_ops ? m_cpu_ops : &d->cpu, m_ppu_ops ? m_ppu_ops : &d->ppu,
-                                   m_job.cancel.get(), m_job.error_callback, &m_job.log);
-        if (!h) {
-            program_print(m_job, "reader open error\n");
-            return false;
-        }
-        m_open = true;
-        // The drivers' own waits watch the flag too.
-        reader_stop_watch(m_job.cancel.get());
-        m_job.handle = h;
-        m_job.cpu.ops = &cancel_reader.cpu;
-        m_job.ppu.ops = &cancel_reader.ppu;
-        return true;
-    }
-
-    void close()
-    {
-        if (!m_open)
-            return;
-        m_open = false;
-        reader_stop_watch(nullptr);
-        cancel_reader.close(m_job.handle);
-        m_job.handle = nullptr;
-        m_job.cpu.ops = m_cpu_ops;
-        m_job.ppu.ops = m_ppu_ops;
-    }
-
-private:
-    program_config& m_job;
-    const reader_memory_ops* m_cpu_ops;
-    const reader_memory_ops* m_ppu_ops;
-    bool m_open = false;
-};
-
 // A side from one memory of the image. False (with the message) when the
 // image memory does not fit the device.
 bool side_prepare(const program_config& job, flash_memory& m, const memory_image& rom)
@@ -185,9 +135,11 @@ job_outcome program_job_run(program_config& job)
     if (!side_prepare(job, job.ppu, image.image.chr))
         return stopped(job_outcome::stopped_before_writing);
 
-    reader_owner reader(job);
-    if (!reader.open())
+    cancel_reader_session reader(job);
+    if (!reader.open()) {
+        program_print(job, "reader open error\n");
         return stopped(job_outcome::stopped_before_writing);
+    }
     if (!cartridge_connection_check(job.handle, job.log, job.cpu.ops, job.ppu.ops))
         return stopped(job_outcome::stopped_before_writing);
 
