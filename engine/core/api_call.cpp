@@ -213,7 +213,6 @@ vm_state state(vm* t) { return t->state; }
 
 int suspend(vm* v, bool with_value) {
     v->suspend_result = with_value && top(v) > 0 ? v->top[-1] : value();
-    v->suspend_has_value = with_value;
     return native_suspend;
 }
 

@@ -116,7 +116,6 @@ int base_newthread(vm* v) {
 
 int base_suspend(vm* v) {
     v->suspend_result = nargs(v) > 1 ? args(v)[1] : value::make_obj(v->g->root);
-    v->suspend_has_value = true;
     return native_suspend;
 }
 

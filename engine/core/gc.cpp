@@ -131,7 +131,6 @@ void mark_roots(shared_state* g, marker& m) {
     m.obj(g->consts);
     m.val(g->error_handler);
     m.val(g->debug_hook);
-    m.val(g->compile_error_handler);
     for (table_obj* t : g->defaults) m.obj(t);
     for (string_obj* s : g->mm_names) m.obj(s);
     m.obj(g->str_constructor);

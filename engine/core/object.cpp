@@ -346,7 +346,6 @@ vm* vm_new(shared_state* g) {
     v->self = nullptr;
     v->error_status = status::ok;
     v->has_error = false;
-    v->suspend_has_value = false;
     v->nesting = 0;
     v->uncatchable = false;
     g->threads.push_back(v);

@@ -74,7 +74,6 @@ struct shared_state {
     table_obj* consts = nullptr;
     value error_handler;
     value debug_hook;
-    value compile_error_handler;  // native: report compile errors (installed handlers)
     bool in_handler = false;
     std::vector<vm*> running;        // VMs with an execute() in progress
     std::vector<vm*> threads;        // every VM, the main one first
@@ -120,7 +119,6 @@ struct vm {
     core::value error;       // the last error raised
     status error_status;
     bool has_error;
-    bool suspend_has_value;
     int nesting;             // execute() calls in progress on this VM
     std::string error_text;  // last_error() storage
     core::value suspend_result;
