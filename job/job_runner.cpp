@@ -1,6 +1,5 @@
 #include "job_runner.h"
 
-#include "cancel_reader.h"
 #include "dump_job.h"
 #include "image/cartridge_database.h"
 #include "job_pass.h"
@@ -8,32 +7,20 @@
 
 job_result job_run(dump_config& job, const cartridge_database* database)
 {
-    job_result result;
-    try {
-        switch (job.mode) {
-        case 0:
-            result.outcome = dump_job_run(job);
-            break;
-        case 1:
-        case 2:
-            result.outcome = workram_job_run(job);
-            break;
-        default:
-            result.outcome = job_outcome::stopped_before_writing;
-            break;
-        }
-    } catch (const reader_failure& e) {
-        if (job.cancelled()) {
-            result.outcome = job_outcome::cancelled;
-        } else {
-            result.outcome = job_outcome::reader_failed;
-            result.failure = e.what();
-            if (!result.failure.empty())
-                job_print(job, "%s", result.failure.c_str());
-        }
-    }
-    if (result.outcome == job_outcome::cancelled)
-        job_print(job, "%s", cancel_reader_text);
+    job_result result = job_run_caught(
+        job,
+        [&] {
+            switch (job.mode) {
+            case 0:
+                return dump_job_run(job);
+            case 1:
+            case 2:
+                return workram_job_run(job);
+            default:
+                return job_outcome::stopped_before_writing;
+            }
+        },
+        [&](const char* text) { job_print(job, "%s", text); });
     if (job.mode == 0 && result.outcome == job_outcome::completed) {
         result.crc = job.crc;
         if (database)

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cancel_reader.h"
 #include "dump_config.h"
 
 class cartridge_database;
@@ -36,6 +37,32 @@ struct job_result {
     // The reader's failure text, when the reader ended the job.
     std::string failure;
 };
+
+// What every job's runner does around the job itself: runs `run` (which
+// returns the job's outcome); a reader failure is caught, and its text, when
+// there is one, handed to `print` unchanged (outcome reader_failed), unless
+// the job was cancelled meanwhile. A cancelled job hands "cancelled\n" to
+// `print`. `job` is the job's record (its cancelled() is asked).
+template <class Job, class Run, class Print>
+job_result job_run_caught(const Job& job, Run&& run, Print&& print)
+{
+    job_result result;
+    try {
+        result.outcome = run();
+    } catch (const reader_failure& e) {
+        if (job.cancelled()) {
+            result.outcome = job_outcome::cancelled;
+        } else {
+            result.outcome = job_outcome::reader_failed;
+            result.failure = e.what();
+            if (!result.failure.empty())
+                print(result.failure.c_str());
+        }
+    }
+    if (result.outcome == job_outcome::cancelled)
+        print(cancel_reader_text);
+    return result;
+}
 
 // Runs the job that `job.mode` names (0 dump, 1 work-RAM read, 2 work-RAM
 // write; any other mode runs nothing). A reader failure is caught and its
