@@ -132,12 +132,6 @@ const script_native_entry writing_natives[] = {
     {nullptr, nullptr},
 };
 
-bool run_dump_core(engine::vm* v, job_context& c)
-{
-    dump_config& job = c.job;
-    return run_core(v, c, "dump", {job.mapper, job.cpu.increase, job.ppu.increase});
-}
-
 }  // namespace
 
 job_outcome dump_job_run(dump_config& job)
@@ -150,29 +144,6 @@ job_outcome dump_job_run(dump_config& job)
     buffer_release cpu_buffer(job.cpu);
     buffer_release ppu_buffer(job.ppu);
     job_context context(job);
-    auto stopped = [&](job_outcome o) { return job.cancelled() ? job_outcome::cancelled : o; };
-
-    {
-        script_instance pass = open_pass(job);
-        script_register_all(pass.get(), checking_natives);
-        if (!run_dump_core(pass.get(), context))
-            return stopped(job_outcome::stopped_before_writing);
-    }
-    if (job.cancelled())
-        return job_outcome::cancelled;
-
-    reader_session reader(job);
-    if (!reader.open_and_test())
-        return stopped(job_outcome::stopped_before_writing);
-
-    bool ran = false;
-    {
-        script_instance pass = open_pass(job);
-        script_register_all(pass.get(), writing_natives);
-        ran = run_dump_core(pass.get(), context);
-    }
-    reader.close();
-    if (ran && context.finished)
-        return job_outcome::completed;
-    return stopped(job_outcome::writing_failed);
+    return job_passes_run(context, checking_natives, writing_natives, "dump",
+                          {job.mapper, job.cpu.increase, job.ppu.increase});
 }

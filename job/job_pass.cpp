@@ -156,6 +156,45 @@ bool run_core(engine::vm* v, job_context& c, const char* entry, std::initializer
     return true;
 }
 
+job_outcome job_passes_run(job_context& c, const script_native_entry* checking, const script_native_entry* writing,
+                           const char* entry, std::initializer_list<int32_t> values,
+                           void (*after_writing)(job_context&))
+{
+    dump_config& job = c.job;
+    auto stopped = [&](job_outcome o) { return job.cancelled() ? job_outcome::cancelled : o; };
+
+    {
+        script_instance pass = open_pass(job);
+        script_register_all(pass.get(), checking);
+        if (!run_core(pass.get(), c, entry, values))
+            return stopped(job_outcome::stopped_before_writing);
+    }
+    if (job.cancelled())
+        return job_outcome::cancelled;
+
+    reader_session reader(job);
+    if (!reader.open_and_test())
+        return stopped(job_outcome::stopped_before_writing);
+
+    bool ran = false;
+    try {
+        script_instance pass = open_pass(job);
+        script_register_all(pass.get(), writing);
+        ran = run_core(pass.get(), c, entry, values);
+    } catch (...) {
+        reader.close();
+        if (after_writing)
+            after_writing(c);
+        throw;
+    }
+    reader.close();
+    if (after_writing)
+        after_writing(c);
+    if (ran && c.finished)
+        return job_outcome::completed;
+    return stopped(job_outcome::writing_failed);
+}
+
 // ---------------------------------------------------------------------------
 
 const transfer_window cpu_read_window = {{0x8000, 0x10000}, {0, 0x4000}};

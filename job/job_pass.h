@@ -64,6 +64,17 @@ private:
 // memories' buffers and returns false.
 bool run_core(engine::vm* v, job_context& c, const char* entry, std::initializer_list<int32_t> values);
 
+// The road both jobs take once their memories are named: the checking pass
+// with the natives `checking`; the reader opened, initialised and tested; the
+// writing pass with `writing`; the reader closed. Each pass calls the core
+// script's `entry` with `values` (run_core). `after_writing`, when not null,
+// runs once the reader is closed after the writing pass, on every way out of
+// it (a reader failure too, which then passes on). Completed only when the
+// writing pass ran and set c.finished; a cancelled job reports cancelled.
+job_outcome job_passes_run(job_context& c, const script_native_entry* checking, const script_native_entry* writing,
+                           const char* entry, std::initializer_list<int32_t> values,
+                           void (*after_writing)(job_context&) = nullptr);
+
 // A fresh instance for one pass, watching the job's cancel flag.
 script_instance open_pass(dump_config& job);
 

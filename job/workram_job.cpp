@@ -265,34 +265,6 @@ job_outcome workram_job_run(dump_config& job)
     buffer_release cpu_buffer(job.cpu);
     buffer_release ppu_buffer(job.ppu);
     job_context context(job);
-    auto stopped = [&](job_outcome o) { return job.cancelled() ? job_outcome::cancelled : o; };
-
-    {
-        script_instance pass = open_pass(job);
-        script_register_all(pass.get(), checking_natives);
-        if (!run_core(pass.get(), context, "workram_rw", {job.cpu.increase}))
-            return stopped(job_outcome::stopped_before_writing);
-    }
-    if (job.cancelled())
-        return job_outcome::cancelled;
-
-    reader_session reader(job);
-    if (!reader.open_and_test())
-        return stopped(job_outcome::stopped_before_writing);
-
-    bool ran = false;
-    try {
-        script_instance pass = open_pass(job);
-        script_register_all(pass.get(), read_job ? read_natives : write_natives);
-        ran = run_core(pass.get(), context, "workram_rw", {job.cpu.increase});
-    } catch (...) {
-        reader.close();
-        save_backup(job, context);
-        throw;
-    }
-    reader.close();
-    save_backup(job, context);
-    if (ran && context.finished)
-        return job_outcome::completed;
-    return stopped(job_outcome::writing_failed);
+    return job_passes_run(context, checking_natives, read_job ? read_natives : write_natives, "workram_rw",
+                          {job.cpu.increase}, [](job_context& c) { save_backup(c.job, c); });
 }
