@@ -21,6 +21,7 @@ status protect(vm* v, bool report, F&& body, size_t trap_floor = static_cast<siz
     size_t top = static_cast<size_t>(v->top - v->stack);
     int native_depth = v->g->native_depth;
     int nesting = v->nesting;
+    if (v->boundaries.empty()) v->uncatchable = false;  // a new run from the host
     size_t floor = trap_floor < traps ? trap_floor : traps;
     v->boundaries.push_back({static_cast<uint32_t>(floor), static_cast<uint32_t>(frames), report});
     status st = status::ok;
