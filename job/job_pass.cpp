@@ -5,6 +5,7 @@
 
 #include "cancel_reader.h"
 #include "dump_job.h"
+#include "image/sink_print.h"
 
 const char* job_outcome_name(job_outcome outcome)
 {
@@ -50,12 +51,8 @@ void job_print(const dump_config& job, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::string text = vformat_text(format, args);
+    sink_vprint(&job.log, format, args);
     va_end(args);
-    if (job.log.print)
-        job.log.print(job.log.object, "%s", text.c_str());
-    else
-        std::fputs(text.c_str(), stdout);
 }
 
 int job_of(engine::vm* v, job_context** out)

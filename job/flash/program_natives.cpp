@@ -8,8 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "job/script_threads.h"
+#include "image/sink_print.h"
 #include "job/cancel_reader.h"
+#include "job/script_threads.h"
 
 const program_window cpu_program_window = {{0x8000, 0x10000}, {0x100, 0x4000}};
 const program_window ppu_program_window = {{0x0000, 0x2000}, {0x100, 0x2000}};
@@ -26,14 +27,12 @@ void program_print(const program_config& job, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::string text = vformat_text(format, args);
+    sink_vprint(&job.log, format, args);
     va_end(args);
-    if (job.log.print)
-        job.log.print(job.log.object, "%s", text.c_str());
-    else {
-        std::fputs(text.c_str(), stdout);
+    // Without a front the text goes to standard output, which may be a pipe:
+    // flushed, so that it is seen while the chips are programmed.
+    if (!job.log.print)
         std::fflush(stdout);
-    }
 }
 
 namespace {
