@@ -1,29 +1,11 @@
 #include "flash_fixture.h"
 
-#include <cstdarg>
-#include <fstream>
+#include <cstdio>
 #include <random>
 
 flash_fake* flash_fake_current = nullptr;
 
 namespace {
-
-void log_vprint(void* object, const char* format, va_list args)
-{
-    auto* log = static_cast<flash_log*>(object);
-    std::string text = vformat_text(format, args);
-    log->text += text;
-    if (log->events)
-        log->events->push_back("print " + text);
-}
-
-void log_print(void* object, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    log_vprint(object, format, args);
-    va_end(args);
-}
 
 struct fake_handle {
     flash_fake* fake;
@@ -156,11 +138,6 @@ const reader_driver flash_fake_driver = {
     {bus<false>::read, bus<false>::write, bus<false>::config, bus<false>::erase, bus<false>::program, bus<false>::id},
 };
 
-message_sink flash_log::sink()
-{
-    return message_sink{this, log_print, log_vprint};
-}
-
 size_t flash_fake::count(const std::string& prefix) const
 {
     size_t n = 0;
@@ -184,33 +161,14 @@ std::vector<std::string> flash_fake::only(std::initializer_list<const char*> pre
 
 void flash_test::SetUp()
 {
-    std::random_device rd;
-    m_dir = std::filesystem::temp_directory_path() /
-            ("romulet-flash-" + std::to_string(rd()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(m_dir);
+    folder_test::SetUp();
     flash_fake_current = &m_fake;
 }
 
 void flash_test::TearDown()
 {
     flash_fake_current = nullptr;
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
-}
-
-std::string flash_test::write_file(const std::string& name, const std::string& text)
-{
-    std::ofstream out(path(name), std::ios::binary);
-    out << text;
-    return path(name);
-}
-
-std::string flash_test::write_bytes(const std::string& name, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path(name), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path(name);
+    folder_test::TearDown();
 }
 
 program_config flash_test::make_job(const std::string& core_text)
@@ -263,9 +221,4 @@ flash_device test_device(const std::string& name)
     d.erase_require = true;
     d.command_mask = 0x7FF;
     return d;
-}
-
-std::string scripts_dir()
-{
-    return std::string(ROMULET_SOURCE_DIR) + "/scripts";
 }

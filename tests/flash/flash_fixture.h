@@ -1,26 +1,18 @@
-// Shared pieces of the flash job tests: a log kept in a string, a recording
-// fake reader with two flash chips whose busy bytes a test scripts, a
+// Shared pieces of the flash job tests: a recording fake reader with two
+// flash chips whose busy bytes a test scripts, a test with a log and a
 // temporary folder, and NES images.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "job/flash/program_config.h"
 #include "reader/reader.h"
-
-struct flash_log {
-    std::string text;
-    // When set, every print is also recorded there as "print <text>".
-    std::vector<std::string>* events = nullptr;
-    message_sink sink();
-};
+#include "tests/support/captured_log.h"
+#include "tests/support/folder_test.h"
 
 // A reader without hardware. Each bus holds a flash array (CPU: $8000-$FFFF
 // as `prg`, PPU: $0000-$1FFF as `chr`) that flash_program writes a 256-byte
@@ -57,14 +49,11 @@ struct flash_fake {
 extern const reader_driver flash_fake_driver;
 extern flash_fake* flash_fake_current;
 
-class flash_test : public ::testing::Test {
+class flash_test : public folder_test {
 protected:
+    flash_test() : folder_test("romulet-flash-") {}
     void SetUp() override;
     void TearDown() override;
-
-    std::string write_file(const std::string& name, const std::string& text);
-    std::string write_bytes(const std::string& name, const std::vector<uint8_t>& bytes);
-    std::string path(const std::string& name) const { return (m_dir / name).string(); }
 
     // A record that programs image.nes from the temporary folder with the
     // core script `core_text` (written as core.nut) and the fake reader;
@@ -72,8 +61,7 @@ protected:
     program_config make_job(const std::string& core_text);
 
     flash_fake m_fake;
-    flash_log m_log;
-    std::filesystem::path m_dir;
+    captured_log m_log;
 };
 
 // A whole iNES file: header, program, character.
@@ -84,5 +72,3 @@ std::vector<uint8_t> pattern_bytes(size_t size, uint32_t seed);
 // A 512 KiB device that needs an erase, named `name`.
 flash_device test_device(const std::string& name = "test");
 
-// The repository's shipped scripts.
-std::string scripts_dir();

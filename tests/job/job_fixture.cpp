@@ -1,30 +1,10 @@
 #include "job_fixture.h"
 
-#include <cstdarg>
-#include <fstream>
-#include <iterator>
-#include <random>
+#include <cstdio>
 
 fake_reader* fake_reader_current = nullptr;
 
 namespace {
-
-void log_vprint(void* object, const char* format, va_list args)
-{
-    auto* log = static_cast<captured_log*>(object);
-    std::string text = vformat_text(format, args);
-    log->text += text;
-    if (log->events)
-        log->events->push_back("print " + text);
-}
-
-void log_print(void* object, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    log_vprint(object, format, args);
-    va_end(args);
-}
 
 struct fake_handle {
     fake_reader* fake;
@@ -159,11 +139,6 @@ const reader_driver fake_driver = {
     {ppu_read, ppu_write, no_config, no_erase, no_program, no_id},
 };
 
-message_sink captured_log::sink()
-{
-    return message_sink{this, log_print, log_vprint};
-}
-
 size_t fake_reader::count(const std::string& prefix) const
 {
     size_t n = 0;
@@ -175,38 +150,14 @@ size_t fake_reader::count(const std::string& prefix) const
 
 void job_test::SetUp()
 {
-    std::random_device rd;
-    m_dir = std::filesystem::temp_directory_path() /
-            ("romulet-job-" + std::to_string(rd()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(m_dir);
+    folder_test::SetUp();
     fake_reader_current = &m_fake;
 }
 
 void job_test::TearDown()
 {
     fake_reader_current = nullptr;
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
-}
-
-std::string job_test::write_file(const std::string& name, const std::string& text)
-{
-    std::ofstream out(path(name), std::ios::binary);
-    out << text;
-    return path(name);
-}
-
-std::string job_test::write_bytes(const std::string& name, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path(name), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path(name);
-}
-
-std::vector<uint8_t> job_test::read_bytes(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    folder_test::TearDown();
 }
 
 dump_config job_test::make_job(int mode, const std::string& core_text)
@@ -221,9 +172,4 @@ dump_config job_test::make_job(int mode, const std::string& core_text)
     job.log = m_log.sink();
     m_fake.cancel = job.cancel.get();
     return job;
-}
-
-std::string scripts_dir()
-{
-    return std::string(ROMULET_SOURCE_DIR) + "/scripts";
 }

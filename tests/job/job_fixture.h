@@ -1,27 +1,17 @@
-// Shared pieces of the job tests: a sink that keeps the log, a fast fake
-// reader that records what reaches it, and a temporary folder for scripts
-// and images.
+// Shared pieces of the job tests: a fast fake reader that records what
+// reaches it, and a test with a log and a temporary folder for scripts and
+// images.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "job/dump_config.h"
 #include "reader/reader.h"
-
-// The job's log, kept in a string.
-struct captured_log {
-    std::string text;
-    // When set, every print is also recorded there as "print <text>", so a
-    // test sees the log and the reader's calls in one order.
-    std::vector<std::string>* events = nullptr;
-    message_sink sink();
-};
+#include "tests/support/captured_log.h"
+#include "tests/support/folder_test.h"
 
 // A reader without hardware or delays. CPU $8000-$FFFF shows `prg`
 // (repeating), $6000-$7FFF `wram`; the PPU bus shows `chr`. Every call is
@@ -49,16 +39,11 @@ struct fake_reader {
 extern const reader_driver fake_driver;
 extern fake_reader* fake_reader_current;
 
-class job_test : public ::testing::Test {
+class job_test : public folder_test {
 protected:
+    job_test() : folder_test("romulet-job-") {}
     void SetUp() override;
     void TearDown() override;
-
-    // Writes `text` into the temporary folder and returns its path.
-    std::string write_file(const std::string& name, const std::string& text);
-    std::string write_bytes(const std::string& name, const std::vector<uint8_t>& bytes);
-    std::vector<uint8_t> read_bytes(const std::string& path);
-    std::string path(const std::string& name) const { return (m_dir / name).string(); }
 
     // A record for `mode` that runs core.nut from the temporary folder with
     // the fake reader and writes out.nes / ram.sav there.
@@ -66,8 +51,4 @@ protected:
 
     fake_reader m_fake;
     captured_log m_log;
-    std::filesystem::path m_dir;
 };
-
-// The repository's shipped scripts.
-std::string scripts_dir();
