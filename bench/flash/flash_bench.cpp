@@ -22,7 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -33,6 +32,7 @@
 #include "job/flash/program_runner.h"
 #include "reader/sim/sim_reader.h"
 #include "reader/usb_backend.h"
+#include "tests/support/test_data.h"
 
 namespace {
 
@@ -85,24 +85,6 @@ void sim_sleep(int ms)
 {
     const usb_backend* b = usb_backend_current();
     b->sleep_ms(b->context, ms);
-}
-
-std::vector<uint8_t> random_bytes(size_t n, uint32_t seed)
-{
-    std::mt19937 gen(seed);
-    std::vector<uint8_t> out(n);
-    for (uint8_t& b : out)
-        b = static_cast<uint8_t>(gen());
-    return out;
-}
-
-std::vector<uint8_t> ines(const std::vector<uint8_t>& prg, const std::vector<uint8_t>& chr)
-{
-    std::vector<uint8_t> f = {'N', 'E', 'S', 0x1A, static_cast<uint8_t>(prg.size() / 0x4000),
-                              static_cast<uint8_t>(chr.size() / 0x2000), 0x40, 0x00, 0, 0, 0, 0, 0, 0, 0, 0};
-    f.insert(f.end(), prg.begin(), prg.end());
-    f.insert(f.end(), chr.begin(), chr.end());
-    return f;
 }
 
 // The chip's time for one 256-byte block, in microseconds.
@@ -174,7 +156,7 @@ bool run(const chip_pair& pair, const std::string& scripts, const std::filesyste
         return false;
     }
     std::string image = (dir / "bench.nes").string();
-    std::vector<uint8_t> file = ines(random_bytes(0x80000, 1), random_bytes(0x40000, 2));
+    std::vector<uint8_t> file = ines_file(4, random_bytes(0x80000, 1), random_bytes(0x40000, 2), 0);
     std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                   static_cast<std::streamsize>(file.size()));
 

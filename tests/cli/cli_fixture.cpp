@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -179,15 +178,6 @@ std::vector<std::string> temp_folder::names() const
     return n;
 }
 
-std::vector<uint8_t> random_bytes(size_t size, uint32_t seed)
-{
-    std::mt19937 gen(seed);
-    std::vector<uint8_t> bytes(size);
-    for (uint8_t& b : bytes)
-        b = static_cast<uint8_t>(gen());
-    return bytes;
-}
-
 std::vector<uint8_t> file_bytes(const std::string& path)
 {
     std::string t = text_of(path);
@@ -214,14 +204,7 @@ bool file_exists(const std::string& path)
 void nes_write(const std::string& path, int mapper, const std::vector<uint8_t>& prg, const std::vector<uint8_t>& chr,
                bool vertical, bool battery)
 {
-    std::vector<uint8_t> bytes = {'N', 'E', 'S', 0x1A, static_cast<uint8_t>(prg.size() / 0x4000),
-                                  static_cast<uint8_t>(chr.size() / 0x2000),
-                                  static_cast<uint8_t>((vertical ? 1 : 0) | (battery ? 2 : 0) | (mapper & 0x0F) << 4),
-                                  static_cast<uint8_t>(mapper & 0xF0)};
-    bytes.resize(16, 0);
-    bytes.insert(bytes.end(), prg.begin(), prg.end());
-    bytes.insert(bytes.end(), chr.begin(), chr.end());
-    file_write(path, bytes);
+    file_write(path, ines_file(mapper, prg, chr, vertical ? 1 : 0, battery));
 }
 
 nes_data nes_read(const std::string& path)

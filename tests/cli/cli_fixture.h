@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_data.h"
+
 struct cli_result {
     int status = -1;  // exit status; 128 + n when killed by signal n
     std::string out;
@@ -55,7 +57,6 @@ private:
     std::string m_path;
 };
 
-std::vector<uint8_t> random_bytes(size_t size, uint32_t seed);
 std::vector<uint8_t> file_bytes(const std::string& path);
 void file_write(const std::string& path, const std::vector<uint8_t>& bytes);
 void file_write(const std::string& path, const std::string& text);

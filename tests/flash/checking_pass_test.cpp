@@ -47,7 +47,7 @@ protected:
     // A 16 KiB program ROM and 8 KiB character ROM unless told otherwise.
     void image(size_t prg = 0x4000, size_t chr = 0x2000, int mirroring = 1)
     {
-        write_bytes("image.nes", ines_image(0, pattern_bytes(prg, 7), pattern_bytes(chr, 8), mirroring));
+        write_bytes("image.nes", ines_file(0, random_bytes(prg, 7), random_bytes(chr, 8), mirroring));
     }
 
     job_outcome run(program_config& job)

@@ -103,7 +103,7 @@ protected:
         program_config job;
         job.core_script = scripts_dir() + "/programcore.nut";
         job.script_file = scripts_dir() + "/" + c.script;
-        job.image_file = write_bytes("image.nes", ines_image(c.mapper, prg, chr, c.mirroring));
+        job.image_file = write_bytes("image.nes", ines_file(c.mapper, prg, chr, c.mirroring));
         job.driver = &usb_reader;
         job.cpu.device = device(c.prg_chip);
         job.ppu.device = device(c.chr_chip);
@@ -138,8 +138,8 @@ class every_flash_board : public flash_cartridge, public ::testing::WithParamInt
 TEST_P(every_flash_board, programs_and_dumps_back_the_same_bytes)
 {
     const board_case& c = GetParam();
-    const std::vector<uint8_t> prg = pattern_bytes(c.prg, 1);
-    const std::vector<uint8_t> chr = pattern_bytes(c.chr, 2);
+    const std::vector<uint8_t> prg = random_bytes(c.prg, 1);
+    const std::vector<uint8_t> chr = random_bytes(c.chr, 2);
     for (bool compare : {false, true}) {
         SCOPED_TRACE(compare ? "compare on" : "compare off");
         std::unique_ptr<sim_session> s = blank(c);
@@ -188,14 +188,14 @@ TEST_F(flash_cartridge, a_compare_failure_is_reported_as_failed_writing)
     };
     for (const compare_failure_case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> prg = pattern_bytes(c.board.prg, 3);
+        std::vector<uint8_t> prg = random_bytes(c.board.prg, 3);
         prg[c.stuck_offset % prg.size()] |= 0x01;
         std::unique_ptr<sim_session> s = blank(c.board);
         ASSERT_TRUE(s);
         if (c.stuck_offset != 0xFFFFFFFF)
             s->board().prg().chip()->stick_bits(c.stuck_offset, 0x01, 0x00);
         m_log.text.clear();
-        program_config job = sim_job(c.board, prg, pattern_bytes(c.board.chr, 4), true);
+        program_config job = sim_job(c.board, prg, random_bytes(c.board.chr, 4), true);
         job_result r = program_run(job);
         EXPECT_EQ(r.outcome, job_outcome::writing_failed);
         EXPECT_EQ(job_outcome_sound(r.outcome), job_sound::failure);
@@ -209,7 +209,7 @@ TEST_F(flash_cartridge, a_compare_failure_is_reported_as_failed_writing)
 // time, and the compare of every request holds.
 TEST_F(flash_cartridge, a_48k_program_image_wraps_its_offsets)
 {
-    const std::vector<uint8_t> prg = pattern_bytes(0xC000, 5);
+    const std::vector<uint8_t> prg = random_bytes(0xC000, 5);
     std::unique_ptr<sim_session> s = blank(uxrom_amd);
     ASSERT_TRUE(s);
     program_config job = sim_job(uxrom_amd, prg, {}, true);
@@ -243,8 +243,8 @@ TEST_F(flash_cartridge, placement_modes)
         {"bottom", 2, 0x00000, 1, true},
         {"empty", 0, 0, 0, false},
     };
-    const std::vector<uint8_t> prg = pattern_bytes(0x20000, 6);
-    const std::vector<uint8_t> old = pattern_bytes(0x80000, 7);
+    const std::vector<uint8_t> prg = random_bytes(0x20000, 6);
+    const std::vector<uint8_t> old = random_bytes(0x80000, 7);
     for (const placement_case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<sim_session> s = blank(uxrom_amd, 0, old);
@@ -284,7 +284,7 @@ TEST_F(flash_cartridge, the_core_script_refuses_images_the_board_cannot_take)
         m_log.text.clear();
         board_case as_image = c.board;
         as_image.mapper = c.image_mapper;
-        program_config job = sim_job(as_image, pattern_bytes(c.prg, 8), pattern_bytes(c.chr, 9), true);
+        program_config job = sim_job(as_image, random_bytes(c.prg, 8), random_bytes(c.chr, 9), true);
         job.script_file = scripts_dir() + "/" + c.board.script;
         EXPECT_EQ(program_run(job).outcome, job_outcome::stopped_before_writing);
         EXPECT_NE(m_log.text.find(c.log), std::string::npos) << m_log.text;
@@ -296,7 +296,7 @@ TEST_F(flash_cartridge, the_core_script_refuses_images_the_board_cannot_take)
 // stopping the job: either way the reader is closed and nothing is left.
 TEST_F(flash_cartridge, a_lost_reader_or_a_cancel_mid_programming)
 {
-    const std::vector<uint8_t> prg = pattern_bytes(0x20000, 10);
+    const std::vector<uint8_t> prg = random_bytes(0x20000, 10);
     for (bool cancel : {false, true}) {
         SCOPED_TRACE(cancel ? "cancel" : "reader lost");
         std::unique_ptr<sim_session> s = blank(uxrom_amd);
@@ -330,7 +330,7 @@ TEST_F(flash_cartridge, a_lost_reader_or_a_cancel_mid_programming)
 TEST_F(flash_cartridge, the_dummy_reader_runs_a_shipped_script)
 {
     board_case c = nrom_sst;
-    program_config job = sim_job(c, pattern_bytes(0x8000, 11), pattern_bytes(0x2000, 12), false);
+    program_config job = sim_job(c, random_bytes(0x8000, 11), random_bytes(0x2000, 12), false);
     job.driver = &dummy_reader;
     job.cpu.device = device("dummy");
     job.ppu.device = device("dummy");
@@ -351,7 +351,7 @@ TEST_F(flash_cartridge, datasheet_times)
     };
     for (const board_case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<uint8_t> prg = pattern_bytes(c.prg, 13), chr = pattern_bytes(c.chr, 14);
+        const std::vector<uint8_t> prg = random_bytes(c.prg, 13), chr = random_bytes(c.chr, 14);
         std::unique_ptr<sim_session> s = blank(c, 1.0);
         ASSERT_TRUE(s);
         m_log.text.clear();
@@ -381,13 +381,13 @@ TEST_F(flash_cartridge, ag_scripts_read_and_write_work_ram)
         setup.battery = true;
         setup.prg_flash = chip_of(c.prg_chip);
         setup.chr_flash = chip_of(c.chr_chip);
-        setup.wram = pattern_bytes(0x2000, 15);
+        setup.wram = random_bytes(0x2000, 15);
         sim_options options;
         options.time_scale = 0;
         std::string error;
         std::unique_ptr<sim_session> s = sim_session_build(setup, options, &error);
         ASSERT_TRUE(s) << error;
-        const std::vector<uint8_t> save = pattern_bytes(0x2000, 16);
+        const std::vector<uint8_t> save = random_bytes(0x2000, 16);
         for (int mode : {2, 1}) {
             m_log.text.clear();
             std::string ram = mode == 2 ? write_bytes("ram.sav", save) : path("read.sav");

@@ -1,7 +1,6 @@
 #include "flash_fixture.h"
 
 #include <cstdio>
-#include <random>
 
 flash_fake* flash_fake_current = nullptr;
 
@@ -189,27 +188,6 @@ program_config flash_test::make_job(const std::string& core_text)
     job.sleep = [fake](int ms) { fake->sleep(ms); };
     m_fake.cancel = job.cancel.get();
     return job;
-}
-
-std::vector<uint8_t> ines_image(int mapper, const std::vector<uint8_t>& prg, const std::vector<uint8_t>& chr,
-                                int mirroring)
-{
-    std::vector<uint8_t> f = {'N', 'E', 'S', 0x1A, static_cast<uint8_t>(prg.size() / 0x4000),
-                              static_cast<uint8_t>(chr.size() / 0x2000),
-                              static_cast<uint8_t>((mirroring & 1) | (mapper & 0x0F) << 4),
-                              static_cast<uint8_t>(mapper & 0xF0), 0, 0, 0, 0, 0, 0, 0, 0};
-    f.insert(f.end(), prg.begin(), prg.end());
-    f.insert(f.end(), chr.begin(), chr.end());
-    return f;
-}
-
-std::vector<uint8_t> pattern_bytes(size_t size, uint32_t seed)
-{
-    std::mt19937 gen(seed);
-    std::vector<uint8_t> bytes(size);
-    for (uint8_t& b : bytes)
-        b = static_cast<uint8_t>(gen());
-    return bytes;
 }
 
 flash_device test_device(const std::string& name)

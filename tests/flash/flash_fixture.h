@@ -13,6 +13,7 @@
 #include "reader/reader.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/folder_test.h"
+#include "tests/support/test_data.h"
 
 // A reader without hardware. Each bus holds a flash array (CPU: $8000-$FFFF
 // as `prg`, PPU: $0000-$1FFF as `chr`) that flash_program writes a 256-byte
@@ -64,11 +65,6 @@ protected:
     captured_log m_log;
 };
 
-// A whole iNES file: header, program, character.
-std::vector<uint8_t> ines_image(int mapper, const std::vector<uint8_t>& prg, const std::vector<uint8_t>& chr,
-                                int mirroring = 1);
-// Bytes that differ from block to block and never repeat a half.
-std::vector<uint8_t> pattern_bytes(size_t size, uint32_t seed);
 // A 512 KiB device that needs an erase, named `name`.
 flash_device test_device(const std::string& name = "test");
 

@@ -54,13 +54,13 @@ protected:
     void SetUp() override
     {
         flash_test::SetUp();
-        m_prg = pattern_bytes(0x4000, 11);
-        m_chr = pattern_bytes(0x2000, 12);
+        m_prg = random_bytes(0x4000, 11);
+        m_chr = random_bytes(0x2000, 12);
     }
 
     job_result run(const std::string& core, bool compare)
     {
-        write_bytes("image.nes", ines_image(0, m_prg, m_chr));
+        write_bytes("image.nes", ines_file(0, m_prg, m_chr));
         program_config job = make_job(core);
         job.compare = compare;
         m_log.events = &m_fake.events;
@@ -179,7 +179,7 @@ TEST_F(flash_scheduler, blank_requests_are_compared_only_on_chips_that_are_not_e
         SCOPED_TRACE(erased ? "erased chip" : "page-write chip");
         m_fake = flash_fake();
         flash_fake_current = &m_fake;
-        write_bytes("image.nes", ines_image(0, m_prg, std::vector<uint8_t>()));
+        write_bytes("image.nes", ines_file(0, m_prg, std::vector<uint8_t>()));
         program_config job = make_job(core_with(sides));
         job.compare = true;
         job.cpu.device.erase_require = erased;
@@ -324,7 +324,7 @@ TEST_F(flash_scheduler, a_reader_failure_or_a_cancel_leaves_nothing_open)
         // The 11th status read; the write between the program side's
         // requests, made by its resumed thread.
         m_fake.*c.fault = c.fault == &flash_fake::fail_at_write ? 1 : 10;
-        write_bytes("image.nes", ines_image(0, m_prg, m_chr));
+        write_bytes("image.nes", ines_file(0, m_prg, m_chr));
         program_config job = make_job(c.core);
         job_result r = program_run(job);
         EXPECT_EQ(r.outcome, c.outcome);
@@ -345,7 +345,7 @@ TEST_F(flash_scheduler, a_cancel_stops_the_erase_wait)
     for (int i = 0; i < 1000; ++i)
         m_fake.busy.push_back({1, 1});
     m_fake.cancel_at_status = 3;
-    write_bytes("image.nes", ines_image(0, m_prg, m_chr));
+    write_bytes("image.nes", ines_file(0, m_prg, m_chr));
     program_config job =
         make_job("function testrun(d, s, m, a, b, c, e, f, g) {}\n"
                  "function program(d, s, m, a, b, c, e, f, g) { cpu_erase(d); erase_wait(d); print(\"waited\"); }\n");

@@ -3,7 +3,6 @@
 // unchanged with the previous contents kept.
 #include <atomic>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "job/job_runner.h"
 #include "job_fixture.h"
 #include "reader/sim/sim_reader.h"
+#include "tests/support/test_data.h"
 
 namespace {
 
@@ -61,16 +61,6 @@ const board_case boards[] = {
     {"mmc4.ae", 10, "", 0x40000, 0x20000, 0, false, 1},
     {"mmc4.ae", 10, "", 0x20000, 0x10000, 0, false, 1},
 };
-
-// Random bytes, so that no half of a memory repeats the other.
-std::vector<uint8_t> random_bytes(size_t size, uint32_t seed)
-{
-    std::mt19937 gen(seed);
-    std::vector<uint8_t> bytes(size);
-    for (uint8_t& b : bytes)
-        b = static_cast<uint8_t>(gen());
-    return bytes;
-}
 
 class job_roundtrip : public job_test {
 protected:

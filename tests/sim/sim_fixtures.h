@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "reader/sim/board_factory.h"
+#include "tests/support/test_data.h"
 
 inline std::vector<uint8_t> tagged(uint32_t size, uint32_t unit) {
     std::vector<uint8_t> bytes(size);
@@ -24,18 +25,6 @@ inline sim_cartridge_setup tagged_setup(int mapper, const std::string& variant, 
     setup.prg = tagged(prg_size, 0x2000);
     setup.chr = tagged(chr_size, 0x400);
     return setup;
-}
-
-// A whole iNES file: header, program, character.
-inline std::vector<uint8_t> ines_file(int mapper, const std::vector<uint8_t>& prg, const std::vector<uint8_t>& chr,
-                                      int mirroring, bool battery) {
-    std::vector<uint8_t> f = {'N', 'E', 'S', 0x1A, static_cast<uint8_t>(prg.size() / 0x4000),
-                              static_cast<uint8_t>(chr.size() / 0x2000),
-                              static_cast<uint8_t>((mirroring & 1) | (battery ? 2 : 0) | (mapper & 0x0F) << 4),
-                              static_cast<uint8_t>(mapper & 0xF0), 0, 0, 0, 0, 0, 0, 0, 0};
-    f.insert(f.end(), prg.begin(), prg.end());
-    f.insert(f.end(), chr.begin(), chr.end());
-    return f;
 }
 
 // Five serial writes of MMC1: bit 0 first.
