@@ -195,7 +195,8 @@ void func_state::finish() {
     m_actives.clear();
     proto_obj* p = m_proto;
     p->max_stack = static_cast<uint16_t>(p->max_stack + 4);
-    p->accounted = p->code.capacity() * 4 + p->lines.capacity() * 4 + p->constants.capacity() * sizeof(value) +
+    p->mcache.resize(p->constants.size());
+    p->accounted = p->code.capacity() * 4 + p->lines.capacity() * 4 + p->constants.capacity() * (sizeof(value) + sizeof(member_cache)) +
                    p->locals.capacity() * sizeof(local_info) + p->upvals.capacity() * sizeof(upval_desc) +
                    p->protos.capacity() * sizeof(void*);
     charge(m_vm->g, p->accounted);

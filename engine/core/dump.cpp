@@ -380,6 +380,7 @@ proto_obj* reader::proto(int depth) {
     p->protos.resize(np, nullptr);
     for (proto_obj*& q : p->protos) q = proto(depth + 1);
     verify(p);
+    p->mcache.resize(p->constants.size());
     p->accounted = p->code.size() * 8 + p->constants.size() * sizeof(value) + p->locals.size() * sizeof(local_info);
     charge(m_vm->g, p->accounted);
     return p;

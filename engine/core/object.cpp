@@ -137,6 +137,7 @@ upval_obj* upval_new(vm* v, value* where) {
 class_obj* class_new(vm* v, class_obj* base) {
     void* mem = mem_alloc(v->g, sizeof(class_obj));
     auto* k = new (mem) class_obj();
+    k->id = v->g->next_class_id++;
     k->base = base;
     k->members = nullptr;
     k->has_meta = false;

@@ -146,6 +146,13 @@ struct upval_desc {
     string_obj* name;
 };
 
+// One remembered member lookup on instances: the class (by its unique id)
+// and the member's encoding in it.
+struct member_cache {
+    uint64_t klass = 0;
+    integer member = 0;
+};
+
 // A compiled function.
 struct proto_obj : gc_object {
     std::vector<uint32_t> code;
@@ -154,6 +161,7 @@ struct proto_obj : gc_object {
     std::vector<int32_t> lines;      // source line per instruction
     std::vector<local_info> locals;
     std::vector<upval_desc> upvals;
+    std::vector<member_cache> mcache;  // one per constant, for instance members
     string_obj* name;    // null for an anonymous function
     string_obj* source;  // the source name
     int32_t line;        // where the function starts
@@ -206,6 +214,7 @@ enum metamethod {
 };
 
 struct class_obj : gc_object {
+    uint64_t id;                     // unique for the VM's life (member caches)
     class_obj* base;
     table_obj* members;
     std::vector<value> fields;       // default values, by field index

@@ -145,6 +145,18 @@ bool catch_error(vm* v, size_t entry) {
 
 namespace {
 void run(vm* v);
+
+// The encoding of member `key` (constant ki of p) in class c, or -1: a hit
+// in the function's cache costs one compare, a miss one hash lookup.
+inline integer member_of(proto_obj* p, uint32_t ki, class_obj* c, string_obj* key) {
+    member_cache& mc = p->mcache[ki];
+    if (mc.klass == c->id) return mc.member;
+    value* m = table_find_str(c->members, key);
+    if (m == nullptr) return -1;
+    mc.klass = c->id;
+    mc.member = m->i;
+    return m->i;
+}
 }  // namespace
 
 void execute(vm* v, size_t entry) {
@@ -260,9 +272,10 @@ void run(vm* v) {
             }
             if (base[0].type == vt::instance) {
                 instance_obj* self = base[0].in;
-                if (value* m = table_find_str(self->klass->members, name)) {
-                    uint32_t index = static_cast<uint32_t>(m->i) >> 2;
-                    *sp++ = (m->i & 3) == member_field ? self->fields[index] : self->klass->methods[index];
+                integer m = member_of(cl->proto, arg_a(ins), self->klass, name);
+                if (m >= 0) {
+                    uint32_t index = static_cast<uint32_t>(m) >> 2;
+                    *sp++ = (m & 3) == member_field ? self->fields[index] : self->klass->methods[index];
                     if (sp[-1].type == vt::weakref) sp[-1] = sp[-1].w->target;
                     VM_NEXT;
                 }
@@ -288,9 +301,9 @@ void run(vm* v) {
                     VM_NEXT;
                 }
             } else if (base[0].type == vt::instance) {
-                value* m = table_find_str(base[0].in->klass->members, key.s);
-                if (m != nullptr && (m->i & 3) == member_field) {
-                    base[0].in->fields[static_cast<uint32_t>(m->i) >> 2] = sp[-1];
+                integer m = member_of(cl->proto, arg_a(ins), base[0].in->klass, key.s);
+                if (m >= 0 && (m & 3) == member_field) {
+                    base[0].in->fields[static_cast<uint32_t>(m) >> 2] = sp[-1];
                     VM_NEXT;
                 }
             }
@@ -340,9 +353,10 @@ void run(vm* v) {
                     VM_NEXT;
                 }
             } else if (obj.type == vt::instance) {
-                if (value* m = table_find_str(obj.in->klass->members, key)) {
-                    uint32_t index = static_cast<uint32_t>(m->i) >> 2;
-                    obj = (m->i & 3) == member_field ? obj.in->fields[index] : obj.in->klass->methods[index];
+                integer m = member_of(cl->proto, arg_a(ins), obj.in->klass, key);
+                if (m >= 0) {
+                    uint32_t index = static_cast<uint32_t>(m) >> 2;
+                    obj = (m & 3) == member_field ? obj.in->fields[index] : obj.in->klass->methods[index];
                     if (obj.type == vt::weakref) obj = obj.w->target;
                     VM_NEXT;
                 }
@@ -398,9 +412,9 @@ void run(vm* v) {
                     VM_NEXT;
                 }
             } else if (obj.type == vt::instance) {
-                value* m = table_find_str(obj.in->klass->members, key);
-                if (m != nullptr && (m->i & 3) == member_field) {
-                    obj.in->fields[static_cast<uint32_t>(m->i) >> 2] = sp[-1];
+                integer m = member_of(cl->proto, arg_a(ins), obj.in->klass, key);
+                if (m >= 0 && (m & 3) == member_field) {
+                    obj.in->fields[static_cast<uint32_t>(m) >> 2] = sp[-1];
                     sp[-2] = sp[-1];
                     sp--;
                     VM_NEXT;
@@ -447,9 +461,10 @@ void run(vm* v) {
             value obj = sp[-1];
             string_obj* key = k[arg_a(ins)].s;
             if (obj.type == vt::instance) {
-                if (value* m = table_find_str(obj.in->klass->members, key)) {
-                    uint32_t index = static_cast<uint32_t>(m->i) >> 2;
-                    sp[-1] = (m->i & 3) == member_field ? obj.in->fields[index] : obj.in->klass->methods[index];
+                integer m = member_of(cl->proto, arg_a(ins), obj.in->klass, key);
+                if (m >= 0) {
+                    uint32_t index = static_cast<uint32_t>(m) >> 2;
+                    sp[-1] = (m & 3) == member_field ? obj.in->fields[index] : obj.in->klass->methods[index];
                     *sp++ = obj;
                     VM_NEXT;
                 }

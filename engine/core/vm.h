@@ -62,6 +62,7 @@ struct shared_state {
     size_t limit = 0;
     size_t gc_threshold = 0;
     size_t live = 0;
+    uint64_t next_class_id = 1;
     gc_object* objects = nullptr;
     bool gc_running = false;
     // strings
