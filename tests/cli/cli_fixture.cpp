@@ -44,6 +44,18 @@ int status_of(int raw)
     return -1;
 }
 
+// The argument vector of execv: the program, then `args`; it points into
+// both, which must outlive it.
+std::vector<char*> argv_of(const std::string& program, const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
 }  // namespace
 
 cli_child cli_start(const std::vector<std::string>& args, const std::string& cwd)
@@ -54,11 +66,7 @@ cli_child cli_start(const std::vector<std::string>& args, const std::string& cwd
     c.out_path = stem + ".out";
     c.err_path = stem + ".err";
     std::string program = cli_program();
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argv_of(program, args);
     c.pid = fork();
     if (c.pid == 0) {
         int out = open(c.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -115,11 +123,7 @@ cli_result cli_run_on_terminal(const std::vector<std::string>& args, const std::
         return r;
     std::string out_path = cwd + "/.cli-terminal.out";
     std::string program = cli_program();
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argv_of(program, args);
     pid_t pid = fork();
     if (pid == 0) {
         close(master);

@@ -73,5 +73,17 @@ struct nes_data {
 };
 nes_data nes_read(const std::string& path);
 
+// Whether romulet-cli was built with the flash job.
+#ifdef ROMULET_CLI_FLASH
+constexpr bool have_flash = true;
+#else
+constexpr bool have_flash = false;
+#endif
+
+inline bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
 // True when standard error holds exactly one line.
 bool one_line(const std::string& text);

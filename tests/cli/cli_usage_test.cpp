@@ -9,17 +9,6 @@
 
 namespace {
 
-#ifdef ROMULET_CLI_FLASH
-constexpr bool have_flash = true;
-#else
-constexpr bool have_flash = false;
-#endif
-
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 class cli_usage : public ::testing::Test {
 protected:
     temp_folder here;
