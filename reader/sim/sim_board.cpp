@@ -1,5 +1,21 @@
 #include "sim_board.h"
 
+namespace {
+
+// Points the `window`-sized slots of page `slot` (page / window of them) at
+// consecutive windows of the bank at `base`; slots past the map stay as they
+// are.
+template <size_t N>
+void map_page(uint32_t (&map)[N], uint32_t window, uint32_t page, uint32_t base, int slot) {
+    uint32_t per_page = page / window;
+    for (uint32_t i = 0; i < per_page; ++i) {
+        uint32_t s = static_cast<uint32_t>(slot) * per_page + i;
+        if (s < N) map[s] = base + i * window;
+    }
+}
+
+}  // namespace
+
 void sim_board::install(sim_memory prg, sim_memory chr, sim_memory wram, int mirroring) {
     m_prg = std::move(prg);
     m_chr = std::move(chr);
@@ -35,22 +51,12 @@ int sim_board::chr_bank_count() const {
 
 void sim_board::select_prg(int slot, int bank) {
     uint32_t page = prg_page_size();
-    uint32_t base = bank_offset(bank, page, m_prg.size());
-    uint32_t per_page = page / 0x2000;
-    for (uint32_t i = 0; i < per_page; ++i) {
-        uint32_t s = static_cast<uint32_t>(slot) * per_page + i;
-        if (s < 4) m_prg_map[s] = base + i * 0x2000;
-    }
+    map_page(m_prg_map, 0x2000, page, bank_offset(bank, page, m_prg.size()), slot);
 }
 
 void sim_board::select_chr(int slot, int bank) {
     uint32_t page = chr_page_size();
-    uint32_t base = bank_offset(bank, page, m_chr.size());
-    uint32_t per_page = page / 0x400;
-    for (uint32_t i = 0; i < per_page; ++i) {
-        uint32_t s = static_cast<uint32_t>(slot) * per_page + i;
-        if (s < 8) m_chr_map[s] = base + i * 0x400;
-    }
+    map_page(m_chr_map, 0x400, page, bank_offset(bank, page, m_chr.size()), slot);
 }
 
 void sim_board::select_wram(int bank) { m_wram_base = bank_offset(bank, 0x2000, m_wram.size()); }
