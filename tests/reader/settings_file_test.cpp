@@ -2,36 +2,17 @@
 // window's toolkit writes it.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
 #include <map>
 #include <string>
 
 #include "reader/settings_file.h"
+#include "settings_folder.h"
 
 namespace {
 
 using key_map = std::map<std::string, std::string>;
 
-struct settings_file_fixture : ::testing::Test {
-    std::string dir;
-    std::string path;
-
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/romulet-settings-file-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        path = dir + "/romulet.cfg";
-    }
-    void TearDown() override
-    {
-        std::remove(path.c_str());
-        rmdir(dir.c_str());
-    }
-};
+struct settings_file_fixture : settings_folder_test {};
 
 struct content_case {
     const char* name;
@@ -58,7 +39,7 @@ TEST_F(settings_file_fixture, top_level_keys_and_nothing_else)
     };
     for (const content_case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::ofstream(path, std::ios::binary) << c.content;
+        file_write(c.content);
         key_map keys = {{"stale", "x"}};
         std::string error = "untouched";
         EXPECT_TRUE(settings_file_read(path.c_str(), &keys, &error));

@@ -1,34 +1,20 @@
 // Reading the reader's two settings keys from a romulet.cfg file.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "reader/usb_ids.h"
 #include "reader/usb_settings.h"
+#include "settings_folder.h"
 
 namespace {
 
-struct settings_fixture : ::testing::Test {
-    std::string dir;
-    std::string path;
-
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/romulet-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        path = dir + "/romulet.cfg";
-    }
+struct settings_fixture : settings_folder_test {
     void TearDown() override
     {
-        std::remove(path.c_str());
-        rmdir(dir.c_str());
+        settings_folder_test::TearDown();
         usb_reader_configure(nullptr, -1);
     }
-    void file_write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 };
 
 struct file_case {
