@@ -6,14 +6,15 @@ flash_fake* flash_fake_current = nullptr;
 
 namespace {
 
-struct fake_handle {
-    flash_fake* fake;
-    error_raise_fn raise;
-};
-
-fake_handle* handle_of(reader_handle* h)
+// The fake behind a handle, and the error callback of its open.
+flash_fake* fake_of(reader_handle* h)
 {
-    return reinterpret_cast<fake_handle*>(h);
+    return static_cast<flash_fake*>(recording_handle_of(h)->fake);
+}
+
+error_raise_fn raise_of(reader_handle* h)
+{
+    return recording_handle_of(h)->raise;
 }
 
 std::string hex(int32_t n, int digits = 4)
@@ -25,36 +26,17 @@ std::string hex(int32_t n, int digits = 4)
 
 reader_handle* fake_open(error_raise_fn raise, const message_sink*)
 {
-    flash_fake* f = flash_fake_current;
-    f->events.push_back("open");
-    if (f->open_fails)
-        return nullptr;
-    ++f->opens;
-    return reinterpret_cast<reader_handle*>(new fake_handle{f, raise});
-}
-
-void fake_close(reader_handle* h)
-{
-    fake_handle* fh = handle_of(h);
-    fh->fake->events.push_back("close");
-    ++fh->fake->closes;
-    delete fh;
-}
-
-void fake_init(reader_handle* h)
-{
-    handle_of(h)->fake->events.push_back("init");
+    return recording_open(flash_fake_current, raise);
 }
 
 void fake_status(reader_handle* h, uint8_t s[2])
 {
-    fake_handle* fh = handle_of(h);
-    flash_fake* f = fh->fake;
+    flash_fake* f = fake_of(h);
     int n = f->statuses++;
     if (n == f->cancel_at_status && f->cancel)
         f->cancel->store(true);
     if (n == f->fail_at_status)
-        fh->raise("fake status failed\n");
+        raise_of(h)("fake status failed\n");
     s[0] = s[1] = 0;
     if (!f->busy.empty()) {
         s[0] = f->busy.front()[0];
@@ -62,12 +44,6 @@ void fake_status(reader_handle* h, uint8_t s[2])
         f->busy.pop_front();
     }
     f->events.push_back("status " + std::to_string(s[0]) + " " + std::to_string(s[1]));
-}
-
-uint8_t fake_wiring(reader_handle* h)
-{
-    handle_of(h)->fake->events.push_back("wiring");
-    return handle_of(h)->fake->wiring;
 }
 
 // The bus's array and the offset of a bus address in it.
@@ -83,7 +59,7 @@ struct bus {
 
     static void read(reader_handle* h, const progress_control* p, int32_t address, int32_t length, uint8_t* buffer)
     {
-        flash_fake* f = handle_of(h)->fake;
+        flash_fake* f = fake_of(h);
         f->events.push_back(std::string("read ") + name() + " " + hex(address) + " " + hex(length));
         for (int32_t i = 0; i < length; ++i) {
             buffer[i] = memory(f)[offset(f, address + i)];
@@ -95,9 +71,9 @@ struct bus {
     }
     static void write(reader_handle* h, int32_t address, int32_t length, const uint8_t* data)
     {
-        flash_fake* f = handle_of(h)->fake;
+        flash_fake* f = fake_of(h);
         if (Cpu && f->writes++ == f->fail_at_write)
-            handle_of(h)->raise("fake write failed\n");
+            raise_of(h)("fake write failed\n");
         std::string e = std::string("write ") + name() + " " + hex(address);
         for (int32_t i = 0; i < length; ++i)
             e += " " + hex(data[i], 2);
@@ -105,20 +81,20 @@ struct bus {
     }
     static void config(reader_handle* h, int32_t c0000, int32_t c2aaa, int32_t c5555, int32_t pagesize, uint8_t retry)
     {
-        handle_of(h)->fake->events.push_back(std::string("config ") + name() + " " + hex(c0000) + " " + hex(c2aaa) +
+        fake_of(h)->events.push_back(std::string("config ") + name() + " " + hex(c0000) + " " + hex(c2aaa) +
                                              " " + hex(c5555) + " " + std::to_string(pagesize) + " " +
                                              std::to_string(retry));
     }
     static void erase(reader_handle* h, int32_t address, uint8_t wait)
     {
-        flash_fake* f = handle_of(h)->fake;
+        flash_fake* f = fake_of(h);
         f->events.push_back(std::string("erase ") + name() + " " + hex(address) + (wait ? " wait" : ""));
         std::fill(memory(f).begin(), memory(f).end(), 0xFF);
     }
     static int32_t program(reader_handle* h, const progress_control* p, int32_t address, int32_t, const uint8_t* data,
                            uint8_t, uint8_t)
     {
-        flash_fake* f = handle_of(h)->fake;
+        flash_fake* f = fake_of(h);
         f->events.push_back(std::string("program ") + name() + " " + hex(address));
         for (int32_t i = 0; i < 0x100; ++i)
             memory(f)[offset(f, address + i)] &= data[i];
@@ -132,19 +108,10 @@ struct bus {
 }  // namespace
 
 const reader_driver flash_fake_driver = {
-    "flash fake", fake_open, fake_close, fake_init, fake_status, fake_wiring,
+    "flash fake", fake_open, recording_close, recording_init, fake_status, recording_wiring,
     {bus<true>::read, bus<true>::write, bus<true>::config, bus<true>::erase, bus<true>::program, bus<true>::id},
     {bus<false>::read, bus<false>::write, bus<false>::config, bus<false>::erase, bus<false>::program, bus<false>::id},
 };
-
-size_t flash_fake::count(const std::string& prefix) const
-{
-    size_t n = 0;
-    for (const std::string& e : events)
-        if (e.compare(0, prefix.size(), prefix) == 0)
-            ++n;
-    return n;
-}
 
 std::vector<std::string> flash_fake::only(std::initializer_list<const char*> prefixes) const
 {

@@ -13,6 +13,7 @@
 #include "reader/reader.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/folder_test.h"
+#include "tests/support/recording_reader.h"
 #include "tests/support/test_data.h"
 
 // A reader without hardware. Each bus holds a flash array (CPU: $8000-$FFFF
@@ -21,12 +22,10 @@
 //   "sleep <ms>" (through sleep()), "status <c> <p>", "config cpu 8000 aaaa 9555 1 0",
 //   "erase cpu aaaa", "program cpu 8000", "read cpu 8000 0100", "write cpu 8000 01"
 // `busy` holds the answers of the next status reads (then idle).
-struct flash_fake {
+struct flash_fake : recording_reader {
     std::vector<uint8_t> prg = std::vector<uint8_t>(0x8000, 0xFF);
     std::vector<uint8_t> chr = std::vector<uint8_t>(0x2000, 0xFF);
     std::deque<std::array<uint8_t, 2>> busy;
-    uint8_t wiring = 10;
-    bool open_fails = false;
     // A program byte that always reads back with bit 0 clear (-1: none).
     int32_t stuck_cpu_address = -1;
     // The status read (counting from 0) that raises a transfer failure.
@@ -35,12 +34,9 @@ struct flash_fake {
     int cancel_at_status = -1;
     // The CPU write (counting from 0) that raises a transfer failure.
     int fail_at_write = -1;
-    std::atomic<bool>* cancel = nullptr;
 
-    std::vector<std::string> events;
-    int opens = 0, closes = 0, statuses = 0, writes = 0;
-    bool is_open() const { return opens > closes; }
-    size_t count(const std::string& prefix) const;
+    // Set by the fake.
+    int statuses = 0, writes = 0;
     // The events that start with one of the prefixes, in order.
     std::vector<std::string> only(std::initializer_list<const char*> prefixes) const;
     // The sleep a job with this fake uses: recorded, never slept.

@@ -6,14 +6,15 @@ fake_reader* fake_reader_current = nullptr;
 
 namespace {
 
-struct fake_handle {
-    fake_reader* fake;
-    error_raise_fn raise;
-};
-
-fake_handle* handle_of(reader_handle* h)
+// The fake behind a handle, and the error callback of its open.
+fake_reader* fake_of(reader_handle* h)
 {
-    return reinterpret_cast<fake_handle*>(h);
+    return static_cast<fake_reader*>(recording_handle_of(h)->fake);
+}
+
+error_raise_fn raise_of(reader_handle* h)
+{
+    return recording_handle_of(h)->raise;
 }
 
 std::string hex(int32_t n)
@@ -25,25 +26,7 @@ std::string hex(int32_t n)
 
 reader_handle* fake_open(error_raise_fn raise, const message_sink*)
 {
-    fake_reader* f = fake_reader_current;
-    f->events.push_back("open");
-    if (f->open_fails)
-        return nullptr;
-    ++f->opens;
-    return reinterpret_cast<reader_handle*>(new fake_handle{f, raise});
-}
-
-void fake_close(reader_handle* h)
-{
-    fake_handle* fh = handle_of(h);
-    fh->fake->events.push_back("close");
-    ++fh->fake->closes;
-    delete fh;
-}
-
-void fake_init(reader_handle* h)
-{
-    handle_of(h)->fake->events.push_back("init");
+    return recording_open(fake_reader_current, raise);
 }
 
 void fake_status(reader_handle*, uint8_t s[2])
@@ -51,29 +34,22 @@ void fake_status(reader_handle*, uint8_t s[2])
     s[0] = s[1] = 0;
 }
 
-uint8_t fake_wiring(reader_handle* h)
-{
-    handle_of(h)->fake->events.push_back("wiring");
-    return handle_of(h)->fake->wiring;
-}
-
 // Counts the read, and raises or cancels where the test asked for it.
-void read_hooks(fake_handle* fh)
+void read_hooks(reader_handle* h)
 {
-    fake_reader* f = fh->fake;
+    fake_reader* f = fake_of(h);
     int n = f->reads++;
     if (n == f->cancel_at_read && f->cancel)
         f->cancel->store(true);
     if (n == f->fail_at_read)
-        fh->raise("fake transfer failed\n");
+        raise_of(h)("fake transfer failed\n");
 }
 
 void cpu_read(reader_handle* h, const progress_control* p, int32_t address, int32_t length, uint8_t* buffer)
 {
-    fake_handle* fh = handle_of(h);
-    fake_reader* f = fh->fake;
+    fake_reader* f = fake_of(h);
     f->events.push_back("read cpu " + hex(address) + " " + hex(length));
-    read_hooks(fh);
+    read_hooks(h);
     for (int32_t i = 0; i < length; ++i) {
         uint32_t a = static_cast<uint32_t>(address + i);
         uint8_t b = 0;
@@ -89,7 +65,7 @@ void cpu_read(reader_handle* h, const progress_control* p, int32_t address, int3
 
 void cpu_write(reader_handle* h, int32_t address, int32_t length, const uint8_t* data)
 {
-    fake_reader* f = handle_of(h)->fake;
+    fake_reader* f = fake_of(h);
     f->events.push_back("write cpu " + hex(address) + " " + hex(length));
     for (int32_t i = 0; i < length; ++i) {
         uint32_t a = static_cast<uint32_t>(address + i);
@@ -100,10 +76,9 @@ void cpu_write(reader_handle* h, int32_t address, int32_t length, const uint8_t*
 
 void ppu_read(reader_handle* h, const progress_control* p, int32_t address, int32_t length, uint8_t* buffer)
 {
-    fake_handle* fh = handle_of(h);
-    fake_reader* f = fh->fake;
+    fake_reader* f = fake_of(h);
     f->events.push_back("read ppu " + hex(address) + " " + hex(length));
-    read_hooks(fh);
+    read_hooks(h);
     for (int32_t i = 0; i < length; ++i)
         buffer[i] = f->unstable ? static_cast<uint8_t>(f->reads + i)
                                 : f->chr[static_cast<uint32_t>(address + i) % f->chr.size()];
@@ -113,7 +88,7 @@ void ppu_read(reader_handle* h, const progress_control* p, int32_t address, int3
 
 void ppu_write(reader_handle* h, int32_t address, int32_t length, const uint8_t* data)
 {
-    fake_reader* f = handle_of(h)->fake;
+    fake_reader* f = fake_of(h);
     f->events.push_back("write ppu " + hex(address) + " " + hex(length));
     if (f->chr_ram)
         for (int32_t i = 0; i < length; ++i)
@@ -134,19 +109,10 @@ void no_id(reader_handle*, uint8_t id[2])
 }  // namespace
 
 const reader_driver fake_driver = {
-    "fake", fake_open, fake_close, fake_init, fake_status, fake_wiring,
+    "fake", fake_open, recording_close, recording_init, fake_status, recording_wiring,
     {cpu_read, cpu_write, no_config, no_erase, no_program, no_id},
     {ppu_read, ppu_write, no_config, no_erase, no_program, no_id},
 };
-
-size_t fake_reader::count(const std::string& prefix) const
-{
-    size_t n = 0;
-    for (const std::string& e : events)
-        if (e.compare(0, prefix.size(), prefix) == 0)
-            ++n;
-    return n;
-}
 
 void job_test::SetUp()
 {

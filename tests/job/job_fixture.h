@@ -12,27 +12,22 @@
 #include "reader/reader.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/folder_test.h"
+#include "tests/support/recording_reader.h"
 
 // A reader without hardware or delays. CPU $8000-$FFFF shows `prg`
 // (repeating), $6000-$7FFF `wram`; the PPU bus shows `chr`. Every call is
 // recorded in `events` ("open", "init", "read cpu 8000 4000", ...).
-struct fake_reader {
+struct fake_reader : recording_reader {
     std::vector<uint8_t> prg = std::vector<uint8_t>(0x8000, 0x11);
     std::vector<uint8_t> chr = std::vector<uint8_t>(0x2000, 0x22);
     std::vector<uint8_t> wram = std::vector<uint8_t>(0x2000, 0x33);
     bool chr_ram = false;       // PPU writes stick
     bool wram_keeps = true;     // CPU writes to $6000-$7FFF stick
     bool unstable = false;      // every read returns different bytes
-    bool open_fails = false;
-    uint8_t wiring = 10;        // vram_connection's answer
     int fail_at_read = -1;      // this read (counting from 0) raises
     int cancel_at_read = -1;    // this read sets `cancel`
-    std::atomic<bool>* cancel = nullptr;
     // Set by the fake.
-    std::vector<std::string> events;
-    int opens = 0, closes = 0, reads = 0;
-    bool is_open() const { return opens > closes; }
-    size_t count(const std::string& prefix) const;
+    int reads = 0;
 };
 
 // The fake's driver table; the fake in use is `fake_reader_current`.
