@@ -1,4 +1,4 @@
-// Containers changed while something walks them: the outcome is unspecified,
+// Containers changed while something walks them: the outcome may vary,
 // but the engine must neither crash nor hang.
 function attempt(name, f) {
   try { f() } catch (e) {}
