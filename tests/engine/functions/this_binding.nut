@@ -20,3 +20,14 @@ local rootonly = {
 print(rootonly.look() + "\n")    // expect: found in root
 local m = obj.rootDirect
 print(m() + "\n")                // expect: root x
+// A closure does not keep the this of the function that made it.
+class Maker {
+  x = "instance x"
+  function getter() { return @() this.x }
+  function bound() { return (@() this.x).bindenv(this) }
+}
+local made = Maker()
+print(made.getter()() + "\n")    // expect: root x
+print(made.bound()() + "\n")     // expect: instance x
+local holder = {x = "holder x", f = made.getter()}
+print(holder.f() + "\n")         // expect: holder x
