@@ -15,7 +15,7 @@ function write(name, b, n) {
   out.close()
 }
 local accepted = []
-for (local n = 0; n < data.len(); n++) {
+for (local n = 1; n < data.len(); n++) {  // an empty file is an empty script
   write("cut.cnut", data, n)
   try { loadfile("cut.cnut"); accepted.append(n) } catch (e) {}
 }
