@@ -72,7 +72,7 @@ show(format("%s%s%s", "a", "b", "c"));  // expect: abc
 show(format("[%s]", "a\0b").len());    // expect: 5
 
 // Errors: a conversion with an argument of the wrong type, too few
-// arguments, an unknown or malformed specification.
+// arguments, an unknown or malformed conversion.
 local errors = [
     @() format("%d", "x"),
     @() format("%x", null),
