@@ -25,7 +25,7 @@
 const char* const dummy_reader_note =
     "dummy reader in use: no cartridge is read or written, every job works on made-up data\n";
 
-romulet_frame::romulet_frame(wxWindow* parent, const reader_driver* driver) : frame_main(parent), job_state(0)
+romulet_frame::romulet_frame(wxWindow* parent, const reader_driver* driver) : frame_main(parent)
 {
     m_config_path = wxGetCwd().utf8_string() + "/" + settings::file_name;
     std::unique_ptr<wxFileConfig> config = settings::open(m_config_path);

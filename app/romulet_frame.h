@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frame_main.h"
+#include "gui/job_page.h"
 
 struct reader_driver;
 class romulet_panel_dump;
@@ -20,9 +21,8 @@ public:
     // (the file re-read, unknown entries kept); the pages go after that.
     ~romulet_frame() override;
 
-    // Which job runs: 0 idle, 1 dump, 2 flash program, 3 work-RAM read,
-    // 4 work-RAM write. GUI thread only.
-    int job_state;
+    // Which job runs, shared by the pages. GUI thread only.
+    job_turn job_state;
 
     const std::string& config_path() const { return m_config_path; }
     romulet_panel_dump* dump_page() const { return m_dump_page; }

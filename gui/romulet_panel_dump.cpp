@@ -15,15 +15,9 @@
 #include "romulet_dumper.h"
 #include "settings.h"
 
-namespace {
-
-constexpr int own_job = 1;
-
-}  // namespace
-
-romulet_panel_dump::romulet_panel_dump(wxWindow* parent, const reader_driver* driver, int* job_state,
+romulet_panel_dump::romulet_panel_dump(wxWindow* parent, const reader_driver* driver, job_turn* turn,
                                        wxFileConfig& config, wxTextCtrl* log)
-    : panel_dump(parent), m_driver(driver), m_job_state(job_state), m_log(log)
+    : panel_dump(parent), job_page(turn, driver, log)
 {
     m_database_path = settings::read_text(config, settings::dump_database, settings::default_database);
     if (wxFileName::FileExists(wxString::FromUTF8(m_database_path))) {
@@ -52,22 +46,20 @@ romulet_panel_dump::romulet_panel_dump(wxWindow* parent, const reader_driver* dr
 
 romulet_panel_dump::~romulet_panel_dump() = default;
 
-bool romulet_panel_dump::Enable(bool enable)
+void romulet_panel_dump::show_running(bool running)
 {
     for (wxWindow* w : {static_cast<wxWindow*>(m_script), static_cast<wxWindow*>(m_romimage),
                         static_cast<wxWindow*>(m_battery), static_cast<wxWindow*>(m_change_mapper),
                         static_cast<wxWindow*>(m_cpu_increase), static_cast<wxWindow*>(m_ppu_increase)})
-        w->Enable(enable);
-    if (enable) {
-        *m_job_state = 0;
-        m_button->SetLabel("&dump");
-        m_mapper->Enable(m_change_mapper->IsChecked());
-    } else {
+        w->Enable(!running);
+    if (running) {
         m_button->SetLabel("cancel");
         m_mapper->Enable(false);
+    } else {
+        m_button->SetLabel("&dump");
+        m_mapper->Enable(m_change_mapper->IsChecked());
     }
     m_button->SetFocus();
-    return true;
 }
 
 void romulet_panel_dump::on_change_mapper(wxCommandEvent&)
@@ -77,12 +69,7 @@ void romulet_panel_dump::on_change_mapper(wxCommandEvent&)
 
 void romulet_panel_dump::on_button(wxCommandEvent&)
 {
-    if (*m_job_state == 0) {
-        start();
-    } else if (*m_job_state == own_job) {
-        m_job.cancel();
-        Enable(true);
-    }
+    button_click(running_job::dump);
 }
 
 bool romulet_panel_dump::order_read(dump_order* order)
@@ -104,45 +91,29 @@ bool romulet_panel_dump::order_read(dump_order* order)
     return true;
 }
 
-void romulet_panel_dump::start()
+void romulet_panel_dump::job_start(running_job job)
 {
     dump_order order;
     if (!order_read(&order))
         return;
-    Enable(false);
-    if (launch(order))
-        *m_job_state = own_job;
-    else
-        Enable(true);  // nothing runs: the button must not read "cancel"
-}
-
-bool romulet_panel_dump::launch(const dump_order& order)
-{
-    std::shared_ptr<job_link> link = m_job.begin(m_log);
-    dump_config job;
-    job.mode = 0;
-    job.script_file = order.script_file;
-    job.image_file = order.image_file;
-    job.mapper = order.mapper;
-    job.battery = order.battery;
-    job.cpu.increase = order.cpu_increase;
-    job.ppu.increase = order.ppu_increase;
-    link->gauge_bind(0, m_cpu_gauge, m_cpu_counter, &job.cpu.progress);
-    link->gauge_bind(1, m_ppu_gauge, m_ppu_counter, &job.ppu.progress);
-    job.log = link->worker_sink();
-    job.error_callback = error_raise;
-    job.driver = m_driver;
-    job.cpu.ops = &m_driver->cpu;
-    job.ppu.ops = &m_driver->ppu;
-    job.cancel = link->stop_flag();
-
-    auto* thread = new romulet_dumper(link, job, m_database.get(), m_sound_success, m_sound_fail, [this]() {
-        m_job.ended();
-        Enable(true);
+    job_launch(job, [&](std::shared_ptr<job_link> link, std::function<void()> give_back) {
+        dump_config record;
+        record.mode = 0;
+        record.script_file = order.script_file;
+        record.image_file = order.image_file;
+        record.mapper = order.mapper;
+        record.battery = order.battery;
+        record.cpu.increase = order.cpu_increase;
+        record.ppu.increase = order.ppu_increase;
+        link->gauge_bind(0, m_cpu_gauge, m_cpu_counter, &record.cpu.progress);
+        link->gauge_bind(1, m_ppu_gauge, m_ppu_counter, &record.ppu.progress);
+        record.log = link->worker_sink();
+        record.error_callback = error_raise;
+        record.driver = m_driver;
+        record.cpu.ops = &m_driver->cpu;
+        record.ppu.ops = &m_driver->ppu;
+        record.cancel = link->stop_flag();
+        return new romulet_dumper(link, record, m_database.get(), m_sound_success, m_sound_fail,
+                                  std::move(give_back));
     });
-    if (!job_thread::start(thread, m_log)) {
-        m_job.ended();
-        return false;
-    }
-    return true;
 }

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int own_job = 2;
-
 struct placement {
     const char* name;
     int code;
@@ -40,9 +38,9 @@ int placement_mode_value(const wxChoice* choice)
     return placements[n].code;
 }
 
-romulet_panel_program::romulet_panel_program(wxWindow* parent, const reader_driver* driver, int* job_state,
+romulet_panel_program::romulet_panel_program(wxWindow* parent, const reader_driver* driver, job_turn* turn,
                                              wxFileConfig& config, wxTextCtrl* log)
-    : panel_program(parent), m_driver(driver), m_job_state(job_state), m_log(log)
+    : panel_program(parent), job_page(turn, driver, log)
 {
     m_sound_success =
         settings::read_text(config, settings::program_sound_success, settings::default_program_sound_success);
@@ -66,31 +64,20 @@ romulet_panel_program::romulet_panel_program(wxWindow* parent, const reader_driv
     Layout();
 }
 
-bool romulet_panel_program::Enable(bool enable)
+void romulet_panel_program::show_running(bool running)
 {
     for (wxWindow* w : {static_cast<wxWindow*>(m_script), static_cast<wxWindow*>(m_romimage),
                         static_cast<wxWindow*>(m_compare), static_cast<wxWindow*>(m_cpu_mode),
                         static_cast<wxWindow*>(m_ppu_mode), static_cast<wxWindow*>(m_cpu_device),
                         static_cast<wxWindow*>(m_ppu_device)})
-        w->Enable(enable);
-    if (enable) {
-        *m_job_state = 0;
-        m_button->SetLabel("&program");
-    } else {
-        m_button->SetLabel("cancel");
-    }
+        w->Enable(!running);
+    m_button->SetLabel(running ? "cancel" : "&program");
     m_button->SetFocus();
-    return true;
 }
 
 void romulet_panel_program::on_button(wxCommandEvent&)
 {
-    if (*m_job_state == 0) {
-        start();
-    } else if (*m_job_state == own_job) {
-        m_job.cancel();
-        Enable(true);
-    }
+    button_click(running_job::flash_program);
 }
 
 bool romulet_panel_program::order_read(program_order* order)
@@ -117,47 +104,30 @@ bool romulet_panel_program::order_read(program_order* order)
     return true;
 }
 
-void romulet_panel_program::start()
+void romulet_panel_program::job_start(running_job job)
 {
     program_order order;
     if (!order_read(&order))
         return;
-    Enable(false);
-    if (launch(order))
-        *m_job_state = own_job;
-    else
-        Enable(true);
-}
-
-bool romulet_panel_program::launch(const program_order& order)
-{
-    std::shared_ptr<job_link> link = m_job.begin(m_log);
-    program_config job;
-    job.script_file = order.script_file;
-    job.image_file = order.image_file;
-    job.compare = order.compare;
-    job.cpu.device = order.cpu_device;
-    job.cpu.mode = order.cpu_mode;
-    job.cpu.image_offset = 0;
-    job.ppu.device = order.ppu_device;
-    job.ppu.mode = order.ppu_mode;
-    job.ppu.image_offset = 0;
-    link->gauge_bind(0, m_cpu_gauge, m_cpu_counter, &job.cpu.progress);
-    link->gauge_bind(1, m_ppu_gauge, m_ppu_counter, &job.ppu.progress);
-    job.log = link->worker_sink();
-    job.error_callback = error_raise;
-    job.driver = m_driver;
-    job.cpu.ops = &m_driver->cpu;
-    job.ppu.ops = &m_driver->ppu;
-    job.cancel = link->stop_flag();
-
-    auto* thread = new romulet_programmer(link, job, m_sound_success, m_sound_fail, [this]() {
-        m_job.ended();
-        Enable(true);
+    job_launch(job, [&](std::shared_ptr<job_link> link, std::function<void()> give_back) {
+        program_config record;
+        record.script_file = order.script_file;
+        record.image_file = order.image_file;
+        record.compare = order.compare;
+        record.cpu.device = order.cpu_device;
+        record.cpu.mode = order.cpu_mode;
+        record.cpu.image_offset = 0;
+        record.ppu.device = order.ppu_device;
+        record.ppu.mode = order.ppu_mode;
+        record.ppu.image_offset = 0;
+        link->gauge_bind(0, m_cpu_gauge, m_cpu_counter, &record.cpu.progress);
+        link->gauge_bind(1, m_ppu_gauge, m_ppu_counter, &record.ppu.progress);
+        record.log = link->worker_sink();
+        record.error_callback = error_raise;
+        record.driver = m_driver;
+        record.cpu.ops = &m_driver->cpu;
+        record.ppu.ops = &m_driver->ppu;
+        record.cancel = link->stop_flag();
+        return new romulet_programmer(link, record, m_sound_success, m_sound_fail, std::move(give_back));
     });
-    if (!job_thread::start(thread, m_log)) {
-        m_job.ended();
-        return false;
-    }
-    return true;
 }

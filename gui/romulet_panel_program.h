@@ -4,7 +4,7 @@
 #include <string>
 
 #include "job/flash/flash_device.h"
-#include "job_thread.h"
+#include "job_page.h"
 #include "panel_program.h"
 
 class wxFileConfig;
@@ -26,30 +26,20 @@ struct program_order {
 // "bottom" 2, "empty" 0; no selection 0.
 int placement_mode_value(const wxChoice* choice);
 
-class romulet_panel_program : public panel_program {
+class romulet_panel_program : public panel_program, public job_page {
 public:
-    romulet_panel_program(wxWindow* parent, const reader_driver* driver, int* job_state, wxFileConfig& settings,
+    romulet_panel_program(wxWindow* parent, const reader_driver* driver, job_turn* turn, wxFileConfig& settings,
                           wxTextCtrl* log);
 
-    bool Enable(bool enable = true) override;
+    // Never disables the button.
+    void show_running(bool running) override;
 
     // Reads and checks the inputs; prints the first fault and returns false.
     bool order_read(program_order* order);
-
-    const std::string& sound_success() const { return m_sound_success; }
-    const std::string& sound_fail() const { return m_sound_fail; }
 
 protected:
     void on_button(wxCommandEvent& event) override;
 
 private:
-    void start();
-    bool launch(const program_order& order);
-
-    page_job m_job;
-    const reader_driver* m_driver;
-    std::string m_sound_success;
-    std::string m_sound_fail;
-    int* m_job_state;  // this page's job is 2
-    wxTextCtrl* m_log;
+    void job_start(running_job job) override;
 };

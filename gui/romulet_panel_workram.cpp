@@ -11,21 +11,9 @@
 #include "romulet_dumper.h"
 #include "settings.h"
 
-namespace {
-
-constexpr int read_job = 3;
-constexpr int write_job = 4;
-
-int job_of_mode(int mode)
-{
-    return mode == 1 ? read_job : write_job;
-}
-
-}  // namespace
-
-romulet_panel_workram::romulet_panel_workram(wxWindow* parent, const reader_driver* driver, int* job_state,
+romulet_panel_workram::romulet_panel_workram(wxWindow* parent, const reader_driver* driver, job_turn* turn,
                                              wxFileConfig& config, wxTextCtrl* log)
-    : panel_workram(parent), m_driver(driver), m_job_state(job_state), m_log(log)
+    : panel_workram(parent), job_page(turn, driver, log)
 {
     m_sound_success =
         settings::read_text(config, settings::workram_sound_success, settings::default_sound_success);
@@ -37,42 +25,34 @@ romulet_panel_workram::romulet_panel_workram(wxWindow* parent, const reader_driv
     Layout();
 }
 
-bool romulet_panel_workram::Enable(bool enable)
+void romulet_panel_workram::show_running(bool running)
 {
     for (wxWindow* w : {static_cast<wxWindow*>(m_read_script), static_cast<wxWindow*>(m_read_image),
                         static_cast<wxWindow*>(m_write_script), static_cast<wxWindow*>(m_write_image)})
-        w->Enable(enable);
-    if (enable) {
-        if (*m_job_state == read_job) {
-            m_read_button->SetLabel("&read");
-            m_read_button->SetFocus();
-            m_write_button->Enable(true);
-        } else if (*m_job_state == write_job) {
-            m_write_button->SetLabel("&write");
-            m_write_button->SetFocus();
-            m_read_button->Enable(true);
-        }
-        *m_job_state = 0;
+        w->Enable(!running);
+    const running_job job = this->running();
+    if (job != running_job::workram_read && job != running_job::workram_write)
+        return;
+    const bool read = job == running_job::workram_read;
+    wxButton* own = read ? m_read_button : m_write_button;
+    wxButton* other = read ? m_write_button : m_read_button;
+    if (running) {
+        own->SetLabel("&cancel");
     } else {
-        if (*m_job_state == read_job) {
-            m_read_button->SetLabel("&cancel");
-            m_write_button->Enable(false);
-        } else if (*m_job_state == write_job) {
-            m_write_button->SetLabel("&cancel");
-            m_read_button->Enable(false);
-        }
+        own->SetLabel(read ? "&read" : "&write");
+        own->SetFocus();
     }
-    return true;
+    other->Enable(!running);
 }
 
 void romulet_panel_workram::on_read_button(wxCommandEvent&)
 {
-    click(1);
+    button_click(running_job::workram_read);
 }
 
 void romulet_panel_workram::on_write_button(wxCommandEvent&)
 {
-    click(2);
+    button_click(running_job::workram_write);
 }
 
 bool romulet_panel_workram::order_read(int mode, workram_order* order)
@@ -89,49 +69,26 @@ bool romulet_panel_workram::order_read(int mode, workram_order* order)
     return true;
 }
 
-void romulet_panel_workram::click(int mode)
+void romulet_panel_workram::job_start(running_job job)
 {
-    if (*m_job_state == job_of_mode(mode)) {
-        m_job.cancel();
-        Enable(true);
-        return;
-    }
-    if (*m_job_state != 0)
-        return;
     workram_order order;
-    if (!order_read(mode, &order))
+    if (!order_read(job == running_job::workram_read ? 1 : 2, &order))
         return;
-    if (!launch(order))
-        return;
-    *m_job_state = job_of_mode(mode);
-    Enable(false);
-}
-
-bool romulet_panel_workram::launch(const workram_order& order)
-{
-    const bool read = order.mode == 1;
-    std::shared_ptr<job_link> link = m_job.begin(m_log);
-    dump_config job;
-    job.mode = order.mode;
-    job.script_file = order.script_file;
-    job.image_file = order.image_file;
-    job.cpu.increase = order.increase;
-    link->gauge_bind(0, read ? m_read_gauge : m_write_gauge, nullptr, &job.cpu.progress);
-    job.log = link->worker_sink();
-    job.error_callback = error_raise;
-    job.crc = 0;
-    job.driver = m_driver;
-    job.cpu.ops = &m_driver->cpu;
-    job.ppu.ops = &m_driver->ppu;
-    job.cancel = link->stop_flag();
-
-    auto* thread = new romulet_dumper(link, job, nullptr, m_sound_success, m_sound_fail, [this]() {
-        m_job.ended();
-        Enable(true);
+    job_launch(job, [&](std::shared_ptr<job_link> link, std::function<void()> give_back) {
+        const bool read = order.mode == 1;
+        dump_config record;
+        record.mode = order.mode;
+        record.script_file = order.script_file;
+        record.image_file = order.image_file;
+        record.cpu.increase = order.increase;
+        link->gauge_bind(0, read ? m_read_gauge : m_write_gauge, nullptr, &record.cpu.progress);
+        record.log = link->worker_sink();
+        record.error_callback = error_raise;
+        record.crc = 0;
+        record.driver = m_driver;
+        record.cpu.ops = &m_driver->cpu;
+        record.ppu.ops = &m_driver->ppu;
+        record.cancel = link->stop_flag();
+        return new romulet_dumper(link, record, nullptr, m_sound_success, m_sound_fail, std::move(give_back));
     });
-    if (!job_thread::start(thread, m_log)) {
-        m_job.ended();
-        return false;
-    }
-    return true;
 }

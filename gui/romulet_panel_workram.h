@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "job_thread.h"
+#include "job_page.h"
 #include "panel_workram.h"
 
 class wxFileConfig;
@@ -19,32 +19,23 @@ struct workram_order {
     int increase = 1;
 };
 
-class romulet_panel_workram : public panel_workram {
+class romulet_panel_workram : public panel_workram, public job_page {
 public:
-    romulet_panel_workram(wxWindow* parent, const reader_driver* driver, int* job_state, wxFileConfig& settings,
+    romulet_panel_workram(wxWindow* parent, const reader_driver* driver, job_turn* turn, wxFileConfig& settings,
                           wxTextCtrl* log);
 
-    bool Enable(bool enable = true) override;
+    // The running side's button turns into its cancel button, the other
+    // side's is disabled.
+    void show_running(bool running) override;
 
     // Reads and checks one half's inputs (mode 1 the read half, 2 the write
     // half); prints the fault and returns false.
     bool order_read(int mode, workram_order* order);
-
-    const std::string& sound_success() const { return m_sound_success; }
-    const std::string& sound_fail() const { return m_sound_fail; }
 
 protected:
     void on_read_button(wxCommandEvent& event) override;
     void on_write_button(wxCommandEvent& event) override;
 
 private:
-    void click(int mode);
-    bool launch(const workram_order& order);
-
-    page_job m_job;
-    const reader_driver* m_driver;
-    int* m_job_state;  // read running 3, write running 4
-    wxTextCtrl* m_log;
-    std::string m_sound_success;
-    std::string m_sound_fail;
+    void job_start(running_job job) override;
 };

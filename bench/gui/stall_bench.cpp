@@ -128,7 +128,7 @@ int main(int argc, char** argv)
             wxCommandEvent click(wxEVT_BUTTON, page->m_button->GetId());
             click.SetEventObject(page->m_button);
             page->m_button->GetEventHandler()->ProcessEvent(click);
-            stall_figures f = measure([&]() { return frame->job_state == 0; }, 120);
+            stall_figures f = measure([&]() { return frame->job_state.idle(); }, 120);
             print("dump", f, wxFileExists("bench.nes") ? "image written" : "NO IMAGE");
         } else {
             std::printf("dump   skipped: no dumpcore.nut / nrom.ad in %s\n", run_dir.c_str());

@@ -46,7 +46,7 @@ TEST_F(gui_frame, pages_in_order_and_the_log_below)
         EXPECT_EQ(utf8(frame->m_notebook->GetPageText(i)), labels[i]);
     EXPECT_EQ(frame->m_notebook->GetSelection(), 0);
     EXPECT_EQ(utf8(frame->GetTitle()), "romulet wx");
-    EXPECT_EQ(frame->job_state, 0);
+    EXPECT_EQ(frame->job_state.running(), running_job::none);
     EXPECT_TRUE(frame->GetIcon().IsOk());
     EXPECT_EQ(frame->GetIcon().GetWidth(), 32);
 }

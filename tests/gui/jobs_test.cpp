@@ -189,17 +189,17 @@ protected:
 TEST_F(gui_jobs, dump_runs_to_the_end_and_gives_the_page_back)
 {
     dump_start("nrom.ad", "game.nes");
-    EXPECT_EQ(frame->job_state, 1);
+    EXPECT_EQ(frame->job_state.running(), running_job::dump);
     EXPECT_EQ(utf8(dump()->m_button->GetLabel()), "cancel");
     EXPECT_FALSE(dump()->m_script->IsEnabled());
 
     // One job at a time, across pages.
     size_t mark = log().size();
     click(workram()->m_read_button);
-    EXPECT_EQ(frame->job_state, 1);
+    EXPECT_EQ(frame->job_state.running(), running_job::dump);
     EXPECT_EQ(log().substr(mark).find("Enter filename"), std::string::npos);
 
-    ASSERT_TRUE(pump_until([&]() { return frame->job_state == 0; }, 30000)) << log();
+    ASSERT_TRUE(pump_until([&]() { return frame->job_state.idle(); }, 30000)) << log();
     EXPECT_EQ(utf8(dump()->m_button->GetLabel()), "&dump");
     EXPECT_TRUE(dump()->m_script->IsEnabled());
     EXPECT_TRUE(wxFileExists("game.nes")) << log();
@@ -217,7 +217,7 @@ TEST_F(gui_jobs, a_completed_dump_is_named_from_the_database_the_settings_give)
     // The first dump finds the image's CRC-32; a database that knows it
     // names the second.
     dump_start("nrom.ad", "first.nes");
-    ASSERT_TRUE(pump_until([&]() { return frame->job_state == 0; }, 30000)) << log();
+    ASSERT_TRUE(pump_until([&]() { return frame->job_state.idle(); }, 30000)) << log();
     std::string image = file_read(path("first.nes"));
     ASSERT_GT(image.size(), 16u) << log();
     uint32_t crc = crc32(reinterpret_cast<const uint8_t*>(image.data()) + 16, image.size() - 16);
@@ -233,7 +233,7 @@ TEST_F(gui_jobs, a_completed_dump_is_named_from_the_database_the_settings_give)
     open(&dummy_reader);
     EXPECT_EQ(log().find("m_database not found"), std::string::npos) << log();
     dump_start("nrom.ad", "second.nes");
-    ASSERT_TRUE(pump_until([&]() { return frame->job_state == 0; }, 30000)) << log();
+    ASSERT_TRUE(pump_until([&]() { return frame->job_state.idle(); }, 30000)) << log();
     EXPECT_NE(log().find("name:Test Cart\nregion:Japan catalog:RML-01 revision:A\n"), std::string::npos) << log();
 }
 
@@ -247,8 +247,8 @@ TEST_F(gui_jobs, with_no_board_script_a_dump_still_starts_and_the_job_refuses_it
     dump()->m_romimage->GetTextCtrl()->SetValue("game.nes");
     size_t mark = log().size();
     click(dump()->m_button);
-    EXPECT_EQ(frame->job_state, 1);
-    ASSERT_TRUE(pump_until([&]() { return frame->job_state == 0; }, 30000)) << log();
+    EXPECT_EQ(frame->job_state.running(), running_job::dump);
+    ASSERT_TRUE(pump_until([&]() { return frame->job_state.idle(); }, 30000)) << log();
     EXPECT_GT(log().size(), mark) << "the job said nothing";
     EXPECT_FALSE(wxFileExists("game.nes"));
     EXPECT_TRUE(sounds.played.empty()) << log();
@@ -259,7 +259,7 @@ TEST_F(gui_jobs, a_reader_failure_mid_dump_growls_and_gives_the_page_back)
     close();
     open(&failing_reader);
     dump_start("txrom.ad", "game.nes");
-    ASSERT_TRUE(pump_until([&]() { return frame->job_state == 0; }, 30000)) << log();
+    ASSERT_TRUE(pump_until([&]() { return frame->job_state.idle(); }, 30000)) << log();
     EXPECT_GE(failing_reads, 12) << log();
     const std::string text = log();
     const std::string failure = "usb: the reader went away\n";
@@ -276,11 +276,11 @@ TEST_F(gui_jobs, a_dump_refused_before_writing_ends_silently)
     dump_start("nrom.ad", "game.nes");
     // A second start while it runs is a cancel; here let the first end,
     // then start one whose core script is missing.
-    ASSERT_TRUE(pump_until([&]() { return frame->job_state == 0; }, 30000));
+    ASSERT_TRUE(pump_until([&]() { return frame->job_state.idle(); }, 30000));
     sounds.played.clear();
     wxRemoveFile("dumpcore.nut");
     dump_start("nrom.ad", "other.nes");
-    ASSERT_TRUE(pump_until([&]() { return frame->job_state == 0; }, 30000));
+    ASSERT_TRUE(pump_until([&]() { return frame->job_state.idle(); }, 30000));
     EXPECT_TRUE(sounds.played.empty()) << log();
     EXPECT_FALSE(wxFileExists("other.nes"));
 }
@@ -291,7 +291,7 @@ TEST_F(gui_jobs, cancel_in_the_middle_of_a_dump)
     ASSERT_TRUE(pump_until([&]() { return dump()->m_cpu_gauge->GetValue() > 0; }, 20000)) << log();
     click(dump()->m_button);
     // Idle at once.
-    EXPECT_EQ(frame->job_state, 0);
+    EXPECT_EQ(frame->job_state.running(), running_job::none);
     EXPECT_EQ(utf8(dump()->m_button->GetLabel()), "&dump");
     EXPECT_TRUE(dump()->m_script->IsEnabled());
     const std::string at_cancel = log();
@@ -304,7 +304,7 @@ TEST_F(gui_jobs, cancel_in_the_middle_of_a_dump)
 
     // The reader is free again: the next dump runs to its end.
     dump_start("nrom.ad", "after.nes");
-    ASSERT_TRUE(pump_until([&]() { return frame->job_state == 0; }, 30000)) << log();
+    ASSERT_TRUE(pump_until([&]() { return frame->job_state.idle(); }, 30000)) << log();
     EXPECT_TRUE(wxFileExists("after.nes")) << log();
 }
 
@@ -318,27 +318,27 @@ TEST_F(gui_jobs, cancel_in_the_middle_of_each_work_ram_job)
         wxButton* button;
         wxFilePickerCtrl* picker;
         const char* file;
-        int job;
+        running_job job;
         const char* idle_label;
     };
     const side sides[] = {
-        {"read", workram()->m_read_button, workram()->m_read_image, "read.sav", 3, "&read"},
-        {"write", workram()->m_write_button, workram()->m_write_image, "save.sav", 4, "&write"},
+        {"read", workram()->m_read_button, workram()->m_read_image, "read.sav", running_job::workram_read, "&read"},
+        {"write", workram()->m_write_button, workram()->m_write_image, "save.sav", running_job::workram_write, "&write"},
     };
     for (const side& s : sides) {
         // Past the connection check, in the middle of the RAM transfer.
         gate.arm(12);
         s.picker->GetTextCtrl()->SetValue(s.file);
         click(s.button);
-        EXPECT_EQ(frame->job_state, s.job) << s.name;
+        EXPECT_EQ(frame->job_state.running(), s.job) << s.name;
         EXPECT_EQ(utf8(s.button->GetLabel()), "&cancel") << s.name;
         // The increase choices stay usable; the running job has its copy.
         EXPECT_TRUE(workram()->m_read_increase->IsEnabled() && workram()->m_write_increase->IsEnabled());
-        ASSERT_TRUE(pump_until([&]() { return gate.held() || frame->job_state == 0; }, 20000));
+        ASSERT_TRUE(pump_until([&]() { return gate.held() || frame->job_state.idle(); }, 20000));
         ASSERT_TRUE(gate.held()) << s.name << ": ended before the gate\n" << log();
         click(s.button);
         // Idle at once, while the worker still waits in the reader.
-        EXPECT_EQ(frame->job_state, 0) << s.name;
+        EXPECT_EQ(frame->job_state.running(), running_job::none) << s.name;
         EXPECT_EQ(utf8(s.button->GetLabel()), s.idle_label) << s.name;
         EXPECT_TRUE(workram()->m_read_button->IsEnabled() && workram()->m_write_button->IsEnabled());
         const std::string at_cancel = log();
@@ -381,10 +381,10 @@ TEST_F(gui_jobs, program_job_runs_to_the_end_and_gives_the_page_back)
 {
     nes_write("game.nes");
     program_start("game.nes");
-    EXPECT_EQ(frame->job_state, 2);
+    EXPECT_EQ(frame->job_state.running(), running_job::flash_program);
     EXPECT_EQ(utf8(program()->m_button->GetLabel()), "cancel");
     EXPECT_FALSE(program()->m_script->IsEnabled());
-    ASSERT_TRUE(pump_until([&]() { return frame->job_state == 0; }, 30000)) << log();
+    ASSERT_TRUE(pump_until([&]() { return frame->job_state.idle(); }, 30000)) << log();
     EXPECT_EQ(utf8(program()->m_button->GetLabel()), "&program");
     EXPECT_TRUE(program()->m_script->IsEnabled());
     EXPECT_EQ(program()->m_cpu_gauge->GetValue(), program()->m_cpu_gauge->GetRange()) << log();
@@ -399,10 +399,10 @@ TEST_F(gui_jobs, cancel_in_the_middle_of_a_program_job)
     nes_write("game.nes");
     gate.arm(20);
     program_start("game.nes");
-    ASSERT_TRUE(pump_until([&]() { return gate.held() || frame->job_state == 0; }, 20000));
+    ASSERT_TRUE(pump_until([&]() { return gate.held() || frame->job_state.idle(); }, 20000));
     ASSERT_TRUE(gate.held()) << "ended before the gate\n" << log();
     click(program()->m_button);
-    EXPECT_EQ(frame->job_state, 0);
+    EXPECT_EQ(frame->job_state.running(), running_job::none);
     EXPECT_EQ(utf8(program()->m_button->GetLabel()), "&program");
     EXPECT_TRUE(program()->m_script->IsEnabled());
     const std::string at_cancel = log();

@@ -144,7 +144,7 @@ TEST_F(gui_pages, dump_button_with_bad_input_starts_nothing)
     size_t mark = log().size();
     click(dump()->m_button);
     EXPECT_EQ(log_since(mark), "Enter filename to ROM image\n");
-    EXPECT_EQ(frame->job_state, 0);
+    EXPECT_EQ(frame->job_state.running(), running_job::none);
     EXPECT_EQ(utf8(dump()->m_button->GetLabel()), "&dump");
     EXPECT_TRUE(dump()->m_script->IsEnabled());
 }
@@ -157,17 +157,17 @@ TEST_F(gui_pages, change_mapper_box_switches_the_mapper_field)
     EXPECT_TRUE(dump()->m_mapper->IsEnabled());
     // Running look: disabled even though the box is checked; idle again:
     // enabled only because the box is still checked.
-    dump()->Enable(false);
+    dump()->show_running(true);
     EXPECT_FALSE(dump()->m_mapper->IsEnabled());
     EXPECT_FALSE(dump()->m_change_mapper->IsEnabled());
     EXPECT_EQ(utf8(dump()->m_button->GetLabel()), "cancel");
     EXPECT_TRUE(dump()->m_button->IsEnabled());
     EXPECT_TRUE(dump()->IsEnabled());
-    dump()->Enable(true);
+    dump()->show_running(false);
     EXPECT_TRUE(dump()->m_mapper->IsEnabled());
     toggle(dump()->m_change_mapper, false);
-    dump()->Enable(false);
-    dump()->Enable(true);
+    dump()->show_running(true);
+    dump()->show_running(false);
     EXPECT_FALSE(dump()->m_mapper->IsEnabled());
 }
 
@@ -188,7 +188,7 @@ TEST_F(gui_pages, workram_and_program_input_messages)
     mark = log().size();
     click(program()->m_button);
     EXPECT_EQ(log_since(mark), "unknown flash memory device \n");
-    EXPECT_EQ(frame->job_state, 0);
+    EXPECT_EQ(frame->job_state.running(), running_job::none);
     EXPECT_EQ(utf8(program()->m_button->GetLabel()), "&program");
 }
 
@@ -196,50 +196,46 @@ TEST_F(gui_pages, a_running_job_keeps_every_other_button_inert)
 {
     open();
     // The inputs would each print a message if a start were attempted.
-    for (int running : {1, 2, 3, 4}) {
-        frame->job_state = running;
+    for (running_job running : {running_job::dump, running_job::flash_program, running_job::workram_read,
+                                running_job::workram_write}) {
+        frame->job_state.set(running);
         size_t mark = log().size();
-        if (running != 1)
+        if (running != running_job::dump)
             click(dump()->m_button);
-        if (running != 2)
+        if (running != running_job::flash_program)
             click(program()->m_button);
-        if (running != 3 && running != 4) {
+        if (running != running_job::workram_read)
             click(workram()->m_read_button);
+        if (running != running_job::workram_write)
             click(workram()->m_write_button);
-        }
-        if (running == 3)
-            click(workram()->m_write_button);
-        if (running == 4)
-            click(workram()->m_read_button);
-        EXPECT_EQ(log_since(mark), "") << "job_state " << running;
-        EXPECT_EQ(frame->job_state, running);
+        EXPECT_EQ(log_since(mark), "") << "running job " << static_cast<int>(running);
+        EXPECT_EQ(frame->job_state.running(), running);
     }
-    frame->job_state = 0;
+    frame->job_state.set(running_job::none);
 }
 
 TEST_F(gui_pages, workram_running_look_follows_the_side)
 {
     open();
-    frame->job_state = 3;
-    workram()->Enable(false);
+    frame->job_state.set(running_job::workram_read);
+    workram()->show_running(true);
     EXPECT_EQ(utf8(workram()->m_read_button->GetLabel()), "&cancel");
     EXPECT_FALSE(workram()->m_write_button->IsEnabled());
     EXPECT_FALSE(workram()->m_read_script->IsEnabled());
     EXPECT_TRUE(workram()->m_read_increase->IsEnabled());
-    workram()->Enable(true);
-    EXPECT_EQ(frame->job_state, 0);
+    workram()->show_running(false);
     EXPECT_EQ(utf8(workram()->m_read_button->GetLabel()), "&read");
     EXPECT_TRUE(workram()->m_write_button->IsEnabled());
     EXPECT_TRUE(workram()->m_read_script->IsEnabled());
 
-    frame->job_state = 4;
-    workram()->Enable(false);
+    frame->job_state.set(running_job::workram_write);
+    workram()->show_running(true);
     EXPECT_EQ(utf8(workram()->m_write_button->GetLabel()), "&cancel");
     EXPECT_FALSE(workram()->m_read_button->IsEnabled());
-    workram()->Enable(true);
+    workram()->show_running(false);
     EXPECT_EQ(utf8(workram()->m_write_button->GetLabel()), "&write");
     EXPECT_TRUE(workram()->m_read_button->IsEnabled());
-    EXPECT_EQ(frame->job_state, 0);
+    frame->job_state.set(running_job::none);
 }
 
 TEST_F(gui_pages, program_page_selects_saved_devices_ignoring_case)
