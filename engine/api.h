@@ -119,6 +119,9 @@ void pop(vm* v, int count);
 void remove(vm* v, int index);   // removes one slot, shifting the ones above
 void push(vm* v, int index);     // pushes a copy of the value at index
 
+// A push that finds no room to grow the stack pushes nothing and leaves
+// "not enough memory" (or "stack overflow" at the stack's limit) as the last
+// error; the calls that return a status then return that error's status.
 void push_null(vm* v);
 void push_integer(vm* v, integer n);
 void push_real(vm* v, real f);

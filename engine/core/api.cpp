@@ -10,6 +10,17 @@ namespace engine {
 
 using namespace core;
 
+bool core::api_push(vm* v, const value& x) {
+    if (v->top < v->stack_end) {
+        *v->top++ = x;
+        return true;
+    }
+    value copy = x;  // x may live on the stack that growing moves
+    if (protect(v, false, [&] { stack_grow(v, 1); }) != status::ok) return false;
+    *v->top++ = copy;
+    return true;
+}
+
 namespace {
 
 value* api_base(vm* v) {
@@ -24,20 +35,6 @@ value* slot(vm* v, int index) {
         return &v->nil_slot;
     }
     return p;
-}
-
-void push_value(vm* v, const value& x) {
-    if (v->top >= v->stack_end) {
-        value copy = x;
-        try {
-            stack_grow(v, 1);
-        } catch (...) {
-            return;
-        }
-        *v->top++ = copy;
-        return;
-    }
-    *v->top++ = x;
 }
 
 // Runs body protected; a failure leaves its message as the last error.
@@ -166,11 +163,11 @@ void remove(vm* v, int index) {
     v->top--;
 }
 
-void push(vm* v, int index) { push_value(v, *slot(v, index)); }
-void push_null(vm* v) { push_value(v, value()); }
-void push_integer(vm* v, integer n) { push_value(v, value::make_int(n)); }
-void push_real(vm* v, real f) { push_value(v, value::make_real(f)); }
-void push_bool(vm* v, bool b) { push_value(v, value::make_bool(b)); }
+void push(vm* v, int index) { api_push(v, *slot(v, index)); }
+void push_null(vm* v) { api_push(v, value()); }
+void push_integer(vm* v, integer n) { api_push(v, value::make_int(n)); }
+void push_real(vm* v, real f) { api_push(v, value::make_real(f)); }
+void push_bool(vm* v, bool b) { api_push(v, value::make_bool(b)); }
 void push_string(vm* v, const char* s, int length) {
     size_t n = length < 0 ? std::strlen(s) : static_cast<size_t>(length);
     string_obj* str = nullptr;
@@ -178,22 +175,22 @@ void push_string(vm* v, const char* s, int length) {
         push_null(v);
         return;
     }
-    push_value(v, value::make_obj(str));
+    api_push(v, value::make_obj(str));
 }
-void push_userpointer(vm* v, void* p) { push_value(v, value::make_ptr(p)); }
-void push_root(vm* v) { push_value(v, value::make_obj(v->g->root)); }
-void push_registry(vm* v) { push_value(v, value::make_obj(v->g->registry)); }
-void push_const_table(vm* v) { push_value(v, value::make_obj(v->g->consts)); }
+void push_userpointer(vm* v, void* p) { api_push(v, value::make_ptr(p)); }
+void push_root(vm* v) { api_push(v, value::make_obj(v->g->root)); }
+void push_registry(vm* v) { api_push(v, value::make_obj(v->g->registry)); }
+void push_const_table(vm* v) { api_push(v, value::make_obj(v->g->consts)); }
 void new_table(vm* v) {
     table_obj* t = nullptr;
     if (guarded(v, [&] { t = table_new(v); }) != status::ok) return push_null(v);
-    push_value(v, value::make_obj(t));
+    api_push(v, value::make_obj(t));
 }
 void new_array(vm* v, int size) {
     array_obj* a = nullptr;
     if (guarded(v, [&] { a = array_new(v, size > 0 ? static_cast<uint32_t>(size) : 0); }) != status::ok)
         return push_null(v);
-    push_value(v, value::make_obj(a));
+    api_push(v, value::make_obj(a));
 }
 
 void new_native(vm* v, native_fn fn, int free_count) {
@@ -205,7 +202,7 @@ void new_native(vm* v, native_fn fn, int free_count) {
         return push_null(v);
     for (int i = 0; i < free_count; i++) n->free[i] = v->top[i - free_count];
     v->top -= free_count;
-    push_value(v, value::make_obj(n));
+    api_push(v, value::make_obj(n));
 }
 
 void set_native_info(vm* v, int index, const char* name, int count, const char* mask) {
@@ -296,7 +293,7 @@ status to_string(vm* v, int index) {
     value x = *slot(v, index);
     string_obj* s = nullptr;
     status st = guarded(v, [&] { s = core::to_string(v, x); });
-    if (st == status::ok) push_value(v, value::make_obj(s));
+    if (st == status::ok) api_push(v, value::make_obj(s));
     return st;
 }
 
@@ -329,7 +326,7 @@ status get(vm* v, int index) {
     value out;
     status st = guarded(v, [&] { get_or_raise(v, obj, key, &out); });
     pop(v, 1);
-    if (st == status::ok) push_value(v, out);
+    if (st == status::ok) api_push(v, out);
     return st;
 }
 
@@ -342,7 +339,7 @@ status raw_get(vm* v, int index) {
         if (!core::get(v, obj, key, &out, true)) raise_msg(v, "the index '%s' does not exist", key_text(key).c_str());
     });
     pop(v, 1);
-    if (st == status::ok) push_value(v, out);
+    if (st == status::ok) api_push(v, out);
     return st;
 }
 
@@ -371,7 +368,7 @@ status delete_slot(vm* v, int index, bool push_value_out) {
     value old;
     status st = guarded(v, [&] { old = core::delete_slot(v, obj, key); });
     pop(v, 1);
-    if (st == status::ok && push_value_out) push_value(v, old);
+    if (st == status::ok && push_value_out) api_push(v, old);
     return st;
 }
 
@@ -419,8 +416,8 @@ bool next(vm* v, int index) {
     default: return false;
     }
     v->top[-1] = value::make_int(i);
-    push_value(v, key);
-    push_value(v, val);
+    api_push(v, key);
+    api_push(v, val);
     return true;
 }
 
@@ -451,7 +448,7 @@ status new_class(vm* v, bool has_base) {
         k = class_new(v, has_base ? b.k : nullptr);
     });
     if (has_base) pop(v, 1);
-    if (st == status::ok) push_value(v, value::make_obj(k));
+    if (st == status::ok) api_push(v, value::make_obj(k));
     return st;
 }
 
@@ -462,7 +459,7 @@ status create_instance(vm* v, int index) {
         if (c.type != vt::klass) raise_msg(v, "not a class");
         in = instance_new(v, c.k);
     });
-    if (st == status::ok) push_value(v, value::make_obj(in));
+    if (st == status::ok) api_push(v, value::make_obj(in));
     return st;
 }
 
@@ -497,7 +494,7 @@ status set_type_tag(vm* v, int index, const void* tag) {
 status get_class(vm* v, int index) {
     value* x = slot(v, index);
     if (x->type != vt::instance) return status::runtime;
-    push_value(v, value::make_obj(x->in->klass));
+    api_push(v, value::make_obj(x->in->klass));
     return status::ok;
 }
 
@@ -520,7 +517,7 @@ void* new_userdata(vm* v, size_t size, release_fn release) {
         return nullptr;
     }
     u->release = release;
-    push_value(v, value::make_obj(u));
+    api_push(v, value::make_obj(u));
     return u->data;
 }
 

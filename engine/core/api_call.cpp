@@ -18,12 +18,6 @@ value* api_base(vm* v) {
     return v->stack;
 }
 
-void push_value(vm* v, const value& x) {
-    value copy = x;
-    stack_check(v, 1);
-    *v->top++ = copy;
-}
-
 void set_error_text(vm* v, const char* msg) {
     v->error = value::make_obj(str_new(v, msg));
     v->has_error = true;
@@ -53,7 +47,7 @@ status compile(vm* v, const char* source, size_t length, const char* source_name
     status st = protect(v, false, [&] {
         r = compile_source(v, source, length, source_name != nullptr ? source_name : "unnamedbuffer");
         if (r.proto == nullptr) return;
-        push_value(v, value::make_obj(closure_new(v, r.proto, v->g->root)));
+        if (!api_push(v, value::make_obj(closure_new(v, r.proto, v->g->root)))) throw script_error{v->error_status};
     });
     if (st != status::ok) return st;
     if (r.proto == nullptr) {
@@ -78,7 +72,7 @@ status load_file(vm* v, const char* path, bool report) {
         status st = protect(v, false, [&] {
             proto_obj* p = read_bytecode(v, bytes, data.size(), err);
             if (p == nullptr) raise_msg(v, "%s", err.c_str());
-            push_value(v, value::make_obj(closure_new(v, p, v->g->root)));
+            if (!api_push(v, value::make_obj(closure_new(v, p, v->g->root)))) throw script_error{v->error_status};
         });
         return st;
     }
@@ -144,7 +138,7 @@ status call(vm* v, int params, bool push_result, bool report) {
     }
     v->stack[fn_index] = saved;
     v->top = v->stack + fn_index + 1;
-    if (st == status::ok && push_result) push_value(v, result);
+    if (st == status::ok && push_result && !api_push(v, result)) st = v->error_status;
     return st;
 }
 
@@ -169,7 +163,7 @@ const char* last_error(vm* v) {
     return v->error_text.c_str();
 }
 
-void push_last_error(vm* v) { push_value(v, v->has_error ? v->error : value()); }
+void push_last_error(vm* v) { api_push(v, v->has_error ? v->error : value()); }
 
 void reset_error(vm* v) {
     v->error = value();
@@ -203,7 +197,7 @@ status new_thread(vm* v, int index, vm** out) {
         t->thread_fn = f;
         t->stack[0] = f;
         t->top = t->stack + 1;
-        push_value(v, value::make_obj(th));
+        if (!api_push(v, value::make_obj(th))) throw script_error{v->error_status};
     });
     if (st == status::ok && out != nullptr) *out = th->thread;
     return st;
@@ -224,14 +218,14 @@ status wakeup(vm* t, bool resume_value, bool push_result, bool report) {
     }
     value result;
     status st = thread_resume(t, sent, report, &result);
-    if (st == status::ok && push_result) push_value(t, result);
+    if (st == status::ok && push_result && !api_push(t, result)) st = t->error_status;
     return st;
 }
 
 status thread_call(vm* t, int params, bool push_result, bool report) {
     value result;
     status st = thread_start(t, params, report, &result);
-    if (st == status::ok && push_result) push_value(t, result);
+    if (st == status::ok && push_result && !api_push(t, result)) st = t->error_status;
     return st;
 }
 

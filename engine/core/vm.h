@@ -189,6 +189,10 @@ inline void stack_check(vm* v, size_t need) {
     if (static_cast<size_t>(v->stack_end - v->top) < need) stack_grow(v, need);
 }
 void close_upvals(vm* v, value* level);
+// The embedding API's one push. When the stack cannot grow it pushes nothing,
+// leaves the error ("not enough memory", or "stack overflow" at the stack's
+// limit) as the last error and returns false; it never throws.
+bool api_push(vm* v, const value& x);
 
 // ---- gc.cpp
 size_t gc_collect(vm* v);
@@ -276,7 +280,7 @@ struct compile_result {
 };
 compile_result compile_source(vm* v, const char* src, size_t len, const char* name);
 
-// ---- dump.cpp
+// ---- bytecode.cpp
 bool write_bytecode(vm* v, proto_obj* p, std::string& out);
 proto_obj* read_bytecode(vm* v, const unsigned char* data, size_t len, std::string& err);
 bool is_bytecode(const unsigned char* data, size_t len);
