@@ -4,6 +4,7 @@
 
 #include "cancel_reader.h"
 #include "job_pass.h"
+#include "reader/usb_protocol.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ int write_nesfile_save(engine::vm* v)
         image.mirroring = 0;
         if (args[1] == 1) {
             uint8_t wiring = cancel_reader.vram_connection(job.handle);
-            image.mirroring = (wiring == 5 || wiring == 10) ? 1 : 0;
+            image.mirroring = usb_protocol::wiring_mirroring(wiring) == usb_protocol::wiring_kind::vertical ? 1 : 0;
         }
         image.battery = job.battery ? 1 : 0;
         job.crc = nes_image_save(&job.log, &image, job.image_file.c_str());

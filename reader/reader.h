@@ -54,8 +54,8 @@ struct reader_driver {
     void (*init)(reader_handle* h);
     // Busy bytes of both buses' flash programming: [0] CPU, [1] PPU; 0 = idle.
     void (*flash_status)(reader_handle* h, uint8_t status[2]);
-    // The cartridge's nametable wiring byte: 5 or 10 vertical, 9 or 12
-    // horizontal; anything else is unknown.
+    // The cartridge's nametable wiring byte, decoded by
+    // usb_protocol::wiring_mirroring.
     uint8_t (*vram_connection)(reader_handle* h);
     reader_memory_ops cpu;
     reader_memory_ops ppu;

@@ -2,10 +2,8 @@
 // vendor control requests on endpoint 0, sent through the backend seam
 // (usb_backend.h): no configuration is selected and no interface claimed.
 //
-// Requests: bmRequestType 0xC0 (IN) or 0x40 (OUT), wValue a 16-bit bus
-// address or 0, wIndex the bus (0 none, 1 CPU, 2 PPU, 3 both), at most 256
-// data bytes. Every OUT data stage travels XORed with the firmware's mask,
-// applied to a copy so that the caller's data never change.
+// The requests are those of usb_protocol.h. The OUT mask is applied to a
+// copy, so that the caller's data never change.
 #include "reader.h"
 
 #include <cstring>
@@ -14,6 +12,7 @@
 #include "usb_backend.h"
 #include "usb_discovery.h"
 #include "usb_ids.h"
+#include "usb_protocol.h"
 #include "usb_settings.h"
 
 namespace {
@@ -27,21 +26,7 @@ struct zelko_handle {
 
 zelko_handle* handle_of(reader_handle* h) { return reinterpret_cast<zelko_handle*>(h); }
 
-enum bus_index : int { bus_none = 0, bus_cpu = 1, bus_ppu = 2, bus_both = 3 };
-
-enum request_code : int {
-    request_start = 1,            // OUT, no data: the reader's starting state
-    request_cpu_read = 3,         // IN, wValue = address
-    request_cpu_write = 4,        // OUT, wValue = address
-    request_ppu_read = 6,         // IN, wValue = address
-    request_ppu_write = 7,        // OUT, wValue = address
-    request_flash_status = 8,     // IN, wIndex = bus (1 byte) or both (2 bytes); 0 = idle
-    request_flash_config = 9,     // OUT, wIndex = bus, the 9-byte configuration
-    request_flash_program = 10,   // OUT, wValue = block address, wIndex = bus, 256 bytes
-    request_flash_erase = 11,     // OUT, wValue = address, wIndex = bus, no data
-    request_flash_id = 12,        // IN, wIndex = bus, 2 bytes
-    request_vram_connection = 13, // IN, 1 byte: the nametable wiring
-};
+using namespace usb_protocol;
 
 // The request codes of one bus group.
 template <int bus> struct bus_requests;
@@ -54,12 +39,11 @@ template <> struct bus_requests<bus_ppu> {
     static constexpr int write = request_ppu_write;
 };
 
-constexpr int type_in = USB_TYPE_VENDOR | USB_RECIP_DEVICE | USB_ENDPOINT_IN;    // 0xC0
-constexpr int type_out = USB_TYPE_VENDOR | USB_RECIP_DEVICE | USB_ENDPOINT_OUT;  // 0x40
-constexpr int32_t chunk_max = 256;   // the largest data stage the firmware takes
-constexpr int32_t block_size = 256;  // one flash program request
+static_assert(request_type_in == (USB_TYPE_VENDOR | USB_RECIP_DEVICE | USB_ENDPOINT_IN));
+static_assert(request_type_out == (USB_TYPE_VENDOR | USB_RECIP_DEVICE | USB_ENDPOINT_OUT));
+constexpr int32_t chunk_max = data_max;
+constexpr int32_t block_size = flash_block_size;
 constexpr int poll_ms = 10;
-constexpr int config_size = 9;
 
 // What became of one request. With the jobs' callback a failure never
 // returns here; a callback that does return lets the operation go on with
@@ -100,7 +84,7 @@ outcome request_in(zelko_handle* u, int request, int value, int index, uint8_t* 
     if (stop_seen(u))
         return outcome::stopped;
     const usb_backend* b = u->backend;
-    int r = b->control_msg(b->context, u->device, type_in, request, value & 0xFFFF, index,
+    int r = b->control_msg(b->context, u->device, request_type_in, request, value & 0xFFFF, index,
                            reinterpret_cast<char*>(buffer), length, usb_ids::request_timeout_ms);
     if (r == length)
         return outcome::sent;
@@ -132,7 +116,7 @@ outcome request_out(zelko_handle* u, int request, int value, int index, const ui
     uint8_t masked[chunk_max];
     mask_copy(masked, data, length, u->out_mask);
     const usb_backend* b = u->backend;
-    int r = b->control_msg(b->context, u->device, type_out, request, value & 0xFFFF, index,
+    int r = b->control_msg(b->context, u->device, request_type_out, request, value & 0xFFFF, index,
                            length > 0 ? reinterpret_cast<char*>(masked) : nullptr, length,
                            usb_ids::request_timeout_ms);
     if (r == length)
@@ -230,13 +214,13 @@ void zelko_flash_config(reader_handle* h, int32_t command_0000, int32_t command_
                       int32_t pagesize, uint8_t retry)
 {
     const int32_t fields[] = {command_0000, command_2aaa, command_5555, pagesize};
-    uint8_t payload[config_size];
+    uint8_t payload[flash_config_size];
     for (int i = 0; i < 4; ++i) {
         payload[2 * i] = static_cast<uint8_t>(fields[i] & 0xFF);
         payload[2 * i + 1] = static_cast<uint8_t>((fields[i] >> 8) & 0xFF);
     }
     payload[8] = retry == 1 ? 1 : 0;
-    request_out(handle_of(h), request_flash_config, 0, bus, payload, config_size);
+    request_out(handle_of(h), request_flash_config, 0, bus, payload, flash_config_size);
 }
 
 template <int bus>
@@ -299,7 +283,7 @@ void zelko_flash_id(reader_handle* h, uint8_t id[2])
 {
     id[0] = 0;
     id[1] = 0;
-    request_in(handle_of(h), request_flash_id, 0, bus, id, 2);
+    request_in(handle_of(h), request_flash_id, 0, bus, id, flash_id_size);
 }
 
 template <int bus>

@@ -11,6 +11,7 @@
 #include "image/sink_print.h"
 #include "job/cancel_reader.h"
 #include "job/script_threads.h"
+#include "reader/usb_protocol.h"
 
 const program_window cpu_program_window = {{0x8000, 0x10000}, {0x100, 0x4000}};
 const program_window ppu_program_window = {{0x0000, 0x2000}, {0x100, 0x2000}};
@@ -203,12 +204,10 @@ int check_program_main(engine::vm* v)
 
 char wiring_letter(uint8_t connection)
 {
-    switch (connection) {
-    case 5:
-    case 10:
+    switch (usb_protocol::wiring_mirroring(connection)) {
+    case usb_protocol::wiring_kind::vertical:
         return 'V';
-    case 9:
-    case 12:
+    case usb_protocol::wiring_kind::horizontal:
         return 'H';
     default:
         return '?';

@@ -3,12 +3,13 @@
 #include <cerrno>
 #include <vector>
 
+#include "reader/usb_protocol.h"
+
+using namespace usb_protocol;
+
 namespace {
 
-constexpr int type_out = 0x40;
-constexpr int type_in = 0xC0;
-
-bool bus_selector(int index) { return index == 1 || index == 2; }
+bool one_bus(int index) { return index == bus_cpu || index == bus_ppu; }
 
 // Restores the clock when the firmware's own scheduling is done: the host
 // sees the request return at once, the chip stays busy into the future.
@@ -31,18 +32,18 @@ uint8_t sim_firmware::read(int bus, uint16_t address) {
         m_noise ^= m_noise << 5;
         return static_cast<uint8_t>(m_noise >> 11);
     }
-    return bus == 1 ? m_board->cpu_read(address) : m_board->ppu_read(address);
+    return bus == bus_cpu ? m_board->cpu_read(address) : m_board->ppu_read(address);
 }
 
 void sim_firmware::write(int bus, uint16_t address, uint8_t value) {
     if (!m_board) return;
-    if (bus == 1) m_board->cpu_write(address, value);
+    if (bus == bus_cpu) m_board->cpu_write(address, value);
     else m_board->ppu_write(address, value);
 }
 
 flash_chip* sim_firmware::chip(int bus) {
     if (!m_board) return nullptr;
-    return bus == 1 ? m_board->prg().chip() : m_board->chr().chip();
+    return bus == bus_cpu ? m_board->prg().chip() : m_board->chr().chip();
 }
 
 bool sim_firmware::bus_busy(int bus) {
@@ -103,51 +104,51 @@ void sim_firmware::flash_id(int bus, uint8_t* out) {
 }
 
 int sim_firmware::control(int requesttype, int request, int value, int index, uint8_t* data, int size) {
-    if (size < 0 || size > 256 || (size > 0 && !data)) return -EPIPE;
+    if (size < 0 || size > data_max || (size > 0 && !data)) return -EPIPE;
     uint16_t address = static_cast<uint16_t>(value);
-    bool out = requesttype == type_out;
-    if (!out && requesttype != type_in) return -EPIPE;
+    bool out = requesttype == request_type_out;
+    if (!out && requesttype != request_type_in) return -EPIPE;
     std::vector<uint8_t> plain;
     if (out) {
         plain.assign(data, data + size);
         for (uint8_t& b : plain) b ^= m_mask;
     }
     switch (request) {
-    case 1:
+    case request_start:
         if (!out || size != 0) return -EPIPE;
         m_config[0] = m_config[1] = sim_flash_config{};
         return 0;
-    case 3:
-    case 6:
-        if (out || index != 0) return -EPIPE;
+    case request_cpu_read:
+    case request_ppu_read:
+        if (out || index != bus_none) return -EPIPE;
         if (!m_board) {
-            for (int i = 0; i < size; ++i) data[i] = read(request == 3 ? 1 : 2, 0);
-        } else if (request == 3) {
+            for (int i = 0; i < size; ++i) data[i] = read(request == request_cpu_read ? bus_cpu : bus_ppu, 0);
+        } else if (request == request_cpu_read) {
             m_board->cpu_read_block(address, data, size);
         } else {
             m_board->ppu_read_block(address, data, size);
         }
         return size;
-    case 4:
-    case 7:
-        if (!out || index != 0) return -EPIPE;
-        for (int i = 0; i < size; ++i) write(request == 4 ? 1 : 2, static_cast<uint16_t>(address + i), plain[i]);
+    case request_cpu_write:
+    case request_ppu_write:
+        if (!out || index != bus_none) return -EPIPE;
+        for (int i = 0; i < size; ++i) write(request == request_cpu_write ? bus_cpu : bus_ppu, static_cast<uint16_t>(address + i), plain[i]);
         return size;
-    case 8:
+    case request_flash_status:
         if (out) return -EPIPE;
-        if (bus_selector(index) && size == 1) {
+        if (one_bus(index) && size == 1) {
             data[0] = bus_busy(index) ? 1 : 0;
             return 1;
         }
-        if (index == 3 && size == 2) {
-            data[0] = bus_busy(1) ? 1 : 0;
-            data[1] = bus_busy(2) ? 1 : 0;
+        if (index == bus_both && size == 2) {
+            data[0] = bus_busy(bus_cpu) ? 1 : 0;
+            data[1] = bus_busy(bus_ppu) ? 1 : 0;
             return 2;
         }
         return -EPIPE;
-    case 9: {
-        if (!out || !bus_selector(index) || size != 9) return -EPIPE;
-        sim_flash_config& cfg = m_config[index - 1];
+    case request_flash_config: {
+        if (!out || !one_bus(index) || size != flash_config_size) return -EPIPE;
+        sim_flash_config& cfg = m_config[index == bus_ppu ? 1 : 0];
         auto word = [&](int at) { return static_cast<uint16_t>(plain[at] | plain[at + 1] << 8); };
         cfg.command_0000 = word(0);
         cfg.command_2aaa = word(2);
@@ -155,21 +156,21 @@ int sim_firmware::control(int requesttype, int request, int value, int index, ui
         cfg.pagesize = word(6);
         cfg.retry = plain[8] == 1;
         cfg.valid = true;
-        return 9;
+        return flash_config_size;
     }
-    case 10:
-        if (!out || !bus_selector(index) || size != 256 || !flash_config(index).valid) return -EPIPE;
+    case request_flash_program:
+        if (!out || !one_bus(index) || size != flash_block_size || !flash_config(index).valid) return -EPIPE;
         program_block(index, address, plain.data());
-        return 256;
-    case 11:
-        if (!out || !bus_selector(index) || size != 0 || !flash_config(index).valid) return -EPIPE;
+        return flash_block_size;
+    case request_flash_erase:
+        if (!out || !one_bus(index) || size != 0 || !flash_config(index).valid) return -EPIPE;
         erase(index);
         return 0;
-    case 12:
-        if (out || !bus_selector(index) || size != 2 || !flash_config(index).valid) return -EPIPE;
+    case request_flash_id:
+        if (out || !one_bus(index) || size != flash_id_size || !flash_config(index).valid) return -EPIPE;
         flash_id(index, data);
-        return 2;
-    case 13:
+        return flash_id_size;
+    case request_vram_connection:
         if (out || size != 1) return -EPIPE;
         data[0] = m_board ? m_board->wiring() : 0;
         return 1;

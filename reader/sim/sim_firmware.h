@@ -1,18 +1,15 @@
 // The simulated reader's firmware: answers the vendor control requests the
 // host sends on endpoint 0 by driving the cartridge's two buses.
 //
-// Requests (bRequest): 1 start, 3/4 CPU read/write, 6/7 PPU read/write,
-// 8 flash busy (wIndex 1 CPU, 2 PPU, 3 both), 9 flash configuration, 10
-// program a 256-byte block, 11 erase, 12 flash ID, 13 nametable wiring.
-// Every OUT data stage arrives XORed with the OUT mask and is unmasked on a
-// copy. A request with the wrong direction, bus selector or length is
+// The requests are those of reader/usb_protocol.h. Every OUT data stage
+// arrives XORed with the OUT mask and is unmasked on a copy. A request with the wrong direction, bus selector or length is
 // stalled (-EPIPE), as is programming, erasing or an ID read on a bus that
 // was never configured.
 //
-// Flash programming runs in the reader, not on the host: request 10 issues,
-// for every byte that is not 0xFF, the unlock cycles AA to the 0x5555
-// command address and 55 to the 0x2AAA one, then A0 and the data byte at
-// the block address, waiting (data polling) until the chip has finished
+// Flash programming runs in the reader, not on the host: a program request
+// issues, for every byte that is not 0xFF, the unlock cycles AA to the
+// 0x5555 command address and 55 to the 0x2AAA one, then A0 and the data
+// byte at the block address, waiting (data polling) until the chip has finished
 // before the next byte. A page size from 2 to 255 in the configuration
 // selects page writes instead: one unlock and A0 per page, then the whole
 // page. With the retry flag a byte (or page) that does not read back as
@@ -28,6 +25,7 @@
 
 #include <cstdint>
 
+#include "reader/usb_protocol.h"
 #include "sim_board.h"
 #include "sim_clock.h"
 
@@ -51,7 +49,7 @@ public:
     // data stage) or a negative errno value.
     int control(int requesttype, int request, int value, int index, uint8_t* data, int size);
 
-    const sim_flash_config& flash_config(int bus) const { return m_config[bus == 2 ? 1 : 0]; }
+    const sim_flash_config& flash_config(int bus) const { return m_config[bus == usb_protocol::bus_ppu ? 1 : 0]; }
     bool bus_busy(int bus);
     uint8_t out_mask() const { return m_mask; }
     void set_board(sim_board* board) { m_board = board; }
