@@ -95,3 +95,46 @@ int pattern_match(const char* text, const char* pattern)
     return match_from(reinterpret_cast<const unsigned char*>(text ? text : ""),
                       reinterpret_cast<const unsigned char*>(pattern));
 }
+
+std::string pattern_example(const char* pattern)
+{
+    std::string text;
+    if (pattern == nullptr)
+        return text;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(pattern);
+    while (*p != '\0') {
+        switch (*p) {
+        case '*':
+            ++p;
+            break;
+        case '?':
+            text += 'x';
+            ++p;
+            break;
+        case '[': {
+            const unsigned char* end = p + 1;
+            bool found = false;
+            // The set's own rules decide; the visible characters are tried
+            // in order, so a plain set gives its lowest member.
+            for (int c = 0x21; c < 0x100 && !found; ++c) {
+                if (set_holds(p + 1, static_cast<unsigned char>(c), &end)) {
+                    text += static_cast<char>(c);
+                    found = true;
+                }
+            }
+            if (!found)
+                return std::string();
+            p = end;
+            break;
+        }
+        case '\\':
+            if (p[1] != '\0')
+                ++p;
+            [[fallthrough]];
+        default:
+            text += static_cast<char>(*p++);
+            break;
+        }
+    }
+    return pattern_match(text.c_str(), pattern) == matched ? text : std::string();
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "usb_backend.h"
 
@@ -40,3 +41,10 @@ int usb_string_ascii(const usb_backend* backend, usb_dev_handle* device, int ind
 // a match, 0 for none, -1 when the text ran out before the pattern (also no
 // match). A null pattern matches any text; a null text reads as empty.
 int pattern_match(const char* text, const char* pattern);
+
+// A text that `pattern` accepts, for a device that must answer a search made
+// with a user's pattern (the simulated reader): `*` stands for nothing, `?`
+// for 'x', a set for its lowest member (a negated set for the first visible
+// character outside it), `\c` for c. Empty when the pattern accepts no text
+// (a set that holds nothing); a null pattern gives the empty text.
+std::string pattern_example(const char* pattern);

@@ -8,6 +8,7 @@
 
 #include "image/safe_file.h"
 #include "reader/usb_backend.h"
+#include "reader/usb_discovery.h"
 #include "reader/usb_settings.h"
 
 namespace {
@@ -80,8 +81,6 @@ bool chip_named(const std::string& name, const flash_chip_model** out, std::stri
     return *out != nullptr;
 }
 
-bool wildcard(const std::string& s) { return s.find_first_of("*?[\\") != std::string::npos; }
-
 }  // namespace
 
 std::unique_ptr<sim_session> sim_session_build(const sim_cartridge_setup& setup, const sim_options& options,
@@ -101,7 +100,11 @@ std::unique_ptr<sim_session> sim_session_build(const sim_cartridge_setup& setup,
     s->m_bus->set_real_sleep(options.real_sleep);
     sim_usb_device_desc desc;
     std::string vendor = options.vendor.empty() ? usb_reader_vendor_name() : options.vendor;
-    desc.manufacturer = wildcard(vendor) ? usb_ids::default_vendor_name : vendor;
+    // A pattern in usb.vendor stands for every reader whose manufacturer it
+    // accepts; the simulated one reports such a text. Only a pattern that
+    // accepts nothing leaves it at the default name (and unfound).
+    const std::string reported = pattern_example(vendor.c_str());
+    desc.manufacturer = reported.empty() ? usb_ids::default_vendor_name : reported;
     desc.product = options.product;
     desc.serial = options.serial;
     s->m_device = s->m_bus->add_device(desc, s->m_firmware.get());

@@ -349,3 +349,18 @@ TEST_F(cli_job, progress_on_a_terminal_is_a_live_bar_per_memory)
 }
 
 }  // namespace
+
+// usb.vendor is a pattern: the simulated reader stands for a reader whose
+// manufacturer the pattern accepts, so every pattern that accepts some text
+// finds it.
+TEST_F(cli_job, the_simulated_reader_is_found_with_any_vendor_pattern)
+{
+    nes_write(here / "cart.nes", 0, random_bytes(0x8000, 7), random_bytes(0x2000, 8), true, false);
+    const char* const patterns[] = {"Maker", "Maker*", "*Maker", "M*r", "x?", "rom*", "*", "[Mm]aker", "\\*x"};
+    for (const char* pattern : patterns) {
+        SCOPED_TRACE(pattern);
+        file_write(here / "romulet.cfg", std::string("usb.vendor=") + pattern + "\n");
+        cli_result dumped = run({"dump", "--board", "nrom.ad", "--reader", "sim:cart.nes", "-o", "out.nes", "--force"});
+        EXPECT_EQ(dumped.status, 0) << dumped.out << dumped.err;
+    }
+}

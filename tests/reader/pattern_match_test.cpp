@@ -88,4 +88,23 @@ TEST(pattern_match, null_pattern_matches_anything_and_null_text_is_empty)
     EXPECT_EQ(pattern_match(nullptr, "a"), -1);
 }
 
+// The simulated reader answers a search made with a user's pattern by
+// reporting one of the texts the pattern accepts.
+TEST(pattern_example, is_a_text_the_pattern_accepts)
+{
+    const char* const patterns[] = {
+        "Maker", "Maker*", "*Maker", "M*r", "x?", "rom*", "*", "", "[abc]d", "[^a-z]x", "[]a]", "\\*lit", "a\\",
+        "ab[c", "*?*", "[\xe0-\xef]z",
+    };
+    for (const char* p : patterns) {
+        std::string text = pattern_example(p);
+        EXPECT_EQ(pattern_match(text.c_str(), p), 1) << "pattern \"" << p << "\" gave \"" << text << "\"";
+    }
+    EXPECT_EQ(pattern_example("Maker"), "Maker");
+    EXPECT_EQ(pattern_example("M*r"), "Mr");
+    EXPECT_EQ(pattern_example("x?"), "xx");
+    // A set that holds nothing accepts no text at all.
+    EXPECT_EQ(pattern_example("a[^\x01-\xff]"), "");
+}
+
 }  // namespace
