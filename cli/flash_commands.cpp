@@ -235,8 +235,8 @@ int command_program(command_context& c, const command_args& args)
                                   "Writes an NES image into a flash cartridge, programming the program flash\n"
                                   "and the character flash side by side. Placement of each memory in its chip:\n"
                                   "  full    the image's memory repeated until the chip is full\n"
-                                  "  top     one copy at the start of the chip\n"
-                                  "  bottom  one copy at the end of the chip\n"
+                                  "  top     one copy at the end of the chip (its highest addresses)\n"
+                                  "  bottom  one copy at the start of the chip\n"
                                   "  empty   nothing is written to that chip\n"
                                   "The board script decides how the modes are carried out.\n"
                                   "\n") +
