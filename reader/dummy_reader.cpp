@@ -5,6 +5,7 @@
 // only a stop request (reader_stop_watch) ends an operation early.
 #include "reader.h"
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -12,9 +13,17 @@
 
 namespace {
 
+// The CPU addresses of the work RAM the dummy reader keeps.
+constexpr int32_t wram_start = 0x6000;
+constexpr int32_t wram_end = 0x8000;
+constexpr int16_t wram_unwritten = -1;
+
 struct dummy_handle {
     error_raise_fn raise;    // kept for the stop request only
     const message_sink* log; // receives the echoed CPU writes; may be null
+    // Each work-RAM byte the CPU wrote since open, or wram_unwritten (such a
+    // byte reads as the fixed patterns).
+    std::array<int16_t, wram_end - wram_start> wram;
 };
 
 dummy_handle* handle_of(reader_handle* h) { return reinterpret_cast<dummy_handle*>(h); }
@@ -50,7 +59,9 @@ void progress_add(const progress_control* progress, int delta)
 
 reader_handle* dummy_open(error_raise_fn raise, const message_sink* log)
 {
-    return reinterpret_cast<reader_handle*>(new dummy_handle{raise, log});
+    dummy_handle* d = new dummy_handle{raise, log, {}};
+    d->wram.fill(wram_unwritten);
+    return reinterpret_cast<reader_handle*>(d);
 }
 
 void dummy_close(reader_handle* h) { delete handle_of(h); }
@@ -83,9 +94,28 @@ void dummy_read(reader_handle* h, const progress_control* progress, int32_t, int
     }
 }
 
+// Reads the fixed patterns, with the work-RAM bytes written since open in
+// their places.
+void dummy_cpu_read(reader_handle* h, const progress_control* progress, int32_t address, int32_t length,
+                    uint8_t* buffer)
+{
+    dummy_read(h, progress, address, length, buffer);
+    const dummy_handle* d = handle_of(h);
+    for (int32_t i = 0; i < length; ++i) {
+        const int32_t a = address + i;
+        if (a >= wram_start && a < wram_end && d->wram[a - wram_start] != wram_unwritten)
+            buffer[i] = static_cast<uint8_t>(d->wram[a - wram_start]);
+    }
+}
+
 void dummy_cpu_write(reader_handle* h, int32_t address, int32_t length, const uint8_t* data)
 {
     dummy_handle* d = handle_of(h);
+    for (int32_t i = 0; i < length; ++i) {
+        const int32_t a = address + i;
+        if (a >= wram_start && a < wram_end)
+            d->wram[a - wram_start] = data[i];
+    }
     if (length <= echo_limit && d->log != nullptr) {
         for (int32_t i = 0; i < length; ++i)
             d->log->print(d->log->object, " cpu_write $%04x <- $%02x\n", address + i, data[i]);
@@ -128,6 +158,6 @@ const reader_driver dummy_reader = {
     dummy_init,
     dummy_flash_status,
     dummy_vram_connection,
-    {dummy_read, dummy_cpu_write, dummy_flash_config, dummy_flash_erase, dummy_flash_program, dummy_flash_id},
+    {dummy_cpu_read, dummy_cpu_write, dummy_flash_config, dummy_flash_erase, dummy_flash_program, dummy_flash_id},
     {dummy_read, dummy_ppu_write, dummy_flash_config, dummy_flash_erase, dummy_flash_program, dummy_flash_id},
 };

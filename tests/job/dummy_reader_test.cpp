@@ -67,6 +67,23 @@ TEST_F(job_dummy_reader, workram_read_writes_the_fill_pattern)
     EXPECT_EQ(ram, expected);
 }
 
+// The dummy keeps what is written into its work RAM while it is open, so a
+// write job's verify passes and a script reads its own bytes back.
+TEST_F(job_dummy_reader, workram_write_verifies)
+{
+    std::vector<uint8_t> save(0x300);
+    for (size_t i = 0; i < save.size(); ++i)
+        save[i] = static_cast<uint8_t>(i * 7 + 1);
+    dump_config job = dummy_job(2,
+        "function workram_rw(d, s, increase) {"
+        "  memory_new(d, 0x300, 0); cpu_ramrw(d, 0x6000, 0x300); memory_finalize(d);"
+        "}");
+    write_bytes("ram.sav", save);
+    ASSERT_EQ(workram_job_run(job), job_outcome::completed) << m_log.text;
+    EXPECT_NE(m_log.text.find("written and verified"), std::string::npos) << m_log.text;
+    EXPECT_EQ(read_bytes(job.image_file), save);
+}
+
 TEST_F(job_dummy_reader, cancel_stops_a_paced_read)
 {
     // 64 KiB take the dummy over a second; the cancel comes long before.
