@@ -131,7 +131,14 @@ std::string input_file(const command_context& c, const std::string& path, const 
 {
     std::string p = absolute_path(c, path);
     if (!is_file(p)) {
-        *error = std::string(what) + " " + path + " not found";
+        std::error_code ec;
+        const std::filesystem::file_status st = std::filesystem::status(p, ec);
+        if (std::filesystem::is_directory(st))
+            *error = std::string(what) + " " + path + " is a folder, not a file";
+        else if (std::filesystem::exists(st))
+            *error = std::string(what) + " " + path + " is not a regular file";
+        else
+            *error = std::string(what) + " " + path + " not found";
         return "";
     }
     if (access(p.c_str(), R_OK) != 0) {
@@ -343,6 +350,10 @@ bool reader_open(const command_context& c, const parsed_args& a, reader_choice* 
     }
     if (choice.rfind("sim:", 0) != 0) {
         *error = "unknown reader '" + choice + "' (usb, dummy or sim:IMAGE.nes)";
+        return false;
+    }
+    if (choice.size() == 4) {
+        *error = "--reader sim: needs the virtual cartridge's NES image, as in --reader sim:IMAGE.nes";
         return false;
     }
     std::string image = input_file(c, choice.substr(4), "virtual cartridge", error);

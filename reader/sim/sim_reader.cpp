@@ -1,8 +1,11 @@
 #include "sim_reader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <iterator>
 #include <sstream>
 
@@ -13,11 +16,49 @@
 
 namespace {
 
-bool read_file(const std::string& path, std::vector<uint8_t>* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+// What reading one of a virtual cartridge's files found.
+enum class file_found { absent, read, refused };
+
+// Size limits of the files a virtual cartridge keeps: far above what a
+// cartridge needs, low enough that a wrong file cannot exhaust memory.
+constexpr size_t image_limit = size_t{64} << 20;
+constexpr size_t wram_limit = size_t{1} << 20;
+constexpr size_t side_limit = size_t{64} << 10;
+
+// Reads a file whole. A missing file is no error; a folder, a device or
+// another file that is not a regular one, a file over `limit` bytes and a
+// read error are refused, with the reason in *error.
+file_found read_file(const std::string& path, size_t limit, std::vector<uint8_t>* out, std::string* error) {
+    out->clear();
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return file_found::absent;
+        *error = path + ": " + std::strerror(errno);
+        return file_found::refused;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *error = path + " is not a regular file";
+        return file_found::refused;
+    }
+    if (static_cast<unsigned long long>(st.st_size) > limit) {
+        *error = path + " is larger than a virtual cartridge's file can be (" + std::to_string(st.st_size) +
+                 " bytes)";
+        return file_found::refused;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        *error = path + ": " + std::strerror(errno);
+        return file_found::refused;
+    }
+    out->resize(static_cast<size_t>(st.st_size));
+    size_t got = out->empty() ? 0 : std::fread(out->data(), 1, out->size(), f);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed || got != out->size()) {
+        *error = path + ": read error";
+        return file_found::refused;
+    }
+    return file_found::read;
 }
 
 struct ines_parts {
@@ -57,9 +98,9 @@ struct side_file {
     std::string board, prg_flash, chr_flash;
 };
 
-side_file read_side_file(const std::string& path) {
+side_file side_file_parse(const std::vector<uint8_t>& bytes) {
     side_file s;
-    std::ifstream in(path);
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
     std::string line;
     while (std::getline(in, line)) {
         size_t eq = line.find('=');
@@ -117,9 +158,10 @@ std::unique_ptr<sim_session> sim_session_build(const sim_cartridge_setup& setup,
 
 std::unique_ptr<sim_session> sim_session_open(const sim_options& options, std::string* error) {
     std::vector<uint8_t> file;
-    if (!read_file(options.image_path, &file)) {
-        *error = "cannot read " + options.image_path;
-        return nullptr;
+    switch (read_file(options.image_path, image_limit, &file, error)) {
+    case file_found::absent: *error = "cannot read " + options.image_path; return nullptr;
+    case file_found::refused: return nullptr;
+    case file_found::read: break;
     }
     ines_parts parts;
     sim_cartridge_setup setup;
@@ -127,12 +169,14 @@ std::unique_ptr<sim_session> sim_session_open(const sim_options& options, std::s
         *error = options.image_path + ": " + *error;
         return nullptr;
     }
-    side_file side = read_side_file(options.image_path + ".sim");
+    std::vector<uint8_t> side_bytes;
+    if (read_file(options.image_path + ".sim", side_limit, &side_bytes, error) == file_found::refused) return nullptr;
+    side_file side = side_file_parse(side_bytes);
     setup.variant = options.variant.empty() ? side.board : options.variant;
     if (!chip_named(options.prg_flash.empty() ? side.prg_flash : options.prg_flash, &setup.prg_flash, error) ||
         !chip_named(options.chr_flash.empty() ? side.chr_flash : options.chr_flash, &setup.chr_flash, error))
         return nullptr;
-    read_file(options.image_path + ".wram", &setup.wram);
+    if (read_file(options.image_path + ".wram", wram_limit, &setup.wram, error) == file_found::refused) return nullptr;
 
     std::unique_ptr<sim_session> s = sim_session_build(setup, options, error);
     if (!s) return nullptr;

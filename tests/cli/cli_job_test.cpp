@@ -364,3 +364,36 @@ TEST_F(cli_job, the_simulated_reader_is_found_with_any_vendor_pattern)
         EXPECT_EQ(dumped.status, 0) << dumped.out << dumped.err;
     }
 }
+
+// A folder where a virtual cartridge keeps one of its files is refused with
+// one line that names it; nothing aborts.
+TEST_F(cli_job, a_folder_in_place_of_a_virtual_cartridge_file_is_refused)
+{
+    struct folder_case {
+        const char* folder;  // made a folder instead of a file
+        const char* cart;    // the cartridge image the command names
+        const char* said;
+    };
+    const folder_case cases[] = {
+        {"a.nes", "a.nes", "a.nes is a folder"},
+        {"b.nes.sim", "b.nes", "b.nes.sim is not a regular file"},
+        {"c.nes.wram", "c.nes", "c.nes.wram is not a regular file"},
+    };
+    file_write(here / "x.sav", random_bytes(0x2000, 9));
+    for (const folder_case& f : cases) {
+        SCOPED_TRACE(f.folder);
+        if (std::string(f.folder) != f.cart)
+            nes_write(here / f.cart, 4, random_bytes(0x20000, 10), random_bytes(0x20000, 11), true, true);
+        std::filesystem::create_directory(here / f.folder);
+        for (const std::vector<std::string>& job :
+             {std::vector<std::string>{"dump", "--board", "txrom.ad", "-o", "out.nes"},
+              std::vector<std::string>{"ram-write", "x.sav", "--board", "txrom.ae"}}) {
+            std::vector<std::string> args = job;
+            args.insert(args.end(), {"--reader", std::string("sim:") + f.cart});
+            cli_result r = run(args);
+            EXPECT_EQ(r.status, 1) << job[0] << ": " << r.err;
+            EXPECT_TRUE(contains(r.err, f.said)) << r.err;
+            EXPECT_TRUE(one_line(r.err)) << r.err;
+        }
+    }
+}

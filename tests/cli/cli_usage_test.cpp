@@ -119,6 +119,8 @@ const error_case error_cases[] = {
      "virtual cartridge missing.nes not found", false},
     {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--reader", "sim:junk.nes"}, "virtual cartridge junk.nes", false},
     {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--reader", "serial"}, "unknown reader 'serial'", false},
+    {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--reader", "sim:"},
+     "--reader sim: needs the virtual cartridge's NES image", false},
     {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--sim-board", "SNROM"}, "need --reader sim:IMAGE.nes", false},
     {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--cpu-increase", "x3"}, "--cpu-increase takes", false},
     {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--ppu-increase", "auto"}, "--ppu-increase takes x1, x2 or x4",
