@@ -19,30 +19,69 @@ namespace {
 
 enum class chr_need { any, ram, rom };
 
-// What a variant adds to the board class: its memories.
-struct variant_row {
+template <class board, class... args> std::unique_ptr<sim_board> made(args... a) {
+    return std::make_unique<board>(a...);
+}
+
+bool chr_ram_image(const sim_cartridge_setup& s) { return s.chr.empty() && !s.chr_flash; }
+uint32_t prg_image_size(const sim_cartridge_setup& s) {
+    return s.prg_flash ? s.prg_flash->capacity : static_cast<uint32_t>(s.prg.size());
+}
+
+// Which images a row takes when the setup names no variant.
+bool any_image(const sim_cartridge_setup&) { return true; }
+bool chr_ram_fits(const sim_cartridge_setup& s) { return chr_ram_image(s); }
+bool chr_ram_large_prg_fits(const sim_cartridge_setup& s) { return chr_ram_image(s) && prg_image_size(s) > 0x40000; }
+
+// One simulated board: the variant name the setup uses for it, what it
+// requires of the memories, its work RAM, and how to make its class.
+struct board_row {
     int mapper;
     const char* name;
     chr_need chr;
     uint32_t wram_size;
-    bool battery_board;  // the board always carries a battery
+    bool battery_board;  // a named variant of this board always carries a battery
+    // Null: only when named. Otherwise, without a variant the first row of
+    // the mapper whose test accepts the image is built.
+    bool (*unnamed)(const sim_cartridge_setup&);
+    std::unique_ptr<sim_board> (*make)();
 };
 
-const variant_row variant_rows[] = {
-    {1, "SNROM", chr_need::ram, 0x2000, true},
-    {1, "SUROM", chr_need::ram, 0x2000, true},
-    {1, "SKROM", chr_need::rom, 0x2000, true},
-    {1, "SLROM", chr_need::rom, 0, false},
-    {1, "SGROM", chr_need::ram, 0, false},
-    {1, "SOROM", chr_need::ram, 0x4000, true},
-    {1, "SXROM", chr_need::ram, 0x8000, true},
-    {2, "UNROM", chr_need::any, 0, false},
-    {2, "UOROM", chr_need::any, 0, false},
-    {4, "TKROM", chr_need::rom, 0x2000, true},
-    {4, "TLROM", chr_need::rom, 0, false},
-    {4, "TSROM", chr_need::rom, 0x2000, false},
-    {4, "TNROM", chr_need::ram, 0x2000, true},
-    {4, "TGROM", chr_need::ram, 0, false},
+const mmc1_variant mmc1_snrom{"SNROM", true, false, -1, 0};
+const mmc1_variant mmc1_surom{"SUROM", false, true, -1, 0};
+const mmc1_variant mmc1_skrom{"SKROM", false, false, -1, 0};
+const mmc1_variant mmc1_slrom{"SLROM", false, false, -1, 0};
+const mmc1_variant mmc1_sgrom{"SGROM", false, false, -1, 0};
+const mmc1_variant mmc1_sorom{"SOROM", false, false, 3, 1};
+const mmc1_variant mmc1_sxrom{"SXROM", false, true, 2, 3};
+
+// Ascending by mapper; a new board is one row here and its class in boards/.
+const board_row board_rows[] = {
+    {0, "NROM", chr_need::any, 0, false, any_image, [] { return made<board_nrom>(); }},
+    {1, "SUROM", chr_need::ram, 0x2000, true, chr_ram_large_prg_fits, [] { return made<board_mmc1>(mmc1_surom); }},
+    {1, "SNROM", chr_need::ram, 0x2000, true, chr_ram_fits, [] { return made<board_mmc1>(mmc1_snrom); }},
+    {1, "SKROM", chr_need::rom, 0x2000, true, any_image, [] { return made<board_mmc1>(mmc1_skrom); }},
+    {1, "SLROM", chr_need::rom, 0, false, nullptr, [] { return made<board_mmc1>(mmc1_slrom); }},
+    {1, "SGROM", chr_need::ram, 0, false, nullptr, [] { return made<board_mmc1>(mmc1_sgrom); }},
+    {1, "SOROM", chr_need::ram, 0x4000, true, nullptr, [] { return made<board_mmc1>(mmc1_sorom); }},
+    {1, "SXROM", chr_need::ram, 0x8000, true, nullptr, [] { return made<board_mmc1>(mmc1_sxrom); }},
+    // Without a variant every bank bit the memory needs is decoded.
+    {2, "UxROM", chr_need::any, 0, false, any_image, [] { return made<board_uxrom>("UxROM", 0xFF); }},
+    {2, "UNROM", chr_need::any, 0, false, nullptr, [] { return made<board_uxrom>("UNROM", 0x07); }},
+    {2, "UOROM", chr_need::any, 0, false, nullptr, [] { return made<board_uxrom>("UOROM", 0x0F); }},
+    {3, "CNROM", chr_need::any, 0, false, any_image, [] { return made<board_cnrom>(); }},
+    {4, "TxROM", chr_need::any, 0x2000, false, any_image, [] { return made<board_mmc3>("TxROM"); }},
+    {4, "TKROM", chr_need::rom, 0x2000, true, nullptr, [] { return made<board_mmc3>("TKROM"); }},
+    {4, "TLROM", chr_need::rom, 0, false, nullptr, [] { return made<board_mmc3>("TLROM"); }},
+    {4, "TSROM", chr_need::rom, 0x2000, false, nullptr, [] { return made<board_mmc3>("TSROM"); }},
+    {4, "TNROM", chr_need::ram, 0x2000, true, nullptr, [] { return made<board_mmc3>("TNROM"); }},
+    {4, "TGROM", chr_need::ram, 0, false, nullptr, [] { return made<board_mmc3>("TGROM"); }},
+    {7, "AxROM", chr_need::any, 0, false, any_image, [] { return made<board_axrom>(); }},
+    {9, "MMC2", chr_need::any, 0, false, any_image, [] { return made<board_mmc2>(); }},
+    {10, "MMC4", chr_need::any, 0x2000, false, any_image, [] { return made<board_mmc4>(); }},
+    {11, "Color Dreams", chr_need::any, 0, false, any_image, [] { return made<board_color_dreams>(); }},
+    {34, "BNROM", chr_need::any, 0, false, any_image, [] { return made<board_bnrom>(); }},
+    {66, "GxROM", chr_need::any, 0, false, any_image, [] { return made<board_gxrom>(); }},
 };
 
 std::string upper(std::string s) {
@@ -50,63 +89,21 @@ std::string upper(std::string s) {
     return s;
 }
 
-const variant_row* find_variant(int mapper, const std::string& name) {
-    for (const variant_row& v : variant_rows)
-        if (v.mapper == mapper && name == v.name) return &v;
+// The row a setup's variant names (any case), or without one the row its
+// image picks; null when none.
+const board_row* find_row(const sim_cartridge_setup& setup, const std::string& variant) {
+    for (const board_row& r : board_rows) {
+        if (r.mapper != setup.mapper) continue;
+        if (variant.empty() ? r.unnamed && r.unnamed(setup) : upper(r.name) == variant) return &r;
+    }
     return nullptr;
 }
 
-// The variant an image implies when none is named.
-std::string default_variant(const sim_cartridge_setup& setup) {
-    bool chr_ram = setup.chr.empty() && !setup.chr_flash;
-    uint32_t prg = setup.prg_flash ? setup.prg_flash->capacity : static_cast<uint32_t>(setup.prg.size());
-    if (setup.mapper == 1) return chr_ram ? (prg > 0x40000 ? "SUROM" : "SNROM") : "SKROM";
-    return "";
+bool mapper_listed(int mapper) {
+    for (const board_row& r : board_rows)
+        if (r.mapper == mapper) return true;
+    return false;
 }
-
-std::unique_ptr<sim_board> make_board(int mapper, const std::string& variant) {
-    static const mmc1_variant snrom{"SNROM", true, false, -1, 0};
-    static const mmc1_variant surom{"SUROM", false, true, -1, 0};
-    static const mmc1_variant skrom{"SKROM", false, false, -1, 0};
-    static const mmc1_variant slrom{"SLROM", false, false, -1, 0};
-    static const mmc1_variant sgrom{"SGROM", false, false, -1, 0};
-    static const mmc1_variant sorom{"SOROM", false, false, 3, 1};
-    static const mmc1_variant sxrom{"SXROM", false, true, 2, 3};
-    switch (mapper) {
-    case 0: return std::make_unique<board_nrom>();
-    case 1: {
-        const mmc1_variant& v = variant == "SNROM"   ? snrom
-                                : variant == "SUROM" ? surom
-                                : variant == "SLROM" ? slrom
-                                : variant == "SGROM" ? sgrom
-                                : variant == "SOROM" ? sorom
-                                : variant == "SXROM" ? sxrom
-                                                     : skrom;
-        return std::make_unique<board_mmc1>(v);
-    }
-    case 2:
-        if (variant == "UNROM") return std::make_unique<board_uxrom>("UNROM", 0x07);
-        if (variant == "UOROM") return std::make_unique<board_uxrom>("UOROM", 0x0F);
-        return std::make_unique<board_uxrom>("UxROM", 0xFF);
-    case 3: return std::make_unique<board_cnrom>();
-    case 4: {
-        static const char* const names[] = {"TKROM", "TLROM", "TSROM", "TNROM", "TGROM"};
-        for (const char* n : names)
-            if (variant == n) return std::make_unique<board_mmc3>(n);
-        return std::make_unique<board_mmc3>("TxROM");
-    }
-    case 7: return std::make_unique<board_axrom>();
-    case 9: return std::make_unique<board_mmc2>();
-    case 10: return std::make_unique<board_mmc4>();
-    case 11: return std::make_unique<board_color_dreams>();
-    case 34: return std::make_unique<board_bnrom>();
-    case 66: return std::make_unique<board_gxrom>();
-    default: return nullptr;
-    }
-}
-
-// Work RAM of the boards whose mapper number alone implies it.
-uint32_t mapper_wram(int mapper) { return mapper == 4 || mapper == 10 ? 0x2000 : 0; }
 
 }  // namespace
 
@@ -122,38 +119,36 @@ sim_cartridge_setup sim_cartridge_setup_from(const romimage& image) {
 
 std::vector<int> sim_board_mappers() {
     std::vector<int> out;
-    for (int m = 0; m < 256; ++m)
-        if (make_board(m, "")) out.push_back(m);
+    for (const board_row& r : board_rows)
+        if (out.empty() || out.back() != r.mapper) out.push_back(r.mapper);
     return out;
 }
 
 std::vector<std::string> sim_board_variants(int mapper) {
     std::vector<std::string> names;
-    for (const variant_row& v : variant_rows)
-        if (v.mapper == mapper) names.push_back(v.name);
+    for (const board_row& r : board_rows)
+        if (r.mapper == mapper) names.push_back(r.name);
     return names;
 }
 
 sim_board_build sim_board_create(const sim_cartridge_setup& setup, const sim_clock& clock, std::string* error) {
     sim_board_build out;
-    std::string variant = upper(setup.variant);
-    if (variant.empty()) variant = default_variant(setup);
-    std::unique_ptr<sim_board> board = make_board(setup.mapper, variant);
-    if (!board) {
+    const std::string variant = upper(setup.variant);
+    if (!mapper_listed(setup.mapper)) {
         *error = "no simulated board for mapper " + std::to_string(setup.mapper);
         return out;
     }
-    const variant_row* row = variant.empty() ? nullptr : find_variant(setup.mapper, variant);
-    if (!variant.empty() && !row && upper(board->name()) != variant) {
+    const board_row* row = find_row(setup, variant);
+    if (!row) {
         *error = "mapper " + std::to_string(setup.mapper) + " has no board " + setup.variant;
         return out;
     }
-    bool chr_ram = setup.chr.empty() && !setup.chr_flash;
-    if (row && row->chr == chr_need::ram && !chr_ram) {
+    bool chr_ram = chr_ram_image(setup);
+    if (row->chr == chr_need::ram && !chr_ram) {
         *error = std::string("board ") + row->name + " has character RAM, not character ROM or flash";
         return out;
     }
-    if (row && row->chr == chr_need::rom && chr_ram) {
+    if (row->chr == chr_need::rom && chr_ram) {
         *error = std::string("board ") + row->name + " needs character ROM or flash";
         return out;
     }
@@ -175,11 +170,12 @@ sim_board_build sim_board_create(const sim_cartridge_setup& setup, const sim_clo
     sim_memory chr = setup.chr_flash ? sim_memory::make_flash(*setup.chr_flash, clock, setup.chr)
                      : chr_ram      ? sim_memory::make_ram(0x2000)
                                     : sim_memory::make_rom(setup.chr);
-    uint32_t wram_size = row ? row->wram_size : mapper_wram(setup.mapper);
+    uint32_t wram_size = row->wram_size;
     sim_memory wram = sim_memory::make_ram(wram_size);
     for (size_t i = 0; i < setup.wram.size() && i < wram_size; ++i) wram.bytes()[i] = setup.wram[i];
 
-    out.battery = wram_size != 0 && (setup.battery || (row && row->battery_board && !setup.variant.empty()));
+    out.battery = wram_size != 0 && (setup.battery || (row->battery_board && !setup.variant.empty()));
+    std::unique_ptr<sim_board> board = row->make();
     board->install(std::move(prg), std::move(chr), std::move(wram), setup.mirroring);
     out.board = std::move(board);
     return out;

@@ -1,12 +1,13 @@
 // Builds a simulated cartridge board from an image's contents.
 //
-// The mapper number picks the board class; an optional variant names the
-// exact board where one mapper number covers boards that differ (MMC1's
-// SNROM, SUROM, SKROM, SLROM, SGROM, SOROM, SXROM; UxROM's UNROM, UOROM;
-// MMC3's TKROM, TLROM, TSROM, TNROM, TGROM). Without a variant the board is chosen from
-// the image: MMC1 with character RAM is SUROM above 256 KiB of program
-// memory and SNROM otherwise, with character ROM SKROM; MMC3 gets 8 KiB of
-// work RAM. A flash chip named for a bus replaces that bus's ROM.
+// The mapper number and an optional variant pick one row of the factory's
+// board table; variants name the exact board where one mapper number covers
+// boards that differ (MMC1's SNROM, SUROM, SKROM, SLROM, SGROM, SOROM, SXROM;
+// UxROM's UNROM, UOROM; MMC3's TKROM, TLROM, TSROM, TNROM, TGROM). Without a
+// variant the board is chosen from the image: MMC1 with character RAM is
+// SUROM above 256 KiB of program memory and SNROM otherwise, with character
+// ROM SKROM; MMC3 gets 8 KiB of work RAM. A flash chip named for a bus
+// replaces that bus's ROM.
 #pragma once
 
 #include <cstdint>
@@ -46,5 +47,6 @@ sim_cartridge_setup sim_cartridge_setup_from(const romimage& image);
 
 // The mapper numbers that have a simulated board, ascending.
 std::vector<int> sim_board_mappers();
-// The variant names a mapper accepts (empty for boards without variants).
+// The variant names a mapper accepts, in table order (every mapper has at
+// least its board's own name; empty for a mapper without a board).
 std::vector<std::string> sim_board_variants(int mapper);

@@ -39,16 +39,6 @@ uint32_t sim_board::bank_offset(int bank, uint32_t page, uint32_t size) {
     return static_cast<uint32_t>(bank) * page;
 }
 
-int sim_board::prg_bank_count() const {
-    int n = static_cast<int>(m_prg.size() / prg_page_size());
-    return n ? n : 1;
-}
-
-int sim_board::chr_bank_count() const {
-    int n = static_cast<int>(m_chr.size() / chr_page_size());
-    return n ? n : 1;
-}
-
 void sim_board::select_prg(int slot, int bank) {
     uint32_t page = prg_page_size();
     map_page(m_prg_map, 0x2000, page, bank_offset(bank, page, m_prg.size()), slot);

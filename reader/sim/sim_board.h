@@ -80,8 +80,6 @@ protected:
     void select_chr(int slot, int bank);
     // The 8 KiB work RAM bank at $6000 (boards with more than 8 KiB).
     void select_wram(int bank);
-    int prg_bank_count() const;
-    int chr_bank_count() const;
     bool flash_board() const { return m_prg.type() == sim_memory::kind::flash; }
 
     int m_mirroring = 0;  // from the image: 1 vertical, 0 horizontal
