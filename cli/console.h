@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/report.h"
+#include "base/report.h"
 
 enum class progress_style { bars, lines, none };
 

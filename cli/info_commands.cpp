@@ -121,8 +121,6 @@ bool lookup_one(const command_context& c, const std::string& given, lazy_databas
     std::string messages;
     message_sink keep{&messages, keep_print, keep_vprint};
     romimage image{};
-    memory_image_init(&image.prg, memory_read);
-    memory_image_init(&image.chr, memory_read);
     if (!bytes || !nes_image_parse(&keep, bytes.get(), length, &image)) {
         while (!messages.empty() && messages.back() == '\n')
             messages.pop_back();

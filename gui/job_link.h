@@ -30,7 +30,7 @@
 #include <mutex>
 #include <string>
 
-#include "reader/report.h"
+#include "base/report.h"
 
 class wxGauge;
 class wxStaticText;

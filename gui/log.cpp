@@ -7,7 +7,7 @@
 
 #include "job_link.h"
 #include "text.h"
-#include "reader/report.h"
+#include "base/report.h"
 
 void log_vprint(void* object, const char* format, va_list args)
 {

@@ -5,7 +5,7 @@
 // to the GUI thread (job_link.h).
 #pragma once
 
-#include "reader/report.h"
+#include "base/report.h"
 
 // Fills range_set, value_set, value_add and label_print; the caller sets
 // gauge and label (job_link::gauge_bind does both).

@@ -4,7 +4,7 @@
 
 #include <pugixml.hpp>
 
-#include "sink_print.h"
+#include "base/sink_print.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "reader/report.h"
+#include "base/report.h"
 
 // What the database knows about one ROM set. A missing title attribute reads
 // "*error*", a missing revision "(none)"; the name is the altname when the

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "safe_file.h"
-#include "sink_print.h"
+#include "base/sink_print.h"
 
 namespace {
 
@@ -50,15 +50,6 @@ void header_build(const romimage& image, uint8_t header[header_size])
 }
 
 }  // namespace
-
-void memory_image_init(memory_image* m, int32_t attribute)
-{
-    m->size = 0;
-    m->offset = 0;
-    m->attribute = attribute;
-    m->data = nullptr;
-    m->count = 0;
-}
 
 // Repeated ROM data means the script read a wider range than the chip
 // decodes. Halving while both halves match finds the chip's real size; a

@@ -6,23 +6,15 @@
 #include <cstdint>
 #include <string>
 
-#include "reader/reader.h"
+#include "base/report.h"
 
-// One memory that a job transfers: program ROM, character ROM or work RAM.
+// One memory of a cartridge or an image: program ROM, character ROM or work
+// RAM. What a job needs to transfer it lives with the job (job/memory_transfer.h).
 struct memory_image {
-    const reader_memory_ops* ops;  // the bus group that reads and writes it
-    const char* name;              // for messages; not owned
-    int32_t size;                  // bytes in the memory
-    int32_t offset;                // bytes transferred so far in the writing pass
-    int32_t attribute;             // 1 read from the cartridge, 0 written to it, 2 unused
-    uint8_t* data;                 // owned buffer (new[]), or null
-    int32_t count;                 // bytes the checking pass declared
-    int32_t increase;              // the increase choice handed to the core script
-    progress_control progress;     // the gauge of this memory
+    const char* name = "";  // for messages; not owned
+    int32_t size = 0;       // bytes in the memory
+    uint8_t* data = nullptr;  // owned buffer (new[]), or null
 };
-
-// attribute values
-enum : int32_t { memory_write = 0, memory_read = 1, memory_unused = 2 };
 
 // An NES image in memory. Owns prg.data and chr.data; wram.data is never owned.
 struct romimage {
@@ -33,9 +25,6 @@ struct romimage {
     int32_t mirroring;  // 1 vertical, 0 horizontal
     int32_t battery;    // 1: battery-backed work RAM
 };
-
-// Sets size 0, offset 0, the attribute, data null and count 0.
-void memory_image_init(memory_image* m, int32_t attribute);
 
 // Loads an iNES file; true when read. Prints its error through `log`.
 // A file that is missing, unreadable or 0x400F bytes or shorter is refused

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "reader/report.h"
+#include "base/report.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "image/nes_image.h"
+#include "memory_transfer.h"
 #include "reader/reader.h"
 
 // How a job ended. The jobs themselves return the first three and
@@ -28,9 +28,6 @@ const char* job_outcome_name(job_outcome outcome);
 enum class job_sound { none, success, failure };
 job_sound job_outcome_sound(job_outcome outcome);
 
-// An empty memory record with a gauge that shows nothing.
-memory_image memory_image_blank();
-
 struct dump_config {
     // 0 dump, 1 work-RAM read, 2 work-RAM write.
     int32_t mode = 0;
@@ -45,8 +42,8 @@ struct dump_config {
     // Dump: program ROM and character ROM. Work RAM: the RAM and a placeholder.
     // The front sets `ops` (the driver's cpu and ppu groups; null means those
     // groups), `increase` and `progress`; the job sets the rest.
-    memory_image cpu = memory_image_blank();
-    memory_image ppu = memory_image_blank();
+    memory_transfer cpu;
+    memory_transfer ppu;
     // The mapper number the user forces, or -1.
     int32_t mapper = -1;
     // The user's battery choice, written into the image header.

@@ -49,9 +49,9 @@ int write_memory_new(engine::vm* v)
         dump_config& job = c.job;
         if (int r = declare_sizes(v, job, "cpu_size", cpu_size_maximum, "ppu_size"); r < 0)
             return r;
-        memory_image_allocate(job.cpu);
+        memory_transfer_allocate(job.cpu);
         if (job.mode == 0)
-            memory_image_allocate(job.ppu);
+            memory_transfer_allocate(job.ppu);
         return 0;
     });
 }
@@ -109,7 +109,7 @@ int write_nesfile_save(engine::vm* v)
         romimage image{};
         image.prg = job.cpu;
         image.chr = job.ppu;
-        image.wram = memory_image_blank();
+        image.wram = memory_image{};
         image.mapper = args[0];
         image.mirroring = 0;
         if (args[1] == 1) {
@@ -137,9 +137,9 @@ const script_native_entry writing_natives[] = {
 
 job_outcome dump_job_run(dump_config& job)
 {
-    memory_image_init(&job.cpu, memory_read);
+    memory_transfer_reset(job.cpu, memory_direction::read);
     job.cpu.name = "Program";
-    memory_image_init(&job.ppu, memory_read);
+    memory_transfer_reset(job.ppu, memory_direction::read);
     job.ppu.name = "Charcter";
     job.crc = 0;
     buffer_release cpu_buffer(job.cpu);

@@ -15,7 +15,7 @@ job_outcome dump_job_run(dump_config& job);
 
 // Offset 0, `size` zeroed bytes (any previous buffer released), the gauge's
 // range set to `size` and its value to 0.
-void memory_image_allocate(memory_image& m);
+void memory_transfer_allocate(memory_transfer& m);
 
 // Reads 16 bytes at CPU 0xF000 four times, then at PPU 0x0000 four times; the
 // first difference prints "maybe cartridge connection error\n" and fails.

@@ -5,7 +5,7 @@
 
 #include "cancel_reader.h"
 #include "dump_job.h"
-#include "image/sink_print.h"
+#include "base/sink_print.h"
 
 const char* job_outcome_name(job_outcome outcome)
 {
@@ -37,14 +37,13 @@ job_sound job_outcome_sound(job_outcome outcome)
     }
 }
 
-memory_image memory_image_blank()
+void memory_transfer_reset(memory_transfer& m, memory_direction direction)
 {
-    memory_image m{};
-    m.name = "";
-    m.attribute = memory_unused;
-    m.increase = 1;
-    m.progress = null_progress;
-    return m;
+    m.size = 0;
+    m.offset = 0;
+    m.direction = direction;
+    m.data = nullptr;
+    m.count = 0;
 }
 
 void job_print(const dump_config& job, const char* format, ...)
@@ -77,7 +76,7 @@ void buffer_release::release()
     memory_release(m_memory);
 }
 
-void memory_image_allocate(memory_image& m)
+void memory_transfer_allocate(memory_transfer& m)
 {
     memory_release(m);
     m.offset = 0;
@@ -212,10 +211,10 @@ int check_address(engine::vm* v, const dump_config& job, int32_t address, int32_
 
 }  // namespace
 
-int check_read(engine::vm* v, memory_image dump_config::*memory, const transfer_window& w)
+int check_read(engine::vm* v, memory_transfer dump_config::*memory, const transfer_window& w)
 {
     return script_guarded_with<job_context>(v, [&](job_context& c) {
-        memory_image& m = c.job.*memory;
+        memory_transfer& m = c.job.*memory;
         int32_t args[2];
         if (int r = script_args_int(v, 2, args); r < 0)
             return r;
@@ -229,7 +228,7 @@ int check_read(engine::vm* v, memory_image dump_config::*memory, const transfer_
     });
 }
 
-int transfer_args(engine::vm* v, const memory_image& m, const transfer_window& w, int32_t* address,
+int transfer_args(engine::vm* v, const memory_transfer& m, const transfer_window& w, int32_t* address,
                   int32_t* length)
 {
     job_context* c = nullptr;
@@ -254,10 +253,10 @@ int transfer_args(engine::vm* v, const memory_image& m, const transfer_window& w
     return 0;
 }
 
-int transfer_read(engine::vm* v, memory_image dump_config::*memory, const transfer_window& w)
+int transfer_read(engine::vm* v, memory_transfer dump_config::*memory, const transfer_window& w)
 {
     return script_guarded_with<job_context>(v, [&](job_context& c) {
-        memory_image& m = c.job.*memory;
+        memory_transfer& m = c.job.*memory;
         int32_t address = 0, length = 0;
         if (int r = transfer_args(v, m, w, &address, &length); r < 0)
             return r;

@@ -91,12 +91,12 @@ extern const transfer_window cpu_ramrw_window;
 // in the window `w`.
 // Checking pass: checks the request against the window and adds the length
 // to the memory's count.
-int check_read(engine::vm* v, memory_image dump_config::*memory, const transfer_window& w);
+int check_read(engine::vm* v, memory_transfer dump_config::*memory, const transfer_window& w);
 // Writing pass: reads the request into data + offset, never past its size.
-int transfer_read(engine::vm* v, memory_image dump_config::*memory, const transfer_window& w);
+int transfer_read(engine::vm* v, memory_transfer dump_config::*memory, const transfer_window& w);
 // Writing pass: checks that the request lies in the window and in the buffer;
 // sets *address and *length. A raised error otherwise.
-int transfer_args(engine::vm* v, const memory_image& m, const transfer_window& w, int32_t* address,
+int transfer_args(engine::vm* v, const memory_transfer& m, const transfer_window& w, int32_t* address,
                   int32_t* length);
 // Checks that everything declared was counted (checking pass) or
 // transferred (writing pass): "cpu_romsize is not connected 0x%06x/0x%06x\n"

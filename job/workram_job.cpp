@@ -55,7 +55,7 @@ int check_memory_new(engine::vm* v)
         dump_config& job = c.job;
         if (int r = declare_sizes(v, job, "ram_size", workram_size_maximum, "other_size"); r < 0)
             return r;
-        memory_image_allocate(job.cpu);
+        memory_transfer_allocate(job.cpu);
         if (job.mode == 2)
             return check_ram_image(v, job);
         return 0;
@@ -140,7 +140,7 @@ int write_cpu_ramrw(engine::vm* v)
 {
     return script_guarded_with<job_context>(v, [&](job_context& c) -> int {
         dump_config& job = c.job;
-        memory_image& m = job.cpu;
+        memory_transfer& m = job.cpu;
         if (!c.image_loaded)
             return script_raise(v, "memory_new must come before cpu_ramrw");
         int32_t address = 0, length = 0;
@@ -257,9 +257,9 @@ job_outcome workram_job_run(dump_config& job)
     if (job.mode != 1 && job.mode != 2)
         return job_outcome::stopped_before_writing;
     bool read_job = job.mode == 1;
-    memory_image_init(&job.cpu, read_job ? memory_read : memory_write);
+    memory_transfer_reset(job.cpu, read_job ? memory_direction::read : memory_direction::written);
     job.cpu.name = "Workram";
-    memory_image_init(&job.ppu, memory_unused);
+    memory_transfer_reset(job.ppu, memory_direction::unused);
     job.ppu.name = "N/A";
     job.backup_file.clear();
     buffer_release cpu_buffer(job.cpu);

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "report.h"
+#include "base/report.h"
 
 // Opaque: allocated by `open`, released by `close`; its contents are the
 // driver's own.
@@ -60,10 +60,6 @@ struct reader_driver {
     reader_memory_ops cpu;
     reader_memory_ops ppu;
 };
-
-// A progress record that shows nothing: for small internal reads, compares
-// and the connection check.
-extern const progress_control null_progress;
 
 // The software stand-in: patterns, echoed short CPU writes, pacing sleeps.
 extern const reader_driver dummy_reader;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/report.h"
+#include "base/report.h"
 
 // One chip's parameters. Slot names in the table script are the field names
 // (including the spelling "id_manufacurer").

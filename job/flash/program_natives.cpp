@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "image/sink_print.h"
+#include "base/sink_print.h"
 #include "job/cancel_reader.h"
 #include "job/script_threads.h"
 #include "reader/usb_protocol.h"

@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <string>
 
-#include "reader/report.h"
+#include "base/report.h"
 
 struct capture_sink {
     std::string text;

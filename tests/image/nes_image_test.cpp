@@ -46,9 +46,6 @@ struct test_image {
     test_image(const std::vector<uint8_t>& prg, const std::vector<uint8_t>& chr, int32_t mapper = 0,
                int32_t mirroring = 0, int32_t battery = 0)
     {
-        memory_image_init(&image.prg, memory_read);
-        memory_image_init(&image.chr, memory_read);
-        memory_image_init(&image.wram, memory_unused);
         image.prg.name = "Program";
         image.chr.name = "Charcter";
         image.wram.name = "Workram";
@@ -81,36 +78,6 @@ std::vector<uint8_t> nes_file(uint8_t prg_banks, uint8_t chr_banks, uint8_t flag
     else
         bytes.resize(static_cast<size_t>(static_cast<long>(bytes.size()) + extra));
     return bytes;
-}
-
-// ---- memory_image_init ----------------------------------------------------
-
-// The page sets ops, increase and progress before the job starts; the job's
-// init must not wipe them.
-TEST(memory_image_init, resets_the_transfer_and_keeps_what_the_page_set)
-{
-    const reader_memory_ops bus{};
-    memory_image m{};
-    m.ops = &bus;
-    m.name = "Program";
-    m.size = 5;
-    m.offset = 6;
-    m.data = reinterpret_cast<uint8_t*>(&m);
-    m.count = 7;
-    m.increase = 3;
-    m.progress.gauge = &m;
-
-    memory_image_init(&m, memory_write);
-
-    EXPECT_EQ(m.size, 0);
-    EXPECT_EQ(m.offset, 0);
-    EXPECT_EQ(m.attribute, memory_write);
-    EXPECT_EQ(m.data, nullptr);
-    EXPECT_EQ(m.count, 0);
-    EXPECT_EQ(m.ops, &bus);
-    EXPECT_STREQ(m.name, "Program");
-    EXPECT_EQ(m.increase, 3);
-    EXPECT_EQ(m.progress.gauge, &m);
 }
 
 // ---- rom_mirror_fix -------------------------------------------------------
@@ -159,7 +126,6 @@ TEST_P(rom_mirror_fix_cases, finds_the_real_size)
     const mirror_case& c = GetParam();
     std::vector<uint8_t> bytes = rom(c.size, c.kind, c.period);
     memory_image m{};
-    memory_image_init(&m, memory_read);
     m.name = c.name;
     m.size = static_cast<int32_t>(c.size);
     m.data = test_image::copy(bytes);
@@ -186,7 +152,6 @@ INSTANTIATE_TEST_SUITE_P(image, rom_mirror_fix_cases, ::testing::ValuesIn(mirror
 TEST(rom_mirror_fix, memory_without_data_is_left_alone)
 {
     memory_image m{};
-    memory_image_init(&m, memory_read);
     m.name = "Program";
     m.size = 0x8000;
     capture_sink log;

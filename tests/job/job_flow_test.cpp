@@ -27,6 +27,34 @@ const char* const plain_dump =
 
 class job_dump_flow : public job_test {};
 
+// The page sets ops, increase and progress before the job starts; the job's
+// reset must not wipe them.
+TEST(memory_transfer_reset, resets_the_transfer_and_keeps_what_the_page_set)
+{
+    const reader_memory_ops bus{};
+    memory_transfer m{};
+    m.ops = &bus;
+    m.name = "Program";
+    m.size = 5;
+    m.offset = 6;
+    m.data = reinterpret_cast<uint8_t*>(&m);
+    m.count = 7;
+    m.increase = 3;
+    m.progress.gauge = &m;
+
+    memory_transfer_reset(m, memory_direction::written);
+
+    EXPECT_EQ(m.size, 0);
+    EXPECT_EQ(m.offset, 0);
+    EXPECT_EQ(m.direction, memory_direction::written);
+    EXPECT_EQ(m.data, nullptr);
+    EXPECT_EQ(m.count, 0);
+    EXPECT_EQ(m.ops, &bus);
+    EXPECT_STREQ(m.name, "Program");
+    EXPECT_EQ(m.increase, 3);
+    EXPECT_EQ(m.progress.gauge, &m);
+}
+
 TEST_F(job_dump_flow, checking_pass_runs_before_the_reader_opens)
 {
     m_log.events = &m_fake.events;

@@ -391,7 +391,7 @@ TEST_F(job_roundtrip, shared_images)
         // What the dump should give: the image's data after the mirror fix
         // that every dump goes through.
         std::vector<uint8_t> prg = setup.prg, chr = setup.chr;
-        memory_image fix = memory_image_blank();
+        memory_image fix{};
         fix.data = prg.data();
         fix.size = static_cast<int32_t>(prg.size());
         if (fix.size > 0x3FFF)

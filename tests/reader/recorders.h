@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/report.h"
+#include "base/report.h"
 
 namespace recorders {
 

@@ -44,9 +44,6 @@ void fuzz_nes_image(const uint8_t* data, size_t size)
 {
     quiet_sink log;
     romimage image{};
-    memory_image_init(&image.prg, memory_read);
-    memory_image_init(&image.chr, memory_read);
-    memory_image_init(&image.wram, memory_unused);
     uint8_t* bytes = exact_copy(data, size);
     if (nes_image_parse(&log.sink, bytes, size, &image)) {
         image.prg.name = "Program";
@@ -64,7 +61,6 @@ void fuzz_nes_image(const uint8_t* data, size_t size)
     if (size == 0)
         return;
     memory_image m{};
-    memory_image_init(&m, memory_read);
     m.name = "Raw";
     m.size = static_cast<int32_t>(size - 1);
     m.data = size > 1 ? exact_copy(data + 1, size - 1) : nullptr;

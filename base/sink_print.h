@@ -3,7 +3,7 @@
 // front, such as a test tool).
 #pragma once
 
-#include "reader/report.h"
+#include "base/report.h"
 
 // Formats the whole text first, then hands it to the sink in one print call,
 // so that a sink never sees a message in pieces.

@@ -1,4 +1,4 @@
-#include "sink_print.h"
+#include "base/sink_print.h"
 
 #include <cstdarg>
 #include <cstdio>

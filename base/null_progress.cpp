@@ -1,5 +1,5 @@
 // The progress record that shows nothing.
-#include "reader.h"
+#include "report.h"
 
 namespace {
 

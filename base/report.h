@@ -30,6 +30,10 @@ struct progress_control {
     void (*label_print)(void* label, const char* format, ...);
 };
 
+// A progress record that shows nothing: for small internal reads, compares
+// and the connection check.
+extern const progress_control null_progress;
+
 // The job failure callback: called with a text that must outlive the failure
 // handling; it does not return. The standard one throws `reader_failure`.
 using error_raise_fn = void (*)(const char* text);
