@@ -133,6 +133,8 @@ void flash_test::SetUp()
 
 void flash_test::TearDown()
 {
+    // Every open of the reader, on every path a job takes, is closed exactly once.
+    EXPECT_EQ(m_fake.closes, m_fake.opens) << "the fake reader was left open or closed twice";
     flash_fake_current = nullptr;
     folder_test::TearDown();
 }

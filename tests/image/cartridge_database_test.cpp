@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "capture_sink.h"
 #include "image/cartridge_database.h"
-#include "temp_folder.h"
+#include "tests/support/captured_log.h"
+#include "tests/support/folder_test.h"
 
 namespace {
 
@@ -107,16 +107,16 @@ TEST(cartridge_database, other_levels_and_unparsable_crcs_are_not_indexed)
 TEST(cartridge_database, print_cartridge_writes_two_lines_or_nothing)
 {
     cartridge_database db = fixture_database();
-    capture_sink log;
+    captured_log log;
     db.print_cartridge(0x0000ABCD, log.get());
     EXPECT_EQ(log.text, "name:最初\nregion:Japan catalog:AB-01 revision:1.1\n");
     EXPECT_EQ(log.calls, 2);
 
-    capture_sink missing;
+    captured_log missing;
     db.print_cartridge(0x0BADF00D, missing.get());
     EXPECT_EQ(missing.text, "name:*error*\nregion:*error* catalog:*error* revision:(none)\n");
 
-    capture_sink unknown;
+    captured_log unknown;
     db.print_cartridge(0x12345678, unknown.get());
     db.print_cartridge(0, unknown.get());
     EXPECT_EQ(unknown.text, "");
@@ -159,7 +159,7 @@ TEST(cartridge_database, empty_database_finds_nothing)
 {
     cartridge_database db;
     EXPECT_FALSE(db.build_index());
-    capture_sink log;
+    captured_log log;
     db.print_cartridge(0x0000ABCD, log.get());
     EXPECT_EQ(log.text, "");
     EXPECT_FALSE(db.loaded());
@@ -176,7 +176,10 @@ TEST(cartridge_database, a_moved_from_database_is_empty_and_usable)
     EXPECT_FALSE(db.build_index());
 }
 
-class cartridge_database_file : public temp_folder_test {};
+class cartridge_database_file : public folder_test {
+protected:
+    cartridge_database_file() : folder_test("romulet-image-") {}
+};
 
 TEST_F(cartridge_database_file, loads_a_file_and_names_a_broken_one)
 {

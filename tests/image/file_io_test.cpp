@@ -7,14 +7,17 @@
 
 #include <gtest/gtest.h>
 
-#include "file_size_limit.h"
 #include "image/nes_image.h"
 #include "image/safe_file.h"
-#include "temp_folder.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/folder_test.h"
 
 namespace {
 
-class file_io_test : public temp_folder_test {};
+class file_io_test : public folder_test {
+protected:
+    file_io_test() : folder_test("romulet-image-") {}
+};
 
 const std::vector<uint8_t> some_bytes = {0x10, 0x20, 0x30, 0x40, 0x50};
 
@@ -32,7 +35,7 @@ TEST_F(file_io_test, file_load_returns_the_whole_file)
 TEST_F(file_io_test, file_load_gives_nothing_for_missing_empty_or_folder)
 {
     write_bytes(path("empty"), {});
-    for (const std::string& file : {path("missing"), path("empty"), m_folder}) {
+    for (const std::string& file : {path("missing"), path("empty"), folder()}) {
         size_t length = 99;
         EXPECT_EQ(file_load(file.c_str(), &length), nullptr) << file;
         EXPECT_EQ(length, 0u);
@@ -56,7 +59,7 @@ TEST_F(file_io_test, file_read_into_refuses_what_is_no_file)
 {
     std::vector<uint8_t> buffer(4, 0xAA);
     EXPECT_EQ(file_read_into(buffer.data(), path("missing").c_str(), buffer.size()), 1);
-    EXPECT_EQ(file_read_into(buffer.data(), m_folder.c_str(), buffer.size()), 1);
+    EXPECT_EQ(file_read_into(buffer.data(), folder().c_str(), buffer.size()), 1);
     EXPECT_EQ(buffer, std::vector<uint8_t>(4, 0xAA));
 }
 
@@ -121,8 +124,8 @@ TEST_F(file_io_test, a_failed_save_keeps_the_old_file_and_names_file_and_reason)
     EXPECT_EQ(error, "cannot write " + old_file + ": File too large");
     EXPECT_EQ(read_bytes(old_file), some_bytes);
 
-    EXPECT_FALSE(file_save(big.data(), m_folder.c_str(), big.size(), &error));
-    EXPECT_EQ(error, "cannot write " + m_folder + ": Is a directory");
+    EXPECT_FALSE(file_save(big.data(), folder().c_str(), big.size(), &error));
+    EXPECT_EQ(error, "cannot write " + folder() + ": Is a directory");
 
     const std::string nowhere = path("no/such/folder.sav");
     EXPECT_FALSE(file_save(big.data(), nowhere.c_str(), big.size(), &error));

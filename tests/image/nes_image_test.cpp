@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "capture_sink.h"
-#include "file_size_limit.h"
 #include "image/nes_image.h"
-#include "temp_folder.h"
+#include "tests/support/captured_log.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/folder_test.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ TEST_P(rom_mirror_fix_cases, finds_the_real_size)
     m.size = static_cast<int32_t>(c.size);
     m.data = test_image::copy(bytes);
     uint8_t* buffer = m.data;
-    capture_sink log;
+    captured_log log;
 
     EXPECT_EQ(rom_mirror_fix(log.get(), &m, c.minimum), c.result);
     EXPECT_EQ(m.size, c.size_after);
@@ -154,7 +154,7 @@ TEST(rom_mirror_fix, memory_without_data_is_left_alone)
     memory_image m{};
     m.name = "Program";
     m.size = 0x8000;
-    capture_sink log;
+    captured_log log;
     EXPECT_EQ(rom_mirror_fix(log.get(), &m, 0x4000), 0);
     EXPECT_EQ(m.size, 0x8000);
     EXPECT_EQ(log.text, "");
@@ -162,14 +162,17 @@ TEST(rom_mirror_fix, memory_without_data_is_left_alone)
 
 // ---- nes_image_save -------------------------------------------------------
 
-class nes_image_save_test : public temp_folder_test {};
+class nes_image_save_test : public folder_test {
+protected:
+    nes_image_save_test() : folder_test("romulet-image-") {}
+};
 
 TEST_F(nes_image_save_test, mirrored_program_rom_is_saved_at_its_real_size)
 {
     std::vector<uint8_t> prg = rom(0x8000, repeating, 0x4000);
     std::vector<uint8_t> chr = rom(0x2000);
     test_image t(prg, chr);
-    capture_sink log;
+    captured_log log;
     const std::string file = path("game.nes");
 
     uint32_t crc = nes_image_save(log.get(), &t.image, file.c_str());
@@ -191,7 +194,7 @@ TEST_F(nes_image_save_test, distinct_halves_are_saved_unchanged_without_a_messag
 {
     std::vector<uint8_t> prg = rom(0x8000);
     test_image t(prg, rom(0x2000));
-    capture_sink log;
+    captured_log log;
     const std::string file = path("game.nes");
     ASSERT_NE(nes_image_save(log.get(), &t.image, file.c_str()), 0u);
     EXPECT_EQ(read_bytes(file)[4], 2);
@@ -202,7 +205,7 @@ TEST_F(nes_image_save_test, character_ram_is_reported_as_ram_and_leaves_no_chara
 {
     std::vector<uint8_t> prg = rom(0x8000);
     test_image t(prg, {});
-    capture_sink log;
+    captured_log log;
     const std::string file = path("game.nes");
 
     uint32_t crc = nes_image_save(log.get(), &t.image, file.c_str());
@@ -219,7 +222,7 @@ TEST_F(nes_image_save_test, program_rom_below_one_bank_gets_no_header)
     std::vector<uint8_t> prg = rom(0x2000);
     std::vector<uint8_t> chr = rom(0x2000, repeating, 0x1000);
     test_image t(prg, chr);
-    capture_sink log;
+    captured_log log;
     const std::string file = path("small.bin");
 
     uint32_t crc = nes_image_save(log.get(), &t.image, file.c_str());
@@ -234,7 +237,7 @@ TEST_F(nes_image_save_test, program_rom_below_one_bank_gets_no_header)
 TEST_F(nes_image_save_test, all_ff_writes_nothing_but_still_fixes_the_character_rom)
 {
     test_image t(rom(0x8000, all_ff), rom(0x4000, repeating, 0x2000));
-    capture_sink log;
+    captured_log log;
     const std::string file = path("blank.nes");
     write_bytes(file, {1, 2, 3});
 
@@ -248,7 +251,7 @@ TEST_F(nes_image_save_test, a_size_without_a_buffer_writes_nothing)
 {
     test_image t(rom(0x4000), {});
     t.image.chr.size = 0x2000;
-    capture_sink log;
+    captured_log log;
     const std::string file = path("hollow.nes");
     EXPECT_EQ(nes_image_save(log.get(), &t.image, file.c_str()), 0u);
     EXPECT_EQ(log.text, "error: Charcter ROM has no data\n");
@@ -268,7 +271,7 @@ TEST_F(nes_image_save_test, header_bytes_for_mapper_mirroring_and_battery)
     for (const auto& c : cases) {
         test_image t(rom(0x4000), rom(0x2000), c.mapper, c.mirroring, c.battery);
         t.image.wram.size = c.wram_size;
-        capture_sink log;
+        captured_log log;
         const std::string file = path("h.nes");
         ASSERT_NE(nes_image_save(log.get(), &t.image, file.c_str()), 0u);
         std::vector<uint8_t> written = read_bytes(file);
@@ -287,7 +290,7 @@ TEST_F(nes_image_save_test, saved_image_loads_back_the_same)
     std::vector<uint8_t> prg = rom(0xC000);
     std::vector<uint8_t> chr = rom(0x6000);
     test_image t(prg, chr, 0xAB, 1, 1);
-    capture_sink log;
+    captured_log log;
     const std::string file = path("round.nes");
     ASSERT_NE(nes_image_save(log.get(), &t.image, file.c_str()), 0u);
 
@@ -313,7 +316,7 @@ TEST_F(nes_image_save_test, a_save_that_cannot_be_written_leaves_the_old_file_in
         const std::string file = path("folder.nes");
         std::filesystem::create_directory(file);
         write_bytes(file + "/inside", old_contents);
-        capture_sink log;
+        captured_log log;
         EXPECT_EQ(nes_image_save(log.get(), &t.image, file.c_str()), 0u);
         EXPECT_NE(log.text.find("error: cannot write " + file + ": Is a directory\n"), std::string::npos)
             << log.text;
@@ -323,7 +326,7 @@ TEST_F(nes_image_save_test, a_save_that_cannot_be_written_leaves_the_old_file_in
     {
         SCOPED_TRACE("folder does not exist");
         const std::string file = path("missing/game.nes");
-        capture_sink log;
+        captured_log log;
         EXPECT_EQ(nes_image_save(log.get(), &t.image, file.c_str()), 0u);
         EXPECT_NE(log.text.find("error: cannot write " + file + ": No such file or directory\n"),
                   std::string::npos)
@@ -334,7 +337,7 @@ TEST_F(nes_image_save_test, a_save_that_cannot_be_written_leaves_the_old_file_in
         SCOPED_TRACE("disk full part-way through");
         const std::string file = path("old.nes");
         write_bytes(file, old_contents);
-        capture_sink log;
+        captured_log log;
         uint32_t crc;
         {
             file_size_limit limit(0x1000);
@@ -350,7 +353,10 @@ TEST_F(nes_image_save_test, a_save_that_cannot_be_written_leaves_the_old_file_in
 
 // ---- nes_image_load -------------------------------------------------------
 
-class nes_image_load_test : public temp_folder_test {};
+class nes_image_load_test : public folder_test {
+protected:
+    nes_image_load_test() : folder_test("romulet-image-") {}
+};
 
 TEST_F(nes_image_load_test, every_malformed_file_is_refused_with_its_message)
 {
@@ -377,7 +383,7 @@ TEST_F(nes_image_load_test, every_malformed_file_is_refused_with_its_message)
         const std::string file = path("bad.nes");
         write_bytes(file, c.bytes);
         test_image t({}, {}, -1, -1);
-        capture_sink log;
+        captured_log log;
         EXPECT_FALSE(nes_image_load(log.get(), file.c_str(), &t.image));
         EXPECT_EQ(log.text, c.text);
         EXPECT_EQ(t.image.mapper, -1) << "a refused file leaves the image as it was";
@@ -387,9 +393,9 @@ TEST_F(nes_image_load_test, every_malformed_file_is_refused_with_its_message)
 
 TEST_F(nes_image_load_test, missing_file_or_folder_is_refused_silently)
 {
-    for (const std::string& file : {path("none.nes"), m_folder}) {
+    for (const std::string& file : {path("none.nes"), folder()}) {
         test_image t({}, {});
-        capture_sink log;
+        captured_log log;
         EXPECT_FALSE(nes_image_load(log.get(), file.c_str(), &t.image)) << file;
         EXPECT_EQ(log.text, "");
     }
@@ -410,7 +416,7 @@ TEST_F(nes_image_load_test, header_gives_mapper_mirroring_and_sizes)
         write_bytes(file, bytes);
         test_image t({}, {});
         t.image.battery = 7;
-        capture_sink log;
+        captured_log log;
         ASSERT_TRUE(nes_image_load(log.get(), file.c_str(), &t.image));
         EXPECT_EQ(log.text, "");
         EXPECT_EQ(t.image.mapper, c.mapper);

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "capture_sink.h"
 #include "image/cartridge_database.h"
 #include "image/nes_image.h"
+#include "tests/support/captured_log.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ TEST(shared_data, real_database_lookups)
         EXPECT_EQ(e.catalog, c.catalog);
         EXPECT_EQ(e.revision, c.revision);
     }
-    capture_sink log;
+    captured_log log;
     db.print_cartridge(0x44D21F83, log.get());
     EXPECT_EQ(log.text, "name:１０ヤードファイト\nregion:Japan catalog:IF-02 revision:1.1\n");
 
@@ -87,7 +87,7 @@ TEST(shared_data, real_roms_load_with_their_sizes_mapper_mirroring_and_crc)
         SCOPED_TRACE(r.file);
         const std::string file = roms_path + r.file;
         romimage image{};
-        capture_sink log;
+        captured_log log;
         ASSERT_TRUE(nes_image_load(log.get(), file.c_str(), &image)) << log.text;
         EXPECT_EQ(image.prg.size, r.prg_size);
         EXPECT_EQ(image.chr.size, r.chr_size);

@@ -122,6 +122,8 @@ void job_test::SetUp()
 
 void job_test::TearDown()
 {
+    // Every open of the reader, on every path a job takes, is closed exactly once.
+    EXPECT_EQ(m_fake.closes, m_fake.opens) << "the fake reader was left open or closed twice";
     fake_reader_current = nullptr;
     folder_test::TearDown();
 }

@@ -34,8 +34,18 @@ protected:
         std::filesystem::remove_all(m_dir, ec);
     }
 
+    std::string folder() const { return m_dir.string(); }
     std::string path(const std::string& name) const { return (m_dir / name).string(); }
-    // Writes `text` into the folder and returns its path.
+    // Names in the folder, so that a test can see that no temporary was left.
+    std::vector<std::string> entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(m_dir))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+    // Writes `text` into the folder and returns its path (`name` may be a
+    // path made with path()).
     std::string write_file(const std::string& name, const std::string& text)
     {
         std::ofstream out(path(name), std::ios::binary);
