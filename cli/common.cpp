@@ -21,6 +21,10 @@
 
 namespace fs = std::filesystem;
 
+#ifndef ROMULET_DATA_FROM_BIN
+#define ROMULET_DATA_FROM_BIN "../share/romulet"
+#endif
+
 namespace {
 
 bool is_file(const std::string& path)
@@ -99,6 +103,12 @@ std::string scripts_folder(const command_context& c, const parsed_args& a, const
     std::string own = program_folder();
     if (!own.empty() && is_file(joined(own, core)))
         return own;
+    // An installed program: the scripts live under the prefix's share folder.
+    if (!own.empty()) {
+        std::string installed = joined(own, ROMULET_DATA_FROM_BIN);
+        if (is_file(joined(installed, core)))
+            return installed;
+    }
     return c.working_dir;
 }
 
