@@ -4,6 +4,7 @@
 
 #include "cancel_reader.h"
 #include "job_pass.h"
+#include "latch_write.h"
 #include "reader/usb_protocol.h"
 
 namespace {
@@ -37,6 +38,7 @@ const script_native_entry checking_natives[] = {
     {"cpu_write", cpu_write_check},        {"memory_new", check_memory_new},
     {"nesfile_save", check_sizes_counted}, {"cpu_read", check_cpu_read},
     {"ppu_read", check_ppu_read},          {"ppu_ramfind", check_ppu_ramfind},
+    {"cpu_latch_write", check_cpu_latch_write},
     {nullptr, nullptr},
 };
 
@@ -130,6 +132,7 @@ const script_native_entry writing_natives[] = {
     {"cpu_write", native_cpu_write},      {"memory_new", write_memory_new},
     {"nesfile_save", write_nesfile_save}, {"cpu_read", write_cpu_read},
     {"ppu_read", write_ppu_read},         {"ppu_ramfind", write_ppu_ramfind},
+    {"cpu_latch_write", native_cpu_latch_write},
     {nullptr, nullptr},
 };
 

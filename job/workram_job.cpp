@@ -9,6 +9,7 @@
 #include "dump_job.h"
 #include "image/safe_file.h"
 #include "job_pass.h"
+#include "latch_write.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ int check_cpu_ramrw(engine::vm* v)
 const script_native_entry checking_natives[] = {
     {"memory_new", check_memory_new},
     {"cpu_write", cpu_write_check},
+    {"cpu_latch_write", check_cpu_latch_write},
     {"cpu_ramrw", check_cpu_ramrw},
     {"memory_finalize", check_sizes_counted},
     {nullptr, nullptr},
@@ -107,6 +109,7 @@ int read_memory_finalize(engine::vm* v)
 
 const script_native_entry read_natives[] = {
     {"cpu_write", native_cpu_write},
+    {"cpu_latch_write", native_cpu_latch_write},
     {"memory_new", native_nothing},
     {"cpu_ramrw", read_cpu_ramrw},
     {"memory_finalize", read_memory_finalize},
@@ -178,6 +181,7 @@ int write_memory_finalize(engine::vm* v)
 
 const script_native_entry write_natives[] = {
     {"cpu_write", native_cpu_write},
+    {"cpu_latch_write", native_cpu_latch_write},
     {"memory_new", write_memory_new},
     {"cpu_ramrw", write_cpu_ramrw},
     {"memory_finalize", write_memory_finalize},

@@ -76,7 +76,12 @@ const board_row board_rows[] = {
     {4, "TSROM", chr_need::rom, 0x2000, false, nullptr, [] { return made<board_mmc3>("TSROM"); }},
     {4, "TNROM", chr_need::ram, 0x2000, true, nullptr, [] { return made<board_mmc3>("TNROM"); }},
     {4, "TGROM", chr_need::ram, 0, false, nullptr, [] { return made<board_mmc3>("TGROM"); }},
-    {7, "AxROM", chr_need::any, 0, false, any_image, [] { return made<board_axrom>(); }},
+    // AMROM and AOROM have bus conflicts, ANROM and AN1ROM none.
+    {7, "AxROM", chr_need::any, 0, false, any_image, [] { return made<board_axrom>("AxROM", true); }},
+    {7, "AMROM", chr_need::ram, 0, false, nullptr, [] { return made<board_axrom>("AMROM", true); }},
+    {7, "AOROM", chr_need::ram, 0, false, nullptr, [] { return made<board_axrom>("AOROM", true); }},
+    {7, "ANROM", chr_need::ram, 0, false, nullptr, [] { return made<board_axrom>("ANROM", false); }},
+    {7, "AN1ROM", chr_need::ram, 0, false, nullptr, [] { return made<board_axrom>("AN1ROM", false); }},
     {9, "MMC2", chr_need::any, 0, false, any_image, [] { return made<board_mmc2>(); }},
     {10, "MMC4", chr_need::any, 0x2000, false, any_image, [] { return made<board_mmc4>(); }},
     {11, "Color Dreams", chr_need::any, 0, false, any_image, [] { return made<board_color_dreams>(); }},

@@ -74,6 +74,10 @@ void sim_board::cpu_write(uint16_t address, uint8_t value) {
         return;
     }
     if (address < 0x8000) return;
+    if (m_bus_conflicts && !flash_board() && m_prg.present()) {
+        value &= m_prg.read(prg_offset(address));
+        m_cpu_bus = value;
+    }
     // The flash chip sees the cycle with the banks as they were; the
     // registers latch the value at the end of it.
     if (flash_board() && flash_write_enabled(address)) m_prg.write(prg_offset(address), value);

@@ -52,6 +52,14 @@ public:
 
     virtual const char* name() const = 0;
 
+    // Bus conflicts: on a discrete board whose ROM stays enabled during a
+    // CPU write, the ROM drives the data bus together with the CPU, and the
+    // latch stores the AND of the written value and the ROM byte at that
+    // address under the banks selected at that moment. Flash boards keep
+    // their chip's output off during writes and never conflict.
+    bool bus_conflicts() const { return m_bus_conflicts; }
+    void set_bus_conflicts(bool on) { m_bus_conflicts = on; }
+
     sim_memory& prg() { return m_prg; }
     sim_memory& chr() { return m_chr; }
     sim_memory& wram() { return m_wram; }
@@ -97,4 +105,5 @@ private:
     uint32_t m_wram_base = 0;    // offset of the $6000 bank
     uint8_t m_cpu_bus = 0;
     uint8_t m_ppu_bus = 0;
+    bool m_bus_conflicts = false;
 };

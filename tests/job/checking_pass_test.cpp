@@ -67,6 +67,19 @@ const checking_case dump_cases[] = {
      {"cpu_romsize is not connected 0x000000/0x004000\n", "ppu_romsize is not connected 0x000000/0x002000\n"}, {}},
     {"negative size", "memory_new(d, -1, 0);", false, {"cpu_size range must be 0x000000 to 0x3fc000"}, {}},
     {"script error", "throw \"board says no\";", false, {"[board says no]"}, {}},
+    // Latch writes: the range is a cpu_read window with an exclusive end, and
+    // the bytes searched are no part of the dump.
+    {"latch write over the whole window", "cpu_latch_write(d, 0x8000, 0x10000, 0);" DUMP_TAIL, true, {}, {"error"}},
+    {"latch range below the window", "cpu_latch_write(d, 0x7FFF, 0x8000, 0);", false,
+     {"start range must be 0x008000 to 0x00ffff", "[script logical error]"}, {}},
+    {"latch range past the top", "cpu_latch_write(d, 0xC000, 0x10001, 0);", false,
+     {"end range must be 0x00c001 to 0x010000"}, {}},
+    {"empty latch range", "cpu_latch_write(d, 0xC000, 0xC000, 0);", false, {"end range must be 0x00c001"}, {}},
+    {"latch value above a byte", "cpu_latch_write(d, 0x8000, 0x10000, 0x100);", false,
+     {"value range must be 0x000000 to 0x0000ff"}, {}},
+    {"negative latch value", "cpu_latch_write(d, 0x8000, 0x10000, -1);", false, {"value range must be"}, {}},
+    {"float latch value", "cpu_latch_write(d, 0x8000, 0x10000, 1.0);", false, {"[argument type error]"}, {}},
+    {"latch write without its range", "cpu_latch_write(d, 0x8000, 1);", false, {"[argument number error]"}, {}},
 };
 
 const checking_case workram_cases[] = {

@@ -141,6 +141,45 @@ TEST_F(job_roundtrip, every_board_script_dumps_what_the_cartridge_holds)
     }
 }
 
+// A latch value that no byte of the searched range holds cannot be written
+// through the board's bus conflicts: the job stops there, names the value
+// and the range, and writes no image.
+TEST_F(job_roundtrip, latch_value_no_byte_holds_stops_the_dump)
+{
+    struct case_row {
+        const char* script;
+        int mapper;
+        size_t prg, chr;
+        const char* message;
+    } cases[] = {
+        // The fixed bank lacks bit 0 everywhere: bank 1 cannot be selected.
+        {"unrom.ad", 2, 0x20000, 0, "no byte in $C000-$FFFF holds every bit of latch value 0x01"},
+        // The program ROM lacks bit 1: character bank 2 cannot be selected.
+        {"cnrom.ad", 3, 0x8000, 0x8000, "no byte in $8000-$FFFF holds every bit of latch value 0x02"},
+    };
+    for (const case_row& c : cases) {
+        sim_cartridge_setup setup;
+        setup.mapper = c.mapper;
+        setup.prg = random_bytes(c.prg, 7);
+        if (c.mapper == 2)
+            std::fill(setup.prg.end() - 0x4000, setup.prg.end(), 0xFE);
+        else
+            std::fill(setup.prg.begin(), setup.prg.end(), 0xFD);
+        if (c.chr)
+            setup.chr = random_bytes(c.chr, 8);
+        std::unique_ptr<sim_session> s = session(setup);
+        ASSERT_TRUE(s);
+        m_log.text.clear();
+        std::filesystem::remove(path("dump.nes"));
+        dump_config job = sim_job(0, c.script);
+        job.cpu.increase = 1;
+        job.ppu.increase = 1;
+        EXPECT_EQ(job_run(job).outcome, job_outcome::writing_failed) << c.script << "\n" << m_log.text;
+        EXPECT_NE(m_log.text.find(c.message), std::string::npos) << m_log.text;
+        EXPECT_FALSE(std::filesystem::exists(job.image_file)) << c.script;
+    }
+}
+
 TEST_F(job_roundtrip, every_shipped_script_has_a_cartridge)
 {
     for (const auto& entry : std::filesystem::directory_iterator(scripts_dir())) {

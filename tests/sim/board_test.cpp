@@ -161,6 +161,9 @@ TEST_P(board_banks, windows_show_the_banks_the_board_maps) {
     sim_board_build built = sim_board_create(tagged_setup(c.mapper, c.variant, c.prg_size, c.chr_size), clock, &error);
     ASSERT_TRUE(built.board) << error;
     sim_board& b = *built.board;
+    // The cases write values the tagged ROM bytes do not hold; the decoding
+    // is checked here, the bus conflicts below.
+    b.set_bus_conflicts(false);
     c.setup(b);
     for (int slot = 0; slot < 4; ++slot) {
         uint16_t base = static_cast<uint16_t>(0x8000 + slot * 0x2000);
@@ -175,6 +178,57 @@ TEST_P(board_banks, windows_show_the_banks_the_board_maps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(boards, board_banks, ::testing::ValuesIn(cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Bus conflicts: the latch takes the written value ANDed with the ROM byte at
+// the address under the banks of that moment (each byte of the tagged ROM is
+// its 8 KiB bank number); boards that keep the ROM off during writes take
+// the value as written.
+struct conflict_case {
+    const char* name;
+    int mapper;
+    const char* variant;
+    uint32_t prg_size;
+    uint32_t chr_size;  // 0: character RAM
+    uint16_t address;
+    uint8_t value;
+    uint8_t prg_8000;   // the 8 KiB bank then at $8000
+    uint8_t chr_0000;   // the 1 KiB bank then at PPU $0000 (character ROM only)
+};
+
+const conflict_case conflict_cases[] = {
+    {"unrom_fixed_bank_byte", 2, "UNROM", 0x20000, 0, 0xC000, 0x07, 12, 0},  // 7 & 14 = 6
+    {"uorom", 2, "UOROM", 0x40000, 0, 0xC000, 0x0F, 28, 0},                  // 15 & 30 = 14
+    {"unrom_where_the_byte_holds_the_value", 2, "UNROM", 0x20000, 0, 0xE000, 0x07, 14, 0},
+    {"cnrom", 3, "", 0x8000, 0x8000, 0xA000, 0x03, 0, 8},                     // 3 & 1 = 1
+    {"amrom", 7, "AMROM", 0x20000, 0, 0xA000, 0x03, 4, 0},                    // 3 & 1 = 1
+    {"aorom", 7, "AOROM", 0x40000, 0, 0xA000, 0x06, 0, 0},                    // 6 & 1 = 0
+    {"anrom_has_none", 7, "ANROM", 0x20000, 0, 0xA000, 0x03, 12, 0},
+    {"an1rom_has_none", 7, "AN1ROM", 0x10000, 0, 0xA000, 0x01, 4, 0},
+    {"color_dreams", 11, "", 0x20000, 0x20000, 0xE000, 0x33, 12, 0},          // 0x33 & 3 = 3
+    {"bnrom", 34, "", 0x20000, 0, 0xC000, 0x03, 8, 0},                        // 3 & 2 = 2
+    {"gxrom", 66, "", 0x20000, 0x8000, 0xE000, 0x31, 0, 8},                   // 0x31 & 3 = 1
+};
+
+void PrintTo(const conflict_case& c, std::ostream* os) { *os << c.name; }
+
+class board_conflicts : public ::testing::TestWithParam<conflict_case> {};
+
+TEST_P(board_conflicts, the_latch_takes_the_value_anded_with_the_rom_byte) {
+    const conflict_case& c = GetParam();
+    sim_clock clock;
+    std::string error;
+    sim_board_build built = sim_board_create(tagged_setup(c.mapper, c.variant, c.prg_size, c.chr_size), clock, &error);
+    ASSERT_TRUE(built.board) << error;
+    sim_board& b = *built.board;
+    b.cpu_write(c.address, c.value);
+    EXPECT_EQ(b.cpu_read(0x8000), c.prg_8000);
+    if (c.chr_size) {
+        EXPECT_EQ(b.ppu_read(0x0000), c.chr_0000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(boards, board_conflicts, ::testing::ValuesIn(conflict_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Work RAM at $6000-$7FFF and its enables. Each probe writes a byte, puts a

@@ -59,7 +59,9 @@ sim_cartridge_setup nrom_flash(const char* prg_chip, const char* chr_chip) {
 
 TEST(firmware, reads_and_unmasked_writes_on_both_buses) {
     firmware_fixture f(tagged_setup(2, "UOROM", 0x40000, 0));
-    EXPECT_EQ(f.out(4, 0x8000, 0, {7}), 1);  // bank 7 at $8000
+    // Bank 7 at $8000, written where the fixed bank's byte (31) holds its
+    // bits: the board has bus conflicts.
+    EXPECT_EQ(f.out(4, 0xE000, 0, {7}), 1);
     EXPECT_EQ(f.in(3, 0x9FFF, 0, 2), (std::vector<uint8_t>{14, 15}));
     EXPECT_EQ(f.out(7, 0x0FFE, 0, {0x12, 0x34, 0x56}), 3);
     EXPECT_EQ(f.in(6, 0x0FFE, 0, 3), (std::vector<uint8_t>{0x12, 0x34, 0x56}));

@@ -10,7 +10,10 @@
 
 class board_axrom : public sim_board {
 public:
-    const char* name() const override { return "AxROM"; }
+    // AMROM and AOROM conflict; ANROM and AN1ROM gate the ROM off during
+    // writes with a 74HC02.
+    board_axrom(const char* name, bool conflicts) : m_name(name) { set_bus_conflicts(conflicts); }
+    const char* name() const override { return m_name; }
     uint8_t wiring() const override { return 0; }
 
 protected:
@@ -20,4 +23,7 @@ protected:
         select_chr(0, 0);
     }
     void on_cpu_write(uint16_t, uint8_t value) override { select_prg(0, value & 0x0F); }
+
+private:
+    const char* m_name;
 };

@@ -7,6 +7,7 @@
 
 class board_bnrom : public sim_board {
 public:
+    board_bnrom() { set_bus_conflicts(true); }
     const char* name() const override { return "BNROM"; }
 
 protected:

@@ -6,6 +6,7 @@
 
 class board_cnrom : public sim_board {
 public:
+    board_cnrom() { set_bus_conflicts(true); }
     const char* name() const override { return "CNROM"; }
 
 protected:

@@ -6,6 +6,7 @@
 
 class board_color_dreams : public sim_board {
 public:
+    board_color_dreams() { set_bus_conflicts(true); }
     const char* name() const override { return "Color Dreams"; }
 
 protected:

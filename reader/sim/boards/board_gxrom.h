@@ -6,6 +6,7 @@
 
 class board_gxrom : public sim_board {
 public:
+    board_gxrom() { set_bus_conflicts(true); }
     const char* name() const override { return "GxROM"; }
 
 protected:

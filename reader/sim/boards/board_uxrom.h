@@ -15,7 +15,8 @@
 
 class board_uxrom : public sim_board {
 public:
-    board_uxrom(const char* name, uint8_t bank_mask) : m_name(name), m_mask(bank_mask) {}
+    // Both boards keep the ROM enabled during writes: bus conflicts.
+    board_uxrom(const char* name, uint8_t bank_mask) : m_name(name), m_mask(bank_mask) { set_bus_conflicts(true); }
     const char* name() const override { return m_name; }
 
 protected:
