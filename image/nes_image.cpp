@@ -1,5 +1,6 @@
 #include "nes_image.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -18,6 +19,23 @@ constexpr size_t shortest_image = header_size + prg_bank;
 const char* name_of(const memory_image& m)
 {
     return m.name ? m.name : "";
+}
+
+// "512 KiB", or the bytes in hexadecimal when they are no whole KiB.
+std::string size_text(int32_t bytes)
+{
+    if (bytes % 1024 == 0)
+        return std::to_string(bytes / 1024) + " KiB";
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%06x bytes", static_cast<unsigned>(bytes));
+    return text;
+}
+
+// The line after "mirroring ... fixed" that says what was cut and why.
+void cut_report(const message_sink* log, const memory_image& m, int32_t read, bool repeats)
+{
+    sink_print(log, "%s ROM: %s read, %s kept, %s\n", name_of(m), size_text(read).c_str(),
+               size_text(m.size).c_str(), repeats ? "the rest repeats it" : "the rest is less than a whole bank");
 }
 
 bool all_ff(const uint8_t* bytes, int32_t length)
@@ -65,6 +83,7 @@ int rom_mirror_fix(const message_sink* log, memory_image* m, int32_t minimum)
             if (2 * half != size) {
                 sink_print(log, "mirroring %s ROM fixed\n", name_of(*m));
                 m->size = 2 * half;
+                cut_report(log, *m, size, true);
             }
             return 0;
         }
@@ -76,6 +95,9 @@ int rom_mirror_fix(const message_sink* log, memory_image* m, int32_t minimum)
     if (size != minimum) {
         sink_print(log, "mirroring %s ROM fixed\n", name_of(*m));
         m->size = minimum;
+        // Below twice the minimum no halving was compared: the part beyond
+        // the minimum was cut because a header cannot count it.
+        cut_report(log, *m, size, size >= 2 * minimum);
     }
     return 0;
 }

@@ -95,20 +95,21 @@ struct mirror_case {
 };
 
 const mirror_case mirror_cases[] = {
-    {"halves equal", "Program", 0x8000, repeating, 0x4000, 0x4000, 0, 0x4000, "mirroring Program ROM fixed\n"},
+    {"halves equal", "Program", 0x8000, repeating, 0x4000, 0x4000, 0, 0x4000,
+     "mirroring Program ROM fixed\nProgram ROM: 32 KiB read, 16 KiB kept, the rest repeats it\n"},
     {"halves equal, quarters differ", "Program", 0x10000, repeating, 0x8000, 0x4000, 0, 0x8000,
-     "mirroring Program ROM fixed\n"},
+     "mirroring Program ROM fixed\nProgram ROM: 64 KiB read, 32 KiB kept, the rest repeats it\n"},
     {"three levels of repeats", "Program", 0x20000, repeating, 0x4000, 0x4000, 0, 0x4000,
-     "mirroring Program ROM fixed\n"},
+     "mirroring Program ROM fixed\nProgram ROM: 128 KiB read, 16 KiB kept, the rest repeats it\n"},
     {"halves differ", "Program", 0x8000, distinct, 0, 0x4000, 0, 0x8000, ""},
     {"all 0xFF", "Program", 0x8000, all_ff, 0, 0x4000, 1, 0x8000, "error: data is all 0xff\n"},
     {"0x6000 is cut to the minimum", "Program", 0x6000, distinct, 0, 0x4000, 0, 0x4000,
-     "mirroring Program ROM fixed\n"},
+     "mirroring Program ROM fixed\nProgram ROM: 24 KiB read, 16 KiB kept, the rest is less than a whole bank\n"},
     {"0x6000 all 0xFF", "Program", 0x6000, all_ff, 0, 0x4000, 1, 0x6000, "error: data is all 0xff\n"},
     {"exactly the minimum", "Program", 0x4000, distinct, 0, 0x4000, 0, 0x4000, ""},
     {"exactly the minimum, all 0xFF", "Program", 0x4000, all_ff, 0, 0x4000, 1, 0x4000, "error: data is all 0xff\n"},
     {"character ROM repeated four times", "Charcter", 0x8000, repeating, 0x2000, 0x2000, 0, 0x2000,
-     "mirroring Charcter ROM fixed\n"},
+     "mirroring Charcter ROM fixed\nCharcter ROM: 32 KiB read, 8 KiB kept, the rest repeats it\n"},
     {"below the minimum", "Charcter", 0x1000, distinct, 0, 0x2000, 0, 0x1000, ""},
     {"below the minimum, all 0xFF", "Charcter", 0x400, all_ff, 0, 0x2000, 0, 0x400, ""},
     {"one byte", "Charcter", 1, distinct, 0, 0x2000, 0, 1, ""},
@@ -185,7 +186,8 @@ TEST_F(nes_image_save_test, mirrored_program_rom_is_saved_at_its_real_size)
     EXPECT_EQ(std::memcmp(written.data() + 16 + 0x4000, chr.data(), 0x2000), 0);
     EXPECT_EQ(crc, crc_of(written, 16));
     EXPECT_EQ(crc, crc32_update(crc_of(prg, 0, 0x4000), chr.data(), chr.size()));
-    EXPECT_EQ(log.text, "mirroring Program ROM fixed\n" + file + ", mapper 0\n" +
+    EXPECT_EQ(log.text, "mirroring Program ROM fixed\nProgram ROM: 32 KiB read, 16 KiB kept, the rest repeats it\n" +
+                            file + ", mapper 0\n" +
                             format_text("Program ROM: size 0x004000, crc32 0x%08x\n", crc_of(prg, 0, 0x4000)) +
                             format_text("Charcter ROM: size 0x002000, crc32 0x%08x\n", crc_of(chr)));
 }
@@ -242,7 +244,8 @@ TEST_F(nes_image_save_test, all_ff_writes_nothing_but_still_fixes_the_character_
     write_bytes(file, {1, 2, 3});
 
     EXPECT_EQ(nes_image_save(log.get(), &t.image, file.c_str()), 0u);
-    EXPECT_EQ(log.text, "error: data is all 0xff\nmirroring Charcter ROM fixed\n");
+    EXPECT_EQ(log.text, "error: data is all 0xff\nmirroring Charcter ROM fixed\n"
+                        "Charcter ROM: 16 KiB read, 8 KiB kept, the rest repeats it\n");
     EXPECT_EQ(read_bytes(file), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_EQ(entries().size(), 1u);
 }
