@@ -10,6 +10,7 @@
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 
+#include "gui/ask.h"
 #include "gui/choices.h"
 #include "gui/job_thread.h"
 #include "gui/log.h"
@@ -50,6 +51,7 @@ romulet_frame::romulet_frame(wxWindow* parent, const reader_driver* driver) : fr
     m_notebook->AddPage(m_version_page, "version", false);
 
     SetIcon(wxIcon(romulet_icon_xpm));
+    Bind(wxEVT_CLOSE_WINDOW, &romulet_frame::on_close, this);
 
     Layout();
     // Under GTK3 the pages need more room than the classic default size; a
@@ -81,6 +83,19 @@ void romulet_frame::fit_to_pages()
     if (best.x > now.x || best.y > now.y)
         SetSize(std::max(best.x, now.x), std::max(best.y, now.y));
     Layout();
+}
+
+void romulet_frame::on_close(wxCloseEvent& event)
+{
+    // Closing stops the running job; a flash job stopped part-way leaves the
+    // chips half written, so that one is asked about.
+    if (event.CanVeto() && job_state.running() == running_job::flash_program &&
+        !ask_yes_no(this, "A flash program job is running. Stop it and close? The flash chips are left partly "
+                          "programmed.")) {
+        event.Veto();
+        return;
+    }
+    event.Skip();
 }
 
 romulet_frame::~romulet_frame()

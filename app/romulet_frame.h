@@ -31,6 +31,7 @@ public:
     romulet_panel_version* version_page() const { return m_version_page; }
 
 private:
+    void on_close(wxCloseEvent& event);
     // Grows the window where a page would be cut at its current size.
     void fit_to_pages();
 

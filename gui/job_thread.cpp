@@ -25,7 +25,7 @@ void registry_prune()
 }  // namespace
 
 job_thread::job_thread(std::shared_ptr<job_link> link, body_fn body, const std::string& sound_success,
-                       const std::string& sound_fail, std::function<void()> give_back)
+                       const std::string& sound_fail, give_back_fn give_back)
     : wxThread(wxTHREAD_DETACHED),
       m_link(std::move(link)),
       m_wait_for(page_job::unfinished()),
@@ -66,25 +66,26 @@ wxThread::ExitCode job_thread::Entry()
     m_wait_for.clear();
 
     if (!m_link->cut()) {
-        job_outcome outcome = job_outcome::stopped_before_writing;
+        job_result result;
         try {
-            outcome = m_body(*m_link);
+            result = m_body(*m_link);
         } catch (const std::exception& e) {
             m_link->log_append(std::string(e.what()) + "\n");
-            outcome = job_outcome::writing_failed;
+            result = job_result{};
+            result.outcome = job_outcome::writing_failed;
         }
         if (!m_link->cut()) {
             // Copies: the thread object is gone by the time these run.
             sound_clip success = m_sound_success, fail = m_sound_fail;
-            std::function<void()> give_back = m_give_back;
-            m_link->post([outcome, success, fail, give_back]() {
-                switch (job_outcome_sound(outcome)) {
+            give_back_fn give_back = m_give_back;
+            m_link->post([result, success, fail, give_back]() {
+                switch (job_outcome_sound(result.outcome)) {
                 case job_sound::success: success.play(); break;
                 case job_sound::failure: fail.play(); break;
                 case job_sound::none: break;
                 }
                 if (give_back)
-                    give_back();
+                    give_back(result);
             });
         }
     }

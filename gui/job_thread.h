@@ -16,20 +16,22 @@
 
 #include <wx/thread.h>
 
-#include "job/dump_config.h"
+#include "job/job_runner.h"
 #include "job_link.h"
 #include "sound.h"
 
 class job_thread : public wxThread {
 public:
-    // Runs on the worker. Reports through `link` only and returns the
-    // outcome; the body prints a reader failure's text itself. The outcome
+    // Runs on the worker. Reports through `link` only and returns how the
+    // job ended; the body prints a reader failure's text itself. The outcome
     // picks the sound (job_outcome_sound).
-    using body_fn = std::function<job_outcome(job_link& link)>;
+    using body_fn = std::function<job_result(job_link& link)>;
+    // The last end action, on the GUI thread, with the job's result.
+    using give_back_fn = std::function<void(const job_result& result)>;
 
-    // GUI thread. `give_back` runs on the GUI thread as the last end action.
+    // GUI thread.
     job_thread(std::shared_ptr<job_link> link, body_fn body, const std::string& sound_success,
-               const std::string& sound_fail, std::function<void()> give_back);
+               const std::string& sound_fail, give_back_fn give_back);
 
     // GUI thread: Create and Run. On failure prints "thread creating error"
     // or "thread running error" into `log` and returns false; the object is
@@ -45,7 +47,7 @@ private:
     body_fn m_body;
     sound_clip m_sound_success;
     sound_clip m_sound_fail;
-    std::function<void()> m_give_back;
+    give_back_fn m_give_back;
 };
 
 // A page's hold on its running job. GUI thread only.

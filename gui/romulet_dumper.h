@@ -19,5 +19,5 @@ public:
     // window waits for its workers before the pages go).
     romulet_dumper(std::shared_ptr<job_link> link, const dump_config& job, const cartridge_database* database,
                    const std::string& sound_success, const std::string& sound_fail,
-                   std::function<void()> give_back);
+                   give_back_fn give_back);
 };

@@ -11,6 +11,7 @@
 #include "choices.h"
 #include "decimal.h"
 #include "image/cartridge_database.h"
+#include "job/input_check.h"
 #include "log.h"
 #include "romulet_dumper.h"
 #include "settings.h"
@@ -41,6 +42,7 @@ romulet_panel_dump::romulet_panel_dump(wxWindow* parent, const reader_driver* dr
     m_cpu_increase->Append("Auto");
     m_cpu_increase->SetSelection(3);
     increase_choice_fill(m_ppu_increase);
+    buttons_set({{m_button, running_job::dump}});
     Layout();
 }
 
@@ -79,16 +81,28 @@ bool romulet_panel_dump::order_read(dump_order* order)
     order->ppu_increase = increase_choice_value(m_ppu_increase);
     order->script_file = choice_selected_text(m_script);
     order->mapper = -1;
-    if (m_change_mapper->IsChecked() && !decimal_parse(m_mapper->GetValue().utf8_string(), &order->mapper)) {
-        log_print(m_log, "bad mapper number\n");
-        return false;
+    if (m_change_mapper->IsChecked()) {
+        if (!decimal_parse(m_mapper->GetValue().utf8_string(), &order->mapper)) {
+            log_print(m_log, "bad mapper number\n");
+            return false;
+        }
+        // A forced mapper outside the header's range would be found only
+        // after the whole cartridge has been read.
+        if (std::string problem = forced_mapper_problem(order->mapper); !problem.empty()) {
+            log_print(m_log, "%s\n", problem.c_str());
+            return false;
+        }
     }
-    order->image_file = m_romimage->GetTextCtrlValue().utf8_string();
+    order->image_file = m_image_field.text();
     if (order->image_file.empty()) {
         log_print(m_log, "Enter filename to ROM image\n");
         return false;
     }
-    return true;
+    if (std::string problem = output_file_problem(order->image_file); !problem.empty()) {
+        log_print(m_log, "%s\n", problem.c_str());
+        return false;
+    }
+    return m_image_field.replace_allowed(this);
 }
 
 void romulet_panel_dump::job_start(running_job job)
@@ -96,7 +110,7 @@ void romulet_panel_dump::job_start(running_job job)
     dump_order order;
     if (!order_read(&order))
         return;
-    job_launch(job, [&](std::shared_ptr<job_link> link, std::function<void()> give_back) {
+    job_launch(job, {order.script_file, order.image_file}, [&](std::shared_ptr<job_link> link, job_thread::give_back_fn give_back) {
         dump_config record;
         record.mode = 0;
         record.script_file = order.script_file;
@@ -105,8 +119,8 @@ void romulet_panel_dump::job_start(running_job job)
         record.battery = order.battery;
         record.cpu.increase = order.cpu_increase;
         record.ppu.increase = order.ppu_increase;
-        link->gauge_bind(0, m_cpu_gauge, m_cpu_counter, &record.cpu.progress);
-        link->gauge_bind(1, m_ppu_gauge, m_ppu_counter, &record.ppu.progress);
+        gauge_bind(*link, 0, m_cpu_gauge, m_cpu_counter, &record.cpu.progress);
+        gauge_bind(*link, 1, m_ppu_gauge, m_ppu_counter, &record.ppu.progress);
         record.log = link->worker_sink();
         record.error_callback = error_raise;
         record.driver = m_driver;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "file_field.h"
 #include "job_page.h"
 #include "panel_dump.h"
 
@@ -32,8 +33,8 @@ public:
     // Never disables the button.
     void show_running(bool running) override;
 
-    // Reads and checks the inputs; prints the first fault into the log and
-    // returns false.
+    // Reads and checks the inputs, and asks before a typed name replaces a
+    // file; prints the first fault into the log and returns false.
     bool order_read(dump_order* order);
 
     const std::string& database_path() const { return m_database_path; }
@@ -45,6 +46,7 @@ protected:
 private:
     void job_start(running_job job) override;
 
+    file_field m_image_field{m_romimage};
     std::string m_database_path;
     std::unique_ptr<cartridge_database> m_database;  // loaded, or empty
 };

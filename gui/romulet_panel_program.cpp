@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 
 #include "choices.h"
+#include "job/input_check.h"
 #include "log.h"
 #include "romulet_programmer.h"
 #include "settings.h"
@@ -61,6 +62,7 @@ romulet_panel_program::romulet_panel_program(wxWindow* parent, const reader_driv
 
     placement_fill(m_cpu_mode);
     placement_fill(m_ppu_mode);
+    buttons_set({{m_button, running_job::flash_program}});
     Layout();
 }
 
@@ -88,6 +90,10 @@ bool romulet_panel_program::order_read(program_order* order)
         log_print(m_log, "Enter filename to ROM image\n");
         return false;
     }
+    if (std::string problem = input_file_problem(order->image_file, "ROM image"); !problem.empty()) {
+        log_print(m_log, "%s\n", problem.c_str());
+        return false;
+    }
     order->compare = m_compare->IsChecked();
     order->cpu_mode = placement_mode_value(m_cpu_mode);
     order->ppu_mode = placement_mode_value(m_ppu_mode);
@@ -109,7 +115,7 @@ void romulet_panel_program::job_start(running_job job)
     program_order order;
     if (!order_read(&order))
         return;
-    job_launch(job, [&](std::shared_ptr<job_link> link, std::function<void()> give_back) {
+    job_launch(job, {order.script_file, order.image_file}, [&](std::shared_ptr<job_link> link, job_thread::give_back_fn give_back) {
         program_config record;
         record.script_file = order.script_file;
         record.image_file = order.image_file;
@@ -120,8 +126,8 @@ void romulet_panel_program::job_start(running_job job)
         record.ppu.device = order.ppu_device;
         record.ppu.mode = order.ppu_mode;
         record.ppu.image_offset = 0;
-        link->gauge_bind(0, m_cpu_gauge, m_cpu_counter, &record.cpu.progress);
-        link->gauge_bind(1, m_ppu_gauge, m_ppu_counter, &record.ppu.progress);
+        gauge_bind(*link, 0, m_cpu_gauge, m_cpu_counter, &record.cpu.progress);
+        gauge_bind(*link, 1, m_ppu_gauge, m_ppu_counter, &record.ppu.progress);
         record.log = link->worker_sink();
         record.error_callback = error_raise;
         record.driver = m_driver;

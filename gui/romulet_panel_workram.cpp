@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 
 #include "choices.h"
+#include "job/input_check.h"
 #include "log.h"
 #include "romulet_dumper.h"
 #include "settings.h"
@@ -22,6 +23,7 @@ romulet_panel_workram::romulet_panel_workram(wxWindow* parent, const reader_driv
     script_list_fill(m_write_script, {"*.ae", "*.ag"}, m_log);
     increase_choice_fill(m_read_increase);
     increase_choice_fill(m_write_increase);
+    buttons_set({{m_read_button, running_job::workram_read}, {m_write_button, running_job::workram_write}});
     Layout();
 }
 
@@ -35,14 +37,12 @@ void romulet_panel_workram::show_running(bool running)
         return;
     const bool read = job == running_job::workram_read;
     wxButton* own = read ? m_read_button : m_write_button;
-    wxButton* other = read ? m_write_button : m_read_button;
     if (running) {
         own->SetLabel("&cancel");
     } else {
         own->SetLabel(read ? "&read" : "&write");
         own->SetFocus();
     }
-    other->Enable(!running);
 }
 
 void romulet_panel_workram::on_read_button(wxCommandEvent&)
@@ -66,7 +66,13 @@ bool romulet_panel_workram::order_read(int mode, workram_order* order)
         log_print(m_log, "Enter filename to ROM image\n");
         return false;
     }
-    return true;
+    std::string problem =
+        read ? output_file_problem(order->image_file) : input_file_problem(order->image_file, "RAM image");
+    if (!problem.empty()) {
+        log_print(m_log, "%s\n", problem.c_str());
+        return false;
+    }
+    return !read || m_read_field.replace_allowed(this);
 }
 
 void romulet_panel_workram::job_start(running_job job)
@@ -74,14 +80,14 @@ void romulet_panel_workram::job_start(running_job job)
     workram_order order;
     if (!order_read(job == running_job::workram_read ? 1 : 2, &order))
         return;
-    job_launch(job, [&](std::shared_ptr<job_link> link, std::function<void()> give_back) {
+    job_launch(job, {order.script_file, order.image_file}, [&](std::shared_ptr<job_link> link, job_thread::give_back_fn give_back) {
         const bool read = order.mode == 1;
         dump_config record;
         record.mode = order.mode;
         record.script_file = order.script_file;
         record.image_file = order.image_file;
         record.cpu.increase = order.increase;
-        link->gauge_bind(0, read ? m_read_gauge : m_write_gauge, nullptr, &record.cpu.progress);
+        gauge_bind(*link, 0, read ? m_read_gauge : m_write_gauge, nullptr, &record.cpu.progress);
         record.log = link->worker_sink();
         record.error_callback = error_raise;
         record.crc = 0;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "file_field.h"
 #include "job_page.h"
 #include "panel_workram.h"
 
@@ -29,7 +30,8 @@ public:
     void show_running(bool running) override;
 
     // Reads and checks one half's inputs (mode 1 the read half, 2 the write
-    // half); prints the fault and returns false.
+    // half), and asks before a read replaces a typed file; prints the fault
+    // and returns false.
     bool order_read(int mode, workram_order* order);
 
 protected:
@@ -38,4 +40,6 @@ protected:
 
 private:
     void job_start(running_job job) override;
+
+    file_field m_read_field{m_read_image};
 };

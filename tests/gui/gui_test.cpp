@@ -18,7 +18,22 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "gui/ask.h"
+
 namespace gui_test {
+
+std::vector<std::string> questions_asked;
+bool question_answer = false;
+
+namespace {
+
+bool question_record(wxWindow*, const std::string& text)
+{
+    questions_asked.push_back(text);
+    return question_answer;
+}
+
+}  // namespace
 
 bool pump_until(const std::function<bool()>& done, int timeout_ms)
 {
@@ -82,6 +97,8 @@ std::string file_read(const std::string& path)
 
 void workdir_test::SetUp()
 {
+    questions_asked.clear();
+    question_answer = false;
     m_previous = utf8(wxGetCwd());
     char pattern[] = "/tmp/romulet-gui-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -128,6 +145,7 @@ int main(int argc, char** argv)
         return 1;
     }
     wxTheApp->CallOnInit();
+    ask_install(gui_test::question_record);
     // Toolkit messages go to stderr, never into a message box.
     delete wxLog::SetActiveTarget(new wxLogStderr);
     int result;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/string.h>
@@ -20,6 +21,11 @@ namespace gui_test {
 bool pump_until(const std::function<bool()>& done, int timeout_ms = 10000);
 // Runs the event loop for about `ms` milliseconds.
 void pump_for(int ms);
+
+// The questions the window asked since the test began, and the answer the
+// next ones get (no, unless the test says otherwise). No dialog is shown.
+extern std::vector<std::string> questions_asked;
+extern bool question_answer;
 
 // Sends a click to a button or a check box, as the toolkit would.
 void click(wxButton* button);

@@ -2,17 +2,21 @@
 // starts the worker, the gauges run to the end, the page comes back; cancel
 // and closing the window in the middle of a job.
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/filefn.h>
 #include <wx/filepicker.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "gui/romulet_panel_dump.h"
 #include "image/nes_image.h"
@@ -130,6 +134,24 @@ reader_driver gated_reader_make()
 
 const reader_driver gated_reader = gated_reader_make();
 
+// The dummy reader that counts every time a job opens it.
+std::atomic<int> reader_opens{0};
+
+reader_handle* counting_open(error_raise_fn raise, const message_sink* log)
+{
+    ++reader_opens;
+    return dummy_reader.open(raise, log);
+}
+
+reader_driver counting_reader_make()
+{
+    reader_driver r = dummy_reader;
+    r.open = counting_open;
+    return r;
+}
+
+const reader_driver counting_reader = counting_reader_make();
+
 class gui_jobs : public window_test {
 protected:
     void SetUp() override
@@ -183,15 +205,24 @@ protected:
         click(dump()->m_button);
     }
 
+    // A press right after a start is taken for a double click; a cancel
+    // comes later.
+    void past_double_press() { pump_for(static_cast<int>(job_page::double_press.count()) + 50); }
+
     sound_recorder sounds;
 };
 
 TEST_F(gui_jobs, dump_runs_to_the_end_and_gives_the_page_back)
 {
+    size_t start = log().size();
     dump_start("nrom.ad", "game.nes");
     EXPECT_EQ(frame->job_state.running(), running_job::dump);
     EXPECT_EQ(utf8(dump()->m_button->GetLabel()), "cancel");
     EXPECT_FALSE(dump()->m_script->IsEnabled());
+    EXPECT_EQ(log().substr(start), "dump started: board script nrom.ad, file game.nes, reader dummy\n");
+    // The second press of a double click does not cancel.
+    click(dump()->m_button);
+    EXPECT_EQ(frame->job_state.running(), running_job::dump);
 
     // One job at a time, across pages.
     size_t mark = log().size();
@@ -210,6 +241,16 @@ TEST_F(gui_jobs, dump_runs_to_the_end_and_gives_the_page_back)
     EXPECT_EQ(dump()->m_ppu_gauge->GetValue(), dump()->m_ppu_gauge->GetRange());
     ASSERT_EQ(sounds.played.size(), 1u) << log();
     EXPECT_EQ(sounds.played[0], path("tinkalink2.wav"));
+    const std::string text = log();
+    size_t done = text.rfind("dump done in ");
+    ASSERT_NE(done, std::string::npos) << text;
+    EXPECT_NE(text.find(" s: game.nes written\n", done), std::string::npos) << text;
+
+    // The next job's gauges start empty.
+    dump_start("nrom.ad", "again.nes");
+    EXPECT_EQ(utf8(dump()->m_cpu_counter->GetLabel()), "0x000000/0x000000");
+    EXPECT_EQ(dump()->m_cpu_gauge->GetValue(), 0);
+    ASSERT_TRUE(pump_until([&]() { return frame->job_state.idle(); }, 30000)) << log();
 }
 
 TEST_F(gui_jobs, a_completed_dump_is_named_from_the_database_the_settings_give)
@@ -262,7 +303,7 @@ TEST_F(gui_jobs, a_reader_failure_mid_dump_growls_and_gives_the_page_back)
     ASSERT_TRUE(pump_until([&]() { return frame->job_state.idle(); }, 30000)) << log();
     EXPECT_GE(failing_reads, 12) << log();
     const std::string text = log();
-    const std::string failure = "usb: the reader went away\n";
+    const std::string failure = "usb: the reader went away\ndump ended by a reader failure: usb: the reader went away\n";
     ASSERT_GE(text.size(), failure.size());
     EXPECT_EQ(text.substr(text.size() - failure.size()), failure) << text;
     ASSERT_EQ(sounds.played.size(), 1u) << text;
@@ -283,18 +324,26 @@ TEST_F(gui_jobs, a_dump_refused_before_writing_ends_silently)
     ASSERT_TRUE(pump_until([&]() { return frame->job_state.idle(); }, 30000));
     EXPECT_TRUE(sounds.played.empty()) << log();
     EXPECT_FALSE(wxFileExists("other.nes"));
+    const std::string end = "dump stopped by the checking pass, nothing written\n";
+    ASSERT_GE(log().size(), end.size());
+    EXPECT_EQ(log().substr(log().size() - end.size()), end) << log();
 }
 
 TEST_F(gui_jobs, cancel_in_the_middle_of_a_dump)
 {
     dump_start("txrom.ad", "big.nes");
     ASSERT_TRUE(pump_until([&]() { return dump()->m_cpu_gauge->GetValue() > 0; }, 20000)) << log();
+    past_double_press();
     click(dump()->m_button);
     // Idle at once.
     EXPECT_EQ(frame->job_state.running(), running_job::none);
     EXPECT_EQ(utf8(dump()->m_button->GetLabel()), "&dump");
     EXPECT_TRUE(dump()->m_script->IsEnabled());
     const std::string at_cancel = log();
+    EXPECT_NE(at_cancel.find("dump cancelled, no file written\n"), std::string::npos) << at_cancel;
+    // The gauges do not stay at a value that looks like progress.
+    EXPECT_EQ(dump()->m_cpu_gauge->GetValue(), 0);
+    EXPECT_EQ(utf8(dump()->m_cpu_counter->GetLabel()), "cancelled");
     const wxString counter = dump()->m_cpu_counter->GetLabel();
     pump_for(1500);
     EXPECT_EQ(log(), at_cancel) << "the worker wrote after the cancel";
@@ -320,10 +369,13 @@ TEST_F(gui_jobs, cancel_in_the_middle_of_each_work_ram_job)
         const char* file;
         running_job job;
         const char* idle_label;
+        const char* end_line;
     };
     const side sides[] = {
-        {"read", workram()->m_read_button, workram()->m_read_image, "read.sav", running_job::workram_read, "&read"},
-        {"write", workram()->m_write_button, workram()->m_write_image, "save.sav", running_job::workram_write, "&write"},
+        {"read", workram()->m_read_button, workram()->m_read_image, "read.sav", running_job::workram_read, "&read",
+         "work-RAM read cancelled, no file written\n"},
+        {"write", workram()->m_write_button, workram()->m_write_image, "save.sav", running_job::workram_write,
+         "&write", "work-RAM write cancelled, the cartridge's work RAM may be partly written\n"},
     };
     for (const side& s : sides) {
         // Past the connection check, in the middle of the RAM transfer.
@@ -336,12 +388,14 @@ TEST_F(gui_jobs, cancel_in_the_middle_of_each_work_ram_job)
         EXPECT_TRUE(workram()->m_read_increase->IsEnabled() && workram()->m_write_increase->IsEnabled());
         ASSERT_TRUE(pump_until([&]() { return gate.held() || frame->job_state.idle(); }, 20000));
         ASSERT_TRUE(gate.held()) << s.name << ": ended before the gate\n" << log();
+        past_double_press();
         click(s.button);
         // Idle at once, while the worker still waits in the reader.
         EXPECT_EQ(frame->job_state.running(), running_job::none) << s.name;
         EXPECT_EQ(utf8(s.button->GetLabel()), s.idle_label) << s.name;
         EXPECT_TRUE(workram()->m_read_button->IsEnabled() && workram()->m_write_button->IsEnabled());
         const std::string at_cancel = log();
+        EXPECT_NE(at_cancel.find(s.end_line), std::string::npos) << at_cancel;
         gate.open();
         pump_for(500);
         EXPECT_EQ(log(), at_cancel) << s.name << ": the worker wrote after the cancel";
@@ -388,6 +442,7 @@ TEST_F(gui_jobs, program_job_runs_to_the_end_and_gives_the_page_back)
     EXPECT_EQ(utf8(program()->m_button->GetLabel()), "&program");
     EXPECT_TRUE(program()->m_script->IsEnabled());
     EXPECT_EQ(program()->m_cpu_gauge->GetValue(), program()->m_cpu_gauge->GetRange()) << log();
+    EXPECT_NE(log().find(" s: game.nes programmed\n"), std::string::npos) << log();
     ASSERT_EQ(sounds.played.size(), 1u) << log();
     EXPECT_EQ(sounds.played[0], path("cuckoo.wav"));
 }
@@ -401,7 +456,15 @@ TEST_F(gui_jobs, cancel_in_the_middle_of_a_program_job)
     program_start("game.nes");
     ASSERT_TRUE(pump_until([&]() { return gate.held() || frame->job_state.idle(); }, 20000));
     ASSERT_TRUE(gate.held()) << "ended before the gate\n" << log();
+    past_double_press();
+    // The chips are left partly programmed: asked first, and "no" keeps
+    // the job running.
     click(program()->m_button);
+    ASSERT_EQ(questions_asked.size(), 1u);
+    EXPECT_EQ(frame->job_state.running(), running_job::flash_program);
+    question_answer = true;
+    click(program()->m_button);
+    EXPECT_NE(log().find("flash program cancelled, flash chips partly programmed\n"), std::string::npos) << log();
     EXPECT_EQ(frame->job_state.running(), running_job::none);
     EXPECT_EQ(utf8(program()->m_button->GetLabel()), "&program");
     EXPECT_TRUE(program()->m_script->IsEnabled());
@@ -426,6 +489,81 @@ TEST_F(gui_jobs, closing_the_window_during_a_dump)
     EXPECT_FALSE(wxFileExists("big.nes"));
     EXPECT_TRUE(sounds.played.empty());
     pump_for(300);
+}
+
+TEST_F(gui_jobs, early_checks_answer_before_the_reader_is_touched)
+{
+    close();
+    open(&counting_reader);
+    reader_opens = 0;
+    file_write(path("short.sav"), "");
+    struct row {
+        const char* name;
+        std::function<void()> start;
+        const char* line;
+    };
+    const row rows[] = {
+        {"forced mapper", [&]() {
+             toggle(dump()->m_change_mapper, true);
+             dump()->m_mapper->SetValue("300");
+             dump_start("nrom.ad", "game.nes");
+             toggle(dump()->m_change_mapper, false);
+         },
+         "mapper number 300 is out of range: the header holds 0 to 255\n"},
+        {"dump folder", [&]() { dump_start("nrom.ad", "absent/game.nes"); },
+         "the folder absent of absent/game.nes does not exist\n"},
+        {"RAM read folder", [&]() {
+             workram()->m_read_image->GetTextCtrl()->SetValue("absent/save.sav");
+             click(workram()->m_read_button);
+         },
+         "the folder absent of absent/save.sav does not exist\n"},
+        {"RAM write file", [&]() {
+             workram()->m_write_image->GetTextCtrl()->SetValue("absent.sav");
+             click(workram()->m_write_button);
+         },
+         "RAM image absent.sav does not exist\n"},
+        {"flash image", [&]() { program_start("absent.nes"); }, "ROM image absent.nes does not exist\n"},
+    };
+    for (const row& r : rows) {
+        size_t mark = log().size();
+        r.start();
+        EXPECT_EQ(log().substr(mark), r.line) << r.name;
+        EXPECT_TRUE(frame->job_state.idle()) << r.name;
+        pump_for(50);
+        EXPECT_EQ(reader_opens.load(), 0) << r.name;
+    }
+
+    // A RAM image of the wrong size is refused by the checking pass, before
+    // the reader is opened.
+    workram()->m_write_image->GetTextCtrl()->SetValue("short.sav");
+    click(workram()->m_write_button);
+    ASSERT_TRUE(pump_until([&]() { return frame->job_state.idle(); }, 30000)) << log();
+    EXPECT_EQ(reader_opens.load(), 0) << log();
+    EXPECT_NE(log().find("work-RAM write stopped by the checking pass, nothing written\n"), std::string::npos)
+        << log();
+}
+
+TEST_F(gui_jobs, closing_the_window_during_a_flash_job_asks_first)
+{
+    close();
+    open(&gated_reader);
+    nes_write("game.nes");
+    gate.arm(20);
+    program_start("game.nes");
+    ASSERT_TRUE(pump_until([&]() { return gate.held() || frame->job_state.idle(); }, 20000));
+    ASSERT_TRUE(gate.held()) << "ended before the gate\n" << log();
+    // "No" keeps the window and the job.
+    frame->Close(false);
+    pump_for(50);
+    ASSERT_EQ(questions_asked.size(), 1u);
+    EXPECT_FALSE(wxTopLevelWindows.IsEmpty());
+    EXPECT_EQ(frame->job_state.running(), running_job::flash_program);
+    question_answer = true;
+    gate.open();
+    frame->Close(false);
+    frame = nullptr;
+    ASSERT_TRUE(pump_until([]() { return wxTopLevelWindows.IsEmpty(); }, 5000));
+    EXPECT_EQ(questions_asked.size(), 2u);
 }
 
 }  // namespace

@@ -117,11 +117,19 @@ TEST_F(gui_pages, dump_input_checks_in_order)
         {true, "4x", "out.nes", "bad mapper number\n", 0},
         {true, "", "out.nes", "bad mapper number\n", 0},
         {true, "4x", "", "bad mapper number\n", 0},  // only the first fault is told
-        {true, "-1", "out.nes", nullptr, -1},
         {true, "+4", "out.nes", nullptr, 4},
-        {true, "300", "out.nes", nullptr, 300},  // the page applies no range
+        {true, "255", "out.nes", nullptr, 255},
+        {true, "0", "out.nes", nullptr, 0},
+        // Refused at once, not after the cartridge has been read; -1 is no
+        // silent "no change" either.
+        {true, "300", "out.nes", "mapper number 300 is out of range: the header holds 0 to 255\n", 0},
+        {true, "-1", "out.nes", "mapper number -1 is out of range: the header holds 0 to 255\n", 0},
+        {true, "-7", "", "mapper number -7 is out of range: the header holds 0 to 255\n", 0},
         {false, "4x", "out.nes", nullptr, -1},   // an unchecked box ignores the text
+        {false, "", "nowhere/out.nes", "the folder nowhere of nowhere/out.nes does not exist\n", -1},
+        {false, "", "notes.txt/out.nes", "notes.txt is not a folder, so notes.txt/out.nes cannot be written\n", -1},
     };
+    file_write(path("notes.txt"), "");
     for (const row& r : rows) {
         toggle(dump()->m_change_mapper, r.change_mapper);
         dump()->m_mapper->SetValue(r.mapper);
@@ -136,6 +144,46 @@ TEST_F(gui_pages, dump_input_checks_in_order)
             EXPECT_EQ(order.image_file, r.image);
         }
     }
+}
+
+TEST_F(gui_pages, a_typed_name_of_an_existing_file_asks_before_replacing_it)
+{
+    open();
+    struct side {
+        const char* name;
+        wxFilePickerCtrl* picker;
+        std::function<bool()> order_read;
+    };
+    const side sides[] = {
+        {"dump", dump()->m_romimage, [&]() { dump_order o; return dump()->order_read(&o); }},
+        {"RAM read", workram()->m_read_image, [&]() { workram_order o; return workram()->order_read(1, &o); }},
+    };
+    for (const side& s : sides) {
+        file_write(path("kept.bin"), "old");
+        s.picker->GetTextCtrl()->SetValue("kept.bin");
+        for (bool yes : {false, true}) {
+            questions_asked.clear();
+            question_answer = yes;
+            size_t mark = log().size();
+            EXPECT_EQ(s.order_read(), yes) << s.name;
+            ASSERT_EQ(questions_asked.size(), 1u) << s.name;
+            EXPECT_EQ(questions_asked[0], "kept.bin exists already. Replace it?");
+            EXPECT_EQ(log_since(mark), "") << s.name;
+            EXPECT_EQ(file_read(path("kept.bin")), "old");
+        }
+        // A new name needs no question.
+        questions_asked.clear();
+        s.picker->GetTextCtrl()->SetValue("new.bin");
+        EXPECT_TRUE(s.order_read()) << s.name;
+        EXPECT_TRUE(questions_asked.empty()) << s.name;
+    }
+    // The RAM write reads its file: no question, but it must be there.
+    workram()->m_write_image->GetTextCtrl()->SetValue("absent.sav");
+    workram_order o;
+    size_t mark = log().size();
+    EXPECT_FALSE(workram()->order_read(2, &o));
+    EXPECT_EQ(log_since(mark), "RAM image absent.sav does not exist\n");
+    EXPECT_TRUE(questions_asked.empty());
 }
 
 TEST_F(gui_pages, dump_button_with_bad_input_starts_nothing)
@@ -183,8 +231,13 @@ TEST_F(gui_pages, workram_and_program_input_messages)
     click(program()->m_button);
     EXPECT_EQ(log_since(mark), "Enter filename to ROM image\n");
 
-    // No flash devices listed: the lookup of the empty name fails.
     program()->m_romimage->GetTextCtrl()->SetValue("game.nes");
+    mark = log().size();
+    click(program()->m_button);
+    EXPECT_EQ(log_since(mark), "ROM image game.nes does not exist\n");
+
+    // No flash devices listed: the lookup of the empty name fails.
+    file_write(path("game.nes"), "NES");
     mark = log().size();
     click(program()->m_button);
     EXPECT_EQ(log_since(mark), "unknown flash memory device \n");
@@ -192,26 +245,39 @@ TEST_F(gui_pages, workram_and_program_input_messages)
     EXPECT_EQ(utf8(program()->m_button->GetLabel()), "&program");
 }
 
-TEST_F(gui_pages, a_running_job_keeps_every_other_button_inert)
+TEST_F(gui_pages, a_running_job_disables_every_other_start_button_and_says_why)
 {
     open();
-    // The inputs would each print a message if a start were attempted.
-    for (running_job running : {running_job::dump, running_job::flash_program, running_job::workram_read,
-                                running_job::workram_write}) {
+    const std::pair<wxButton*, running_job> buttons[] = {
+        {dump()->m_button, running_job::dump},
+        {program()->m_button, running_job::flash_program},
+        {workram()->m_read_button, running_job::workram_read},
+        {workram()->m_write_button, running_job::workram_write},
+    };
+    for (const auto& [unused, running] : buttons) {
         frame->job_state.set(running);
         size_t mark = log().size();
-        if (running != running_job::dump)
-            click(dump()->m_button);
-        if (running != running_job::flash_program)
-            click(program()->m_button);
-        if (running != running_job::workram_read)
-            click(workram()->m_read_button);
-        if (running != running_job::workram_write)
-            click(workram()->m_write_button);
-        EXPECT_EQ(log_since(mark), "") << "running job " << static_cast<int>(running);
+        for (const auto& [button, job] : buttons) {
+            const std::string label = utf8(button->GetLabel());
+            if (job == running) {
+                EXPECT_TRUE(button->IsEnabled()) << label;
+                continue;
+            }
+            EXPECT_FALSE(button->IsEnabled()) << label << " during " << running_job_name(running);
+            EXPECT_EQ(utf8(button->GetToolTipText()),
+                      std::string("disabled while the ") + running_job_name(running) + " job runs");
+            // Even a click that reaches the handler starts nothing (the
+            // inputs would each print a message).
+            click(button);
+        }
+        EXPECT_EQ(log_since(mark), "") << running_job_name(running);
         EXPECT_EQ(frame->job_state.running(), running);
     }
     frame->job_state.set(running_job::none);
+    for (const auto& [button, job] : buttons) {
+        EXPECT_TRUE(button->IsEnabled());
+        EXPECT_EQ(utf8(button->GetToolTipText()), "");
+    }
 }
 
 TEST_F(gui_pages, workram_running_look_follows_the_side)
@@ -224,6 +290,7 @@ TEST_F(gui_pages, workram_running_look_follows_the_side)
     EXPECT_FALSE(workram()->m_read_script->IsEnabled());
     EXPECT_TRUE(workram()->m_read_increase->IsEnabled());
     workram()->show_running(false);
+    frame->job_state.set(running_job::none);
     EXPECT_EQ(utf8(workram()->m_read_button->GetLabel()), "&read");
     EXPECT_TRUE(workram()->m_write_button->IsEnabled());
     EXPECT_TRUE(workram()->m_read_script->IsEnabled());
@@ -233,9 +300,9 @@ TEST_F(gui_pages, workram_running_look_follows_the_side)
     EXPECT_EQ(utf8(workram()->m_write_button->GetLabel()), "&cancel");
     EXPECT_FALSE(workram()->m_read_button->IsEnabled());
     workram()->show_running(false);
+    frame->job_state.set(running_job::none);
     EXPECT_EQ(utf8(workram()->m_write_button->GetLabel()), "&write");
     EXPECT_TRUE(workram()->m_read_button->IsEnabled());
-    frame->job_state.set(running_job::none);
 }
 
 TEST_F(gui_pages, program_page_selects_saved_devices_ignoring_case)

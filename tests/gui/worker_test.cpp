@@ -35,11 +35,16 @@ protected:
     }
 
     // Starts `body` as the page would; `ended` counts the page given back.
-    bool start(page_job& job, job_thread::body_fn body, const char* success = "good.wav",
+    bool start(page_job& job, std::function<job_outcome(job_link&)> body, const char* success = "good.wav",
                const char* fail = "bad.wav")
     {
         std::shared_ptr<job_link> link = job.begin(log);
-        auto* thread = new job_thread(link, std::move(body), success, fail, [this, &job]() {
+        auto run = [body = std::move(body)](job_link& l) {
+            job_result r;
+            r.outcome = body(l);
+            return r;
+        };
+        auto* thread = new job_thread(link, run, success, fail, [this, &job](const job_result&) {
             given_back_log = text_of(log);
             ++given_back;
             job.ended();
