@@ -207,6 +207,17 @@ protected:
 
     // A press right after a start is taken for a double click; a cancel
     // comes later.
+    // A flash job held by the gate in the middle of its programming.
+    void program_held()
+    {
+        close();
+        open(&gated_reader);
+        nes_write("game.nes");
+        gate.arm(20);
+        program_start("game.nes");
+        ASSERT_TRUE(pump_until([&]() { return gate.held() || frame->job_state.idle(); }, 20000));
+        ASSERT_TRUE(gate.held()) << "ended before the gate\n" << log();
+    }
     void past_double_press() { pump_for(static_cast<int>(job_page::double_press.count()) + 50); }
 
     sound_recorder sounds;
@@ -449,13 +460,7 @@ TEST_F(gui_jobs, program_job_runs_to_the_end_and_gives_the_page_back)
 
 TEST_F(gui_jobs, cancel_in_the_middle_of_a_program_job)
 {
-    close();
-    open(&gated_reader);
-    nes_write("game.nes");
-    gate.arm(20);
-    program_start("game.nes");
-    ASSERT_TRUE(pump_until([&]() { return gate.held() || frame->job_state.idle(); }, 20000));
-    ASSERT_TRUE(gate.held()) << "ended before the gate\n" << log();
+    ASSERT_NO_FATAL_FAILURE(program_held());
     past_double_press();
     // The chips are left partly programmed: asked first, and "no" keeps
     // the job running.
@@ -545,13 +550,7 @@ TEST_F(gui_jobs, early_checks_answer_before_the_reader_is_touched)
 
 TEST_F(gui_jobs, closing_the_window_during_a_flash_job_asks_first)
 {
-    close();
-    open(&gated_reader);
-    nes_write("game.nes");
-    gate.arm(20);
-    program_start("game.nes");
-    ASSERT_TRUE(pump_until([&]() { return gate.held() || frame->job_state.idle(); }, 20000));
-    ASSERT_TRUE(gate.held()) << "ended before the gate\n" << log();
+    ASSERT_NO_FATAL_FAILURE(program_held());
     // "No" keeps the window and the job.
     frame->Close(false);
     pump_for(50);
