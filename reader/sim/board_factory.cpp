@@ -12,6 +12,7 @@
 #include "boards/board_mmc1.h"
 #include "boards/board_mmc2.h"
 #include "boards/board_mmc3.h"
+#include "boards/board_mmc5.h"
 #include "boards/board_nrom.h"
 #include "boards/board_uxrom.h"
 
@@ -76,6 +77,12 @@ const board_row board_rows[] = {
     {4, "TSROM", chr_need::rom, 0x2000, false, nullptr, [] { return made<board_mmc3>("TSROM"); }},
     {4, "TNROM", chr_need::ram, 0x2000, true, nullptr, [] { return made<board_mmc3>("TNROM"); }},
     {4, "TGROM", chr_need::ram, 0, false, nullptr, [] { return made<board_mmc3>("TGROM"); }},
+    // Without a variant: 64 KiB in both sockets, so every RAM bank answers.
+    {5, "ExROM", chr_need::any, 0x10000, false, any_image, [] { return made<board_mmc5>("ExROM"); }},
+    {5, "ELROM", chr_need::rom, 0, false, nullptr, [] { return made<board_mmc5>("ELROM"); }},
+    {5, "EKROM", chr_need::rom, 0x2000, true, nullptr, [] { return made<board_mmc5>("EKROM"); }},
+    {5, "ETROM", chr_need::rom, 0x4000, true, nullptr, [] { return made<board_mmc5>("ETROM"); }},
+    {5, "EWROM", chr_need::rom, 0x8000, true, nullptr, [] { return made<board_mmc5>("EWROM"); }},
     // AMROM and AOROM have bus conflicts, ANROM and AN1ROM none.
     {7, "AxROM", chr_need::any, 0, false, any_image, [] { return made<board_axrom>("AxROM", true); }},
     {7, "AMROM", chr_need::ram, 0, false, nullptr, [] { return made<board_axrom>("AMROM", true); }},

@@ -59,21 +59,36 @@ uint32_t sim_board::chr_offset(uint16_t address) const {
     return m_chr_map[address >> 10] + (address & 0x3FF);
 }
 
+bool sim_board::low_read(uint16_t address, uint8_t* value) {
+    if (address < 0x6000 || !m_wram.present() || !wram_readable()) return false;
+    *value = m_wram.read(m_wram_base + (address & 0x1FFF));
+    return true;
+}
+
+void sim_board::low_write(uint16_t address, uint8_t value) {
+    if (address >= 0x6000 && m_wram.present() && wram_readable() && wram_writable())
+        m_wram.write(m_wram_base + (address & 0x1FFF), value);
+}
+
 uint8_t sim_board::cpu_read(uint16_t address) {
-    if (address >= 0x8000 && m_prg.present()) m_cpu_bus = m_prg.read(prg_offset(address));
-    else if (address >= 0x6000 && address < 0x8000 && m_wram.present() && wram_readable())
-        m_cpu_bus = m_wram.read(m_wram_base + (address & 0x1FFF));
+    if (address >= 0x8000) {
+        uint8_t value = 0;
+        if (high_read(address, &value)) m_cpu_bus = value;
+        else if (m_prg.present()) m_cpu_bus = m_prg.read(prg_offset(address));
+    } else if (address >= 0x4020) {
+        uint8_t value = 0;
+        if (low_read(address, &value)) m_cpu_bus = value;
+    }
     return m_cpu_bus;
 }
 
 void sim_board::cpu_write(uint16_t address, uint8_t value) {
     m_cpu_bus = value;
-    if (address >= 0x6000 && address < 0x8000) {
-        if (m_wram.present() && wram_readable() && wram_writable())
-            m_wram.write(m_wram_base + (address & 0x1FFF), value);
+    if (address < 0x8000) {
+        if (address >= 0x4020) low_write(address, value);
         return;
     }
-    if (address < 0x8000) return;
+    if (high_write(address, value)) return;
     if (m_bus_conflicts && !flash_board() && m_prg.present()) {
         value &= m_prg.read(prg_offset(address));
         m_cpu_bus = value;

@@ -63,6 +63,7 @@ public:
     sim_memory& prg() { return m_prg; }
     sim_memory& chr() { return m_chr; }
     sim_memory& wram() { return m_wram; }
+    const sim_memory& wram() const { return m_wram; }
 
 protected:
     // Sizes of the banks that select_prg and select_chr switch.
@@ -76,6 +77,17 @@ protected:
     virtual void on_ppu_read(uint16_t) {}
     virtual bool wram_readable() const { return true; }
     virtual bool wram_writable() const { return true; }
+    // A CPU access in $4020-$7FFF. By default the work RAM answers at
+    // $6000-$7FFF as wram_readable/wram_writable allow; boards with
+    // registers or RAM elsewhere in this range override these and call the
+    // base for the rest. low_read returns false when nothing drives the bus.
+    virtual bool low_read(uint16_t address, uint8_t* value);
+    virtual void low_write(uint16_t address, uint8_t value);
+    // A CPU access in $8000-$FFFF that the board answers itself (work RAM
+    // mapped into a program window): true when it did, and then neither the
+    // program memory nor the registers see it.
+    virtual bool high_read(uint16_t, uint8_t*) { return false; }
+    virtual bool high_write(uint16_t, uint8_t) { return false; }
     // On a flash board: whether a CPU write at `address` is a flash cycle,
     // and whether it also reaches the registers.
     virtual bool flash_write_enabled(uint16_t) const { return true; }
@@ -88,6 +100,8 @@ protected:
     void select_chr(int slot, int bank);
     // The 8 KiB work RAM bank at $6000 (boards with more than 8 KiB).
     void select_wram(int bank);
+    // The value the data lines hold (open bus).
+    uint8_t cpu_bus() const { return m_cpu_bus; }
     bool flash_board() const { return m_prg.type() == sim_memory::kind::flash; }
 
     int m_mirroring = 0;  // from the image: 1 vertical, 0 horizontal

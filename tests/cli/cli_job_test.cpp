@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli_fixture.h"
+#include "tests/cli/board_cases.h"
 
 namespace {
 
@@ -68,6 +69,8 @@ TEST_F(cli_job, the_table_covers_every_shipped_board_script)
 {
     std::set<std::string> listed;
     for (const board_case& b : boards)
+        listed.insert(b.script);
+    for (const mapper_board_case& b : mapper_board_cases)
         listed.insert(b.script);
     for (const auto& e : std::filesystem::directory_iterator(std::string(ROMULET_SOURCE_DIR) + "/scripts")) {
         std::string name = e.path().filename().string(), ext = e.path().extension().string();

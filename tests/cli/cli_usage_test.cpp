@@ -144,7 +144,7 @@ const error_case error_cases[] = {
     {{"sim-create", "x.nes", "--sim-prg-flash", "AM29F040B"}, "no mapper given", false},
     {{"sim-create", "x.nes", "--mapper", "0"}, "no program flash chip given", false},
     {{"sim-create", "x.nes", "--mapper", "0", "--sim-prg-flash", "NOSUCH"}, "unknown flash chip NOSUCH", false},
-    {{"sim-create", "x.nes", "--mapper", "5", "--sim-prg-flash", "AM29F040B"}, "no simulated board for mapper 5",
+    {{"sim-create", "x.nes", "--mapper", "250", "--sim-prg-flash", "AM29F040B"}, "no simulated board for mapper 250",
      false},
     {{"program", "--board", "nrom.af", "x.nes"}, "image x.nes not found", true},
     {{"program", "--board", "nrom.af", "game.nes"}, "no program flash device given", true},

@@ -12,6 +12,7 @@
 #include "job/job_runner.h"
 #include "job_fixture.h"
 #include "reader/sim/sim_reader.h"
+#include "tests/cli/board_cases.h"
 #include "tests/support/test_data.h"
 
 namespace {
@@ -189,6 +190,9 @@ TEST_F(job_roundtrip, every_shipped_script_has_a_cartridge)
         std::string name = entry.path().filename().string();
         bool covered = false;
         for (const board_case& b : boards)
+            covered = covered || name == b.script;
+        // The mapper boards' round trips run through the command line.
+        for (const mapper_board_case& b : mapper_board_cases)
             covered = covered || name == b.script;
         EXPECT_TRUE(covered) << name << " has no round trip";
     }

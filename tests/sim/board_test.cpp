@@ -107,6 +107,35 @@ const bank_case cases[] = {
      writes({{0xC000, 9}, {0xC001, 9}, {0xE000, 9}, {0xE001, 9}, {0xA000, 1}}), {0, 1, 30, 31},
      {0, 1, 2, 3, 4, 5, 6, 7}},
 
+    // MMC5: bank values count 8 KiB in every mode; bit 7 picks ROM.
+    {"mmc5_power_on", 5, "EKROM", 0x20000, 0x40000, writes({}), {15, 15, 15, 15}, {0, 1, 2, 3, 4, 5, 6, 7}},
+    {"mmc5_prg_mode0", 5, "EKROM", 0x20000, 0x40000, writes({{0x5100, 0}, {0x5117, 0x05}}), {4, 5, 6, 7},
+     {0, 1, 2, 3, 4, 5, 6, 7}},
+    {"mmc5_prg_mode1", 5, "EKROM", 0x20000, 0x40000, writes({{0x5100, 1}, {0x5115, 0x83}, {0x5117, 0x07}}),
+     {2, 3, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}},
+    {"mmc5_prg_mode2", 5, "EKROM", 0x20000, 0x40000,
+     writes({{0x5100, 2}, {0x5115, 0x85}, {0x5116, 0x89}, {0x5117, 0x0B}}), {4, 5, 9, 11}, {0, 1, 2, 3, 4, 5, 6, 7}},
+    {"mmc5_prg_mode3", 5, "EKROM", 0x20000, 0x40000,
+     writes({{0x5114, 0x81}, {0x5115, 0x82}, {0x5116, 0x83}, {0x5117, 0x04}}), {1, 2, 3, 4}, {0, 1, 2, 3, 4, 5, 6, 7}},
+    {"mmc5_chr_8k", 5, "ELROM", 0x20000, 0x40000, writes({{0x5101, 0}, {0x5127, 3}}), {15, 15, 15, 15},
+     {24, 25, 26, 27, 28, 29, 30, 31}},
+    {"mmc5_chr_4k", 5, "ELROM", 0x20000, 0x40000, writes({{0x5101, 1}, {0x5123, 2}, {0x5127, 5}}),
+     {15, 15, 15, 15}, {8, 9, 10, 11, 20, 21, 22, 23}},
+    {"mmc5_chr_2k", 5, "ELROM", 0x20000, 0x40000,
+     writes({{0x5101, 2}, {0x5121, 1}, {0x5123, 2}, {0x5125, 3}, {0x5127, 4}}), {15, 15, 15, 15},
+     {2, 3, 4, 5, 6, 7, 8, 9}},
+    {"mmc5_chr_1k", 5, "ELROM", 0x20000, 0x40000,
+     writes({{0x5101, 3}, {0x5120, 10}, {0x5121, 11}, {0x5122, 12}, {0x5123, 13}, {0x5124, 14}, {0x5125, 15},
+             {0x5126, 16}, {0x5127, 17}}),
+     {15, 15, 15, 15}, {10, 11, 12, 13, 14, 15, 16, 17}},
+    // The set written last is the one the PPU bus sees; set B fills both
+    // pattern tables.
+    {"mmc5_chr_set_b_written_last", 5, "ELROM", 0x20000, 0x40000,
+     writes({{0x5101, 3}, {0x5120, 10}, {0x5128, 30}, {0x5129, 31}, {0x512A, 32}, {0x512B, 33}}), {15, 15, 15, 15},
+     {30, 31, 32, 33, 30, 31, 32, 33}},
+    {"mmc5_chr_set_b_2k", 5, "ELROM", 0x20000, 0x40000, writes({{0x5101, 2}, {0x5129, 3}, {0x512B, 5}}),
+     {15, 15, 15, 15}, {6, 7, 10, 11, 6, 7, 10, 11}},
+
     {"axrom_power_on", 7, "", 0x40000, 0, writes({}), {0, 1, 2, 3}, {}},
     {"axrom_bank_and_screen_bit", 7, "", 0x40000, 0, writes({{0x8000, 0x13}}), {12, 13, 14, 15}, {}},
 
@@ -256,6 +285,12 @@ const wram_case wram_cases[] = {
     {"mmc3_write_protected", 4, "TNROM", 0, writes({{0xA001, 0xC0}}), true, false},
     {"tgrom_has_none", 4, "TGROM", 0, writes({{0xA001, 0x80}}), false, false},
     {"mmc4", 10, "", 0x2000, writes({}), true, true},
+    // MMC5 reads its RAM always, writes it only behind both protect values.
+    {"mmc5_protected_at_power_on", 5, "EKROM", 0x2000, writes({}), true, false},
+    {"mmc5_unprotected", 5, "EKROM", 0x2000, writes({{0x5102, 2}, {0x5103, 1}}), true, true},
+    {"mmc5_one_protect_value_is_not_enough", 5, "EKROM", 0x2000, writes({{0x5102, 2}, {0x5103, 2}}), true, false},
+    {"mmc5_protect_needs_both_bits_exact", 5, "EKROM", 0x2000, writes({{0x5102, 3}, {0x5103, 1}}), true, false},
+    {"elrom_has_none", 5, "ELROM", 0x2000, writes({{0x5102, 2}, {0x5103, 1}}), false, false},
 };
 
 void PrintTo(const wram_case& c, std::ostream* os) { *os << c.name; }
@@ -305,6 +340,48 @@ TEST(board, work_ram_banks_of_sorom_and_sxrom) {
     }
 }
 
+// MMC5 RAM banks: bit 2 picks the socket, bits 0-1 the page of a 32 KiB
+// chip; an empty socket is open bus. RAM can also sit in a program window.
+TEST(board, work_ram_banks_of_exrom_boards) {
+    struct row {
+        const char* variant;
+        uint32_t size;
+        int offsets[8];  // 8 KiB page each $5113 value shows; -1 open bus
+    } rows[] = {
+        {"EKROM", 0x2000, {0, 0, 0, 0, -1, -1, -1, -1}},
+        {"ETROM", 0x4000, {0, 0, 0, 0, 1, 1, 1, 1}},
+        {"EWROM", 0x8000, {0, 1, 2, 3, -1, -1, -1, -1}},
+        {"", 0x10000, {0, 1, 2, 3, 4, 5, 6, 7}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(*r.variant ? r.variant : "default");
+        sim_clock clock;
+        std::string error;
+        sim_cartridge_setup setup = tagged_setup(5, r.variant, 0x20000, 0x2000);
+        for (uint32_t i = 0; i < r.size; ++i) setup.wram.push_back(static_cast<uint8_t>(0xA0 + i / 0x2000));
+        auto built = sim_board_create(setup, clock, &error);
+        ASSERT_TRUE(built.board) << error;
+        sim_board& b = *built.board;
+        EXPECT_EQ(b.wram().size(), r.size);
+        for (int bank = 0; bank < 8; ++bank) {
+            b.cpu_write(0x5113, static_cast<uint8_t>(bank));
+            uint8_t bus = b.cpu_read(0xE000);
+            EXPECT_EQ(b.cpu_read(0x6123), r.offsets[bank] < 0 ? bus : 0xA0 + r.offsets[bank]) << "bank " << bank;
+            // The same bank through $8000 with bit 7 clear, and written there.
+            b.cpu_write(0x5114, static_cast<uint8_t>(bank));
+            bus = b.cpu_read(0xE000);
+            EXPECT_EQ(b.cpu_read(0x8123), r.offsets[bank] < 0 ? bus : 0xA0 + r.offsets[bank]) << "bank " << bank;
+        }
+        b.cpu_write(0x5102, 2);
+        b.cpu_write(0x5103, 1);
+        b.cpu_write(0x5114, 0x00);
+        b.cpu_write(0x8010, 0x5A);
+        EXPECT_EQ(b.wram().bytes()[0x10], 0x5A);
+        b.cpu_write(0x5114, 0x80);
+        EXPECT_EQ(b.cpu_read(0x8010), 0);  // ROM again
+    }
+}
+
 TEST(board, character_ram_keeps_writes_and_rom_ignores_them) {
     sim_clock clock;
     std::string error;
@@ -335,7 +412,7 @@ TEST(board, every_listed_mapper_and_variant_builds) {
     sim_clock clock;
     std::string error;
     std::vector<int> mappers = sim_board_mappers();
-    EXPECT_EQ(mappers, (std::vector<int>{0, 1, 2, 3, 4, 7, 9, 10, 11, 34, 66}));
+    EXPECT_EQ(mappers, (std::vector<int>{0, 1, 2, 3, 4, 5, 7, 9, 10, 11, 34, 66}));
     for (int m : mappers) {
         std::vector<std::string> variants = sim_board_variants(m);
         variants.push_back("");
@@ -353,6 +430,13 @@ TEST(board, wiring_byte_comes_from_the_mirroring) {
     EXPECT_EQ(sim_board_create(tagged_setup(0, "", 0x8000, 0x2000, 1), clock, &error).board->wiring(), 10);
     EXPECT_EQ(sim_board_create(tagged_setup(0, "", 0x8000, 0x2000, 0), clock, &error).board->wiring(), 12);
     EXPECT_EQ(sim_board_create(tagged_setup(7, "", 0x20000, 0, 1), clock, &error).board->wiring(), 0);
+    // MMC5: $5105 maps each nametable; bit 0 of its two bits is CIRAM A10.
+    auto mmc5 = sim_board_create(tagged_setup(5, "EKROM", 0x20000, 0x2000, 1), clock, &error);
+    EXPECT_EQ(mmc5.board->wiring(), 10);
+    for (auto [value, wiring] : {std::pair<uint8_t, uint8_t>{0x50, 12}, {0x44, 10}, {0x55, 15}, {0x00, 0}}) {
+        mmc5.board->cpu_write(0x5105, value);
+        EXPECT_EQ(mmc5.board->wiring(), wiring) << "$5105 = " << int(value);
+    }
 }
 
 struct refusal_case {
@@ -365,7 +449,7 @@ struct refusal_case {
 };
 
 const refusal_case refusals[] = {
-    {"unknown_mapper", 5, "", 0x2000, "", "no simulated board for mapper 5"},
+    {"unknown_mapper", 250, "", 0x2000, "", "no simulated board for mapper 250"},
     {"unknown_variant", 1, "TKROM", 0x2000, "", "mapper 1 has no board TKROM"},
     {"ram_board_with_rom", 1, "SNROM", 0x2000, "", "board SNROM has character RAM, not character ROM or flash"},
     {"rom_board_without_rom", 4, "TKROM", 0, "", "board TKROM needs character ROM or flash"},

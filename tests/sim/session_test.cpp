@@ -368,7 +368,7 @@ TEST_F(sim_files, session_puts_the_previous_backend_back) {
 
 TEST_F(sim_files, refusals_name_the_problem) {
     write(path("bad.nes"), {'N', 'E', 'S', 0x1A, 2, 1, 0, 0});
-    write(path("mapper5.nes"), ines_file(5, pattern(0x4000, 1), {}, 0, false));
+    write(path("mapper250.nes"), ines_file(250, pattern(0x4000, 1), {}, 0, false));
     sim_options o;
     std::string error;
     o.image_path = path("missing.nes");
@@ -377,9 +377,9 @@ TEST_F(sim_files, refusals_name_the_problem) {
     o.image_path = path("bad.nes");
     EXPECT_FALSE(sim_session_open(o, &error));
     EXPECT_EQ(error, o.image_path + ": not an NES image");
-    o.image_path = path("mapper5.nes");
+    o.image_path = path("mapper250.nes");
     EXPECT_FALSE(sim_session_open(o, &error));
-    EXPECT_EQ(error, "no simulated board for mapper 5");
+    EXPECT_EQ(error, "no simulated board for mapper 250");
     sim_blank_cartridge blank;
     blank.path = path("x.nes");
     blank.prg_flash = "AM29F999";

@@ -1,0 +1,30 @@
+// The cartridges of the mapper boards' round trips: each row one virtual
+// cartridge (a board script, the simulated board, its memories and battery)
+// at the board's typical or largest sizes.
+#pragma once
+
+#include <cstddef>
+
+struct mapper_board_case {
+    const char* script;
+    int mapper;
+    const char* variant;       // the simulated board; empty: from the image
+    size_t prg;
+    size_t chr;                // 0: character RAM
+    const char* ppu_increase;  // the dump's character choice; empty: x1
+    size_t ram;                // bytes of the save; 0: the script has no work RAM
+    const char* ram_increase;  // the work-RAM choice; empty: x1
+    bool battery;
+    bool enable_required;      // the board takes no writes until the script enables its RAM
+};
+
+inline const mapper_board_case mapper_board_cases[] = {
+    {"exrom.ad", 5, "ELROM", 0x20000, 0x20000, "", 0, "", false, false},
+    {"exrom.ad", 5, "", 0x100000, 0x80000, "x4", 0, "", false, false},
+    {"ekrom.ae", 5, "EKROM", 0x40000, 0x20000, "", 0x2000, "", true, true},
+    {"ekrom.ae", 5, "", 0x40000, 0x20000, "", 0x2000, "", false, true},
+    {"ekrom.ae", 5, "ETROM", 0x80000, 0x40000, "x2", 0x4000, "x2", true, true},
+    {"ekrom.ae", 5, "EWROM", 0x40000, 0x20000, "", 0x8000, "x4", true, true},
+    {"ewrom.ae", 5, "EWROM", 0x80000, 0x80000, "x4", 0x8000, "", true, true},
+    {"ewrom.ae", 5, "", 0x100000, 0x20000, "", 0x10000, "x2", true, true},
+};
