@@ -37,19 +37,19 @@ const reader_driver probe_driver = [] {
 }();
 
 struct pass_case {
-    int mode;
-    int32_t cpu_increase;
-    int32_t ppu_increase;
+    job_kind kind;
+    increase_choice cpu_increase;
+    increase_choice ppu_increase;
 };
 
 }  // namespace
 
-bool check_one_pass(command_context& c, const std::string& scripts, const std::string& board, int mode,
-                    int32_t mapper, int32_t cpu_increase, int32_t ppu_increase, check_counts* counts,
+bool check_one_pass(command_context& c, const std::string& scripts, const std::string& board, job_kind kind,
+                    int32_t mapper, increase_choice cpu_increase, increase_choice ppu_increase, check_counts* counts,
                     bool* cancelled)
 {
     dump_config job;
-    job.mode = mode;
+    job.kind = kind;
     job.script_file = board;
     job.core_script = scripts + "/dumpcore.nut";
     job.image_file = "";
@@ -116,10 +116,11 @@ int command_check(command_context& c, const command_args& args)
     if (a.positional.size() > 1)
         return c.fail(exit_usage, "unexpected argument '" + a.positional[1] + "'");
 
-    std::vector<int32_t> cpu_choices = {1, 2, 4, 11};
-    std::vector<int32_t> ppu_choices = {1, 2, 4};
-    std::vector<int32_t> ram_choices = {1, 2, 4};
-    int32_t chosen = 0;
+    std::vector<increase_choice> cpu_choices = {increase_choice::x1, increase_choice::x2, increase_choice::x4,
+                                                increase_choice::automatic};
+    std::vector<increase_choice> ppu_choices = {increase_choice::x1, increase_choice::x2, increase_choice::x4};
+    std::vector<increase_choice> ram_choices = ppu_choices;
+    increase_choice chosen = increase_choice::x1;
     if (a.has("cpu-increase")) {
         if (!increase_parse(a.value("cpu-increase"), true, &chosen))
             return c.fail(exit_usage, "--cpu-increase takes x1, x2, x4 or auto");
@@ -157,18 +158,18 @@ int command_check(command_context& c, const command_args& args)
 
     message_sink log = c.out->log();
     std::vector<pass_case> passes;
-    for (int32_t cpu : cpu_choices)
-        for (int32_t ppu : ppu_choices)
-            passes.push_back({0, cpu, ppu});
+    for (increase_choice cpu : cpu_choices)
+        for (increase_choice ppu : ppu_choices)
+            passes.push_back({job_kind::dump, cpu, ppu});
     if (kind.workram)
-        for (int32_t ram : ram_choices)
-            passes.push_back({1, ram, 1});
+        for (increase_choice ram : ram_choices)
+            passes.push_back({job_kind::workram_read, ram, increase_choice::x1});
     for (const pass_case& p : passes) {
         check_counts counts;
         bool cancelled = false;
-        bool ok = check_one_pass(c, scripts, board, p.mode, mapper, p.cpu_increase, p.ppu_increase, &counts,
+        bool ok = check_one_pass(c, scripts, board, p.kind, mapper, p.cpu_increase, p.ppu_increase, &counts,
                                  &cancelled);
-        std::string what = p.mode == 0 ? format_text("dump, program ROM %s, character ROM %s",
+        std::string what = p.kind == job_kind::dump ? format_text("dump, program ROM %s, character ROM %s",
                                                      increase_text(p.cpu_increase), increase_text(p.ppu_increase))
                                        : format_text("work RAM %s", increase_text(p.cpu_increase));
         if (cancelled)
@@ -176,7 +177,7 @@ int command_check(command_context& c, const command_args& args)
         if (!ok)
             return c.fail(exit_stopped, "the checking pass refused " + a.value("board") + " (" + what + "; see the log)");
         std::string line =
-            p.mode == 0
+            p.kind == job_kind::dump
                 ? format_text("%s: reads program ROM 0x%06x, character ROM 0x%06x bytes\n", what.c_str(),
                               static_cast<unsigned>(counts.cpu), static_cast<unsigned>(counts.ppu))
                 : format_text("%s: reads or writes 0x%06x bytes\n", what.c_str(), static_cast<unsigned>(counts.cpu));

@@ -271,32 +271,6 @@ std::string failure_text(const std::string& failure)
     return text.empty() ? "(no text)" : text;
 }
 
-bool increase_parse(const std::string& text, bool allow_auto, int32_t* out)
-{
-    if (text == "x1" || text == "1")
-        *out = 1;
-    else if (text == "x2" || text == "2")
-        *out = 2;
-    else if (text == "x4" || text == "4")
-        *out = 4;
-    else if (allow_auto && (text == "auto" || text == "Auto"))
-        *out = 11;
-    else
-        return false;
-    return true;
-}
-
-const char* increase_text(int32_t increase)
-{
-    switch (increase) {
-    case 1: return "x1";
-    case 2: return "x2";
-    case 4: return "x4";
-    case 11: return "auto";
-    }
-    return "?";
-}
-
 folder_scope::folder_scope(const std::string& folder)
 {
     std::error_code ec;

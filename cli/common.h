@@ -86,10 +86,6 @@ bool number_parse(const std::string& text, long minimum, long maximum, int32_t* 
 // A reader's failure text as the end of a one-line reason: no line feed.
 std::string failure_text(const std::string& failure);
 
-// The increase choices: x1 x2 x4 (and auto where allowed) to 1 2 4 11.
-bool increase_parse(const std::string& text, bool allow_auto, int32_t* out);
-const char* increase_text(int32_t increase);
-
 // The reader a job runs against: --reader usb (default), dummy, or
 // sim:IMAGE.nes with the --sim-* options.
 struct reader_choice {

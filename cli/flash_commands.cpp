@@ -48,32 +48,6 @@ bool device_lookup(const command_context& c, const std::string& scripts, const s
     return true;
 }
 
-bool mode_parse(const std::string& text, int32_t* out)
-{
-    if (text == "full")
-        *out = 3;
-    else if (text == "top")
-        *out = 1;
-    else if (text == "bottom")
-        *out = 2;
-    else if (text == "empty")
-        *out = 0;
-    else
-        return false;
-    return true;
-}
-
-const char* mode_text(int32_t mode)
-{
-    switch (mode) {
-    case 3: return "full";
-    case 1: return "top";
-    case 2: return "bottom";
-    case 0: return "empty";
-    }
-    return "?";
-}
-
 // What program and the flash check share: the image, the devices and modes.
 struct flash_setup {
     std::string scripts;
@@ -118,11 +92,11 @@ bool flash_prepare(command_context& c, const parsed_args& a, flash_setup* s, int
     job.script_file = s->board;
     job.image_file = s->image;
     job.core_script = s->scripts + "/" + flash_core;
-    job.cpu.mode = 3;
-    job.ppu.mode = 3;
-    if (a.has("cpu-mode") && !mode_parse(a.value("cpu-mode"), &job.cpu.mode))
+    job.cpu.mode = flash_placement::full;
+    job.ppu.mode = flash_placement::full;
+    if (a.has("cpu-mode") && !placement_parse(a.value("cpu-mode"), &job.cpu.mode))
         return fail("--cpu-mode takes full, top, bottom or empty");
-    if (a.has("ppu-mode") && !mode_parse(a.value("ppu-mode"), &job.ppu.mode))
+    if (a.has("ppu-mode") && !placement_parse(a.value("ppu-mode"), &job.ppu.mode))
         return fail("--ppu-mode takes full, top, bottom or empty");
     if (!a.has("cpu-device"))
         return fail("no program flash device given (--cpu-device NAME; 'romulet-cli devices' lists them)");
@@ -141,7 +115,7 @@ bool flash_prepare(command_context& c, const parsed_args& a, flash_setup* s, int
         if (!loaded || chr)
             return fail("no character flash device given (--ppu-device NAME; 'romulet-cli devices' lists them)");
         job.ppu.device = job.cpu.device;
-        job.ppu.mode = 0;
+        job.ppu.mode = flash_placement::empty;
     }
     job.compare = a.flag("compare");
     job.log = c.out->log();
@@ -156,8 +130,8 @@ bool flash_prepare(command_context& c, const parsed_args& a, flash_setup* s, int
 }
 void probe_write(reader_handle*, int32_t, int32_t, const uint8_t*) { probe_stop(); }
 void probe_config(reader_handle*, int32_t, int32_t, int32_t, int32_t, uint8_t) { probe_stop(); }
-void probe_erase(reader_handle*, int32_t, uint8_t) { probe_stop(); }
-int32_t probe_program(reader_handle*, const progress_control*, int32_t, int32_t, const uint8_t*, uint8_t, uint8_t)
+void probe_erase(reader_handle*, int32_t, flash_wait) { probe_stop(); }
+int32_t probe_program(reader_handle*, const progress_control*, int32_t, int32_t, const uint8_t*, flash_wait, uint8_t)
 {
     probe_stop();
 }
@@ -209,7 +183,7 @@ int check_flash(command_context& c, const parsed_args& a, const std::string& scr
         return c.fail(exit_stopped, "the flash checking pass refused " + a.value("board") + " (see the log)");
     std::string line = format_text(
         "program, program flash %s on %s, character flash %s on %s: programs 0x%06x and 0x%06x bytes\n",
-        mode_text(job.cpu.mode), job.cpu.device.name.c_str(), mode_text(job.ppu.mode), job.ppu.device.name.c_str(),
+        placement_text(job.cpu.mode), job.cpu.device.name.c_str(), placement_text(job.ppu.mode), job.ppu.device.name.c_str(),
         static_cast<unsigned>(job.cpu.planned), static_cast<unsigned>(job.ppu.planned));
     message_sink log = c.out->log();
     log.print(log.object, "%s", line.c_str());
@@ -273,8 +247,8 @@ int command_program(command_context& c, const command_args& args)
         // The job itself is quiet when all went well; say what was done.
         std::string line = format_text("program flash %s: 0x%06x bytes (%s); character flash %s: 0x%06x bytes (%s)%s\n",
                                        job.cpu.device.name.c_str(), static_cast<unsigned>(job.cpu.planned),
-                                       mode_text(job.cpu.mode), job.ppu.device.name.c_str(),
-                                       static_cast<unsigned>(job.ppu.planned), mode_text(job.ppu.mode),
+                                       placement_text(job.cpu.mode), job.ppu.device.name.c_str(),
+                                       static_cast<unsigned>(job.ppu.planned), placement_text(job.ppu.mode),
                                        job.compare ? "; compared" : "");
         job.log.print(job.log.object, "%s", line.c_str());
         return exit_ok;

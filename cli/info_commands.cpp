@@ -142,7 +142,7 @@ bool lookup_one(const command_context& c, const std::string& given, lazy_databas
     };
     line("image", path);
     line("mapper", std::to_string(image.mapper));
-    line("mirroring", image.mirroring ? "vertical" : "horizontal");
+    line("mirroring", image.mirroring == nes_mirroring::vertical ? "vertical" : "horizontal");
     line("battery", battery ? "yes" : "no");
     line("program ROM", hex_size(image.prg.size) + " bytes");
     line("character ROM", image.chr.size ? hex_size(image.chr.size) + " bytes" : "none (character RAM)");

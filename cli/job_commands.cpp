@@ -34,7 +34,7 @@ int job_end(const command_context& c, const dump_config& job, const job_result& 
     case job_outcome::reader_failed:
         return c.fail(exit_reader_failed, "reader failure: " + failure_text(r.failure) + backup);
     case job_outcome::cancelled:
-        return c.fail(exit_cancelled, (job.mode == 2 ? std::string("cancelled") : "cancelled; nothing was written") +
+        return c.fail(exit_cancelled, (job.kind == job_kind::workram_write ? std::string("cancelled") : "cancelled; nothing was written") +
                                           backup);
     }
     return exit_writing_failed;
@@ -81,7 +81,7 @@ int job_execute(command_context& c, dump_config& job, job_setup& s, const cartri
     }
     // A cartridge whose character memory turned out to be RAM read none.
     const progress_control& chr = job.ppu.progress;
-    if (job.mode == 0 && r.outcome == job_outcome::completed && job.ppu.size == 0 && chr.label_print)
+    if (job.kind == job_kind::dump && r.outcome == job_outcome::completed && job.ppu.size == 0 && chr.label_print)
         chr.label_print(chr.label, "none (character RAM)");
     c.out->finish();
     std::string error;
@@ -133,9 +133,9 @@ int command_dump(command_context& c, const command_args& args)
         return c.fail(exit_usage, "no output file given (-o OUT.nes)");
 
     dump_config job;
-    job.mode = 0;
-    job.cpu.increase = 11;
-    job.ppu.increase = 1;
+    job.kind = job_kind::dump;
+    job.cpu.increase = increase_choice::automatic;
+    job.ppu.increase = increase_choice::x1;
     if (a.has("cpu-increase") && !increase_parse(a.value("cpu-increase"), true, &job.cpu.increase))
         return c.fail(exit_usage, "--cpu-increase takes x1, x2, x4 or auto");
     if (a.has("ppu-increase") && !increase_parse(a.value("ppu-increase"), false, &job.ppu.increase))
@@ -172,9 +172,9 @@ int command_dump(command_context& c, const command_args& args)
 
 namespace {
 
-int workram_command(command_context& c, const command_args& args, int mode)
+int workram_command(command_context& c, const command_args& args, job_kind kind)
 {
-    bool read = mode == 1;
+    bool read = kind == job_kind::workram_read;
     const std::vector<option_def> options = with(
         read ? std::vector<option_def>{{"board", 'b', "FILE", "the board script (.ae or .ag)"},
                                         {"output", 'o', "OUT.sav", "the RAM image to write"},
@@ -201,8 +201,8 @@ int workram_command(command_context& c, const command_args& args, int mode)
         return status;
 
     dump_config job;
-    job.mode = mode;
-    job.cpu.increase = 1;
+    job.kind = kind;
+    job.cpu.increase = increase_choice::x1;
     if (a.has("increase") && !increase_parse(a.value("increase"), false, &job.cpu.increase))
         return c.fail(exit_usage, "--increase takes x1, x2 or x4");
     std::string error;
@@ -221,8 +221,8 @@ int workram_command(command_context& c, const command_args& args, int mode)
     job_setup s;
     if (!job_prepare(c, a, &s, &status))
         return status;
-    board_kind kind;
-    if (board_kind_of(s.board, &kind) && !kind.workram)
+    board_kind board;
+    if (board_kind_of(s.board, &board) && !board.workram)
         return c.fail(exit_usage, "board script " + a.value("board") + " has no work RAM (.ae and .ag scripts do)");
     job.image_file = read ? output_file(c, a.value("output"), a.flag("force"), &error)
                           : input_file(c, a.positional[0], "RAM image", &error);
@@ -241,10 +241,10 @@ int workram_command(command_context& c, const command_args& args, int mode)
 
 int command_ram_read(command_context& c, const command_args& args)
 {
-    return workram_command(c, args, 1);
+    return workram_command(c, args, job_kind::workram_read);
 }
 
 int command_ram_write(command_context& c, const command_args& args)
 {
-    return workram_command(c, args, 2);
+    return workram_command(c, args, job_kind::workram_write);
 }

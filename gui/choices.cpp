@@ -46,21 +46,16 @@ void script_list_fill(wxChoice* choice, const std::vector<std::string>& patterns
 void increase_choice_fill(wxChoice* choice)
 {
     choice->Clear();
-    choice->Append("x1");
-    choice->Append("x2");
-    choice->Append("x4");
+    for (increase_choice c : {increase_choice::x1, increase_choice::x2, increase_choice::x4})
+        choice->Append(increase_text(c));
     choice->SetSelection(0);
 }
 
-int increase_choice_value(const wxChoice* choice)
+increase_choice increase_choice_value(const wxChoice* choice)
 {
-    switch (choice->GetSelection()) {
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 4;
-    case 3: return 11;
-    default: return 1;
-    }
+    increase_choice value = increase_choice::x1;
+    increase_parse(choice_selected_text(choice), true, &value);
+    return value;
 }
 
 std::string choice_selected_text(const wxChoice* choice)

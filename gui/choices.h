@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "job/increase.h"
+
 class wxChoice;
 class wxTextCtrl;
 
@@ -16,9 +18,9 @@ void script_list_fill(wxChoice* choice, const std::vector<std::string>& patterns
 // "x1", "x2", "x4", with "x1" selected.
 void increase_choice_fill(wxChoice* choice);
 
-// The increase number of the selection: 1, 2, 4, and 11 for a fourth item
-// ("Auto" on the dump page); 1 for no selection or any other index.
-int increase_choice_value(const wxChoice* choice);
+// The increase choice the selected item names (an "Auto" item too, which the
+// dump page adds); x1 for no selection or any other item.
+increase_choice increase_choice_value(const wxChoice* choice);
 
 // The selected item as UTF-8; empty when nothing is selected.
 std::string choice_selected_text(const wxChoice* choice);

@@ -112,7 +112,7 @@ void romulet_panel_dump::job_start(running_job job)
         return;
     job_launch(job, {order.script_file, order.image_file}, [&](std::shared_ptr<job_link> link, job_thread::give_back_fn give_back) {
         dump_config record;
-        record.mode = 0;
+        record.kind = job_kind::dump;
         record.script_file = order.script_file;
         record.image_file = order.image_file;
         record.mapper = order.mapper;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "file_field.h"
+#include "job/increase.h"
 #include "job_page.h"
 #include "panel_dump.h"
 
@@ -18,8 +19,8 @@ struct dump_order {
     std::string image_file;
     int mapper = -1;          // -1: none forced
     bool battery = false;
-    int cpu_increase = 1;     // 1, 2, 4, or 11 for "Auto"
-    int ppu_increase = 1;
+    increase_choice cpu_increase = increase_choice::x1;
+    increase_choice ppu_increase = increase_choice::x1;
 };
 
 class romulet_panel_dump : public panel_dump, public job_page {

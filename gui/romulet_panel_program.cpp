@@ -15,28 +15,21 @@
 
 namespace {
 
-struct placement {
-    const char* name;
-    int code;
-};
-constexpr placement placements[] = {{"full", 3}, {"top", 1}, {"bottom", 2}, {"empty", 0}};
-
 void placement_fill(wxChoice* choice)
 {
     choice->Clear();
-    for (const placement& p : placements)
-        choice->Append(p.name);
+    for (flash_placement p : flash_placements)
+        choice->Append(placement_text(p));
     choice->SetSelection(0);
 }
 
 }  // namespace
 
-int placement_mode_value(const wxChoice* choice)
+flash_placement placement_mode_value(const wxChoice* choice)
 {
-    int n = choice->GetSelection();
-    if (n < 0 || n >= static_cast<int>(sizeof placements / sizeof placements[0]))
-        return 0;
-    return placements[n].code;
+    flash_placement value = flash_placement::empty;
+    placement_parse(choice_selected_text(choice), &value);
+    return value;
 }
 
 romulet_panel_program::romulet_panel_program(wxWindow* parent, const reader_driver* driver, job_turn* turn,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "job/flash/flash_device.h"
+#include "job/flash/placement.h"
 #include "job_page.h"
 #include "panel_program.h"
 
@@ -17,14 +18,13 @@ struct program_order {
     std::string image_file;
     bool compare = false;
     flash_device cpu_device;  // looked up in the flash device table
-    int cpu_mode = 0;
+    flash_placement cpu_mode = flash_placement::empty;
     flash_device ppu_device;
-    int ppu_mode = 0;
+    flash_placement ppu_mode = flash_placement::empty;
 };
 
-// The placement code of a mode choice's selection: "full" 3, "top" 1,
-// "bottom" 2, "empty" 0; no selection 0.
-int placement_mode_value(const wxChoice* choice);
+// The placement a mode choice's selection names; empty for no selection.
+flash_placement placement_mode_value(const wxChoice* choice);
 
 class romulet_panel_program : public panel_program, public job_page {
 public:

@@ -55,10 +55,10 @@ void romulet_panel_workram::on_write_button(wxCommandEvent&)
     button_click(running_job::workram_write);
 }
 
-bool romulet_panel_workram::order_read(int mode, workram_order* order)
+bool romulet_panel_workram::order_read(job_kind kind, workram_order* order)
 {
-    const bool read = mode == 1;
-    order->mode = mode;
+    const bool read = kind == job_kind::workram_read;
+    order->kind = kind;
     order->increase = increase_choice_value(read ? m_read_increase : m_write_increase);
     order->script_file = choice_selected_text(read ? m_read_script : m_write_script);
     order->image_file = (read ? m_read_image : m_write_image)->GetTextCtrlValue().utf8_string();
@@ -78,12 +78,12 @@ bool romulet_panel_workram::order_read(int mode, workram_order* order)
 void romulet_panel_workram::job_start(running_job job)
 {
     workram_order order;
-    if (!order_read(job == running_job::workram_read ? 1 : 2, &order))
+    if (!order_read(job == running_job::workram_read ? job_kind::workram_read : job_kind::workram_write, &order))
         return;
     job_launch(job, {order.script_file, order.image_file}, [&](std::shared_ptr<job_link> link, job_thread::give_back_fn give_back) {
-        const bool read = order.mode == 1;
+        const bool read = order.kind == job_kind::workram_read;
         dump_config record;
-        record.mode = order.mode;
+        record.kind = order.kind;
         record.script_file = order.script_file;
         record.image_file = order.image_file;
         record.cpu.increase = order.increase;

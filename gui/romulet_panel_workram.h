@@ -5,6 +5,7 @@
 #include <string>
 
 #include "file_field.h"
+#include "job/dump_config.h"
 #include "job_page.h"
 #include "panel_workram.h"
 
@@ -14,10 +15,10 @@ struct reader_driver;
 
 // What one half's inputs ask for.
 struct workram_order {
-    int mode = 1;  // 1 read, 2 write
+    job_kind kind = job_kind::workram_read;  // or workram_write
     std::string script_file;
     std::string image_file;
-    int increase = 1;
+    increase_choice increase = increase_choice::x1;
 };
 
 class romulet_panel_workram : public panel_workram, public job_page {
@@ -29,10 +30,10 @@ public:
     // side's is disabled.
     void show_running(bool running) override;
 
-    // Reads and checks one half's inputs (mode 1 the read half, 2 the write
-    // half), and asks before a read replaces a typed file; prints the fault
-    // and returns false.
-    bool order_read(int mode, workram_order* order);
+    // Reads and checks one half's inputs (the read half for workram_read,
+    // the write half for workram_write), and asks before a read replaces a
+    // typed file; prints the fault and returns false.
+    bool order_read(job_kind kind, workram_order* order);
 
 protected:
     void on_read_button(wxCommandEvent& event) override;

@@ -59,7 +59,7 @@ void header_build(const romimage& image, uint8_t header[header_size])
     header[4] = static_cast<uint8_t>(image.prg.size / prg_bank);
     header[5] = static_cast<uint8_t>(image.chr.size / chr_bank);
     uint8_t flags6 = static_cast<uint8_t>((image.mapper & 0x0F) << 4);
-    if (image.mirroring == 1)
+    if (image.mirroring == nes_mirroring::vertical)
         flags6 |= 0x01;
     if (image.wram.size != 0 || image.battery == 1)
         flags6 |= 0x02;
@@ -178,7 +178,7 @@ bool nes_image_parse(const message_sink* log, const uint8_t* bytes, size_t lengt
         chr = new uint8_t[chr_size];
         std::memcpy(chr, bytes + header_size + prg_size, chr_size);
     }
-    image->mirroring = bytes[6] & 0x01;
+    image->mirroring = (bytes[6] & 0x01) ? nes_mirroring::vertical : nes_mirroring::horizontal;
     image->mapper = (bytes[6] >> 4) | (bytes[7] & 0xF0);
     image->prg.size = static_cast<int32_t>(prg_size);
     image->prg.data = prg;

@@ -16,13 +16,19 @@ struct memory_image {
     uint8_t* data = nullptr;  // owned buffer (new[]), or null
 };
 
+// The nametable mirroring of header byte 6, bit 0.
+enum class nes_mirroring : int32_t {
+    horizontal = 0,
+    vertical = 1,
+};
+
 // An NES image in memory. Owns prg.data and chr.data; wram.data is never owned.
 struct romimage {
     memory_image prg;
     memory_image chr;   // size 0: the cartridge has character RAM
     memory_image wram;  // only size is used: non-zero marks battery RAM
     int32_t mapper;     // 0 to 255
-    int32_t mirroring;  // 1 vertical, 0 horizontal
+    nes_mirroring mirroring;
     int32_t battery;    // 1: battery-backed work RAM
 };
 

@@ -81,14 +81,14 @@ struct bus_ops {
         if (!stopped(c))
             (c->*Bus)->flash_config(c->handle, c0000, c2aaa, c5555, pagesize, retry);
     }
-    static void flash_erase(reader_handle* h, int32_t address, uint8_t wait)
+    static void flash_erase(reader_handle* h, int32_t address, flash_wait wait)
     {
         cancel_handle* c = unwrap(h);
         if (!stopped(c))
             (c->*Bus)->flash_erase(c->handle, address, wait);
     }
     static int32_t flash_program(reader_handle* h, const progress_control* p, int32_t address, int32_t length,
-                                 const uint8_t* data, uint8_t wait, uint8_t skip_blank)
+                                 const uint8_t* data, flash_wait wait, uint8_t skip_blank)
     {
         cancel_handle* c = unwrap(h);
         if (stopped(c))

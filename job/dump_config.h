@@ -28,9 +28,15 @@ const char* job_outcome_name(job_outcome outcome);
 enum class job_sound { none, success, failure };
 job_sound job_outcome_sound(job_outcome outcome);
 
+// The jobs a dump_config runs.
+enum class job_kind {
+    dump,           // program and character ROM into an NES image
+    workram_read,   // battery-backed work RAM into a RAM image
+    workram_write,  // a RAM image into the work RAM
+};
+
 struct dump_config {
-    // 0 dump, 1 work-RAM read, 2 work-RAM write.
-    int32_t mode = 0;
+    job_kind kind = job_kind::dump;
     // The board script the user chose; the core script's text argument.
     std::string script_file;
     // The NES image to write (dump), or the RAM image (work-RAM jobs).

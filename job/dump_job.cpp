@@ -52,7 +52,7 @@ int write_memory_new(engine::vm* v)
         if (int r = declare_sizes(v, job, "cpu_size", cpu_size_maximum, "ppu_size"); r < 0)
             return r;
         memory_transfer_allocate(job.cpu);
-        if (job.mode == 0)
+        if (job.kind == job_kind::dump)
             memory_transfer_allocate(job.ppu);
         return 0;
     });
@@ -113,10 +113,11 @@ int write_nesfile_save(engine::vm* v)
         image.chr = job.ppu;
         image.wram = memory_image{};
         image.mapper = args[0];
-        image.mirroring = 0;
+        image.mirroring = nes_mirroring::horizontal;
         if (args[1] == 1) {
             uint8_t wiring = cancel_reader.vram_connection(job.handle);
-            image.mirroring = usb_protocol::wiring_mirroring(wiring) == usb_protocol::wiring_kind::vertical ? 1 : 0;
+            if (usb_protocol::wiring_mirroring(wiring) == usb_protocol::wiring_kind::vertical)
+                image.mirroring = nes_mirroring::vertical;
         }
         image.battery = job.battery ? 1 : 0;
         job.crc = nes_image_save(&job.log, &image, job.image_file.c_str());
@@ -149,5 +150,5 @@ job_outcome dump_job_run(dump_config& job)
     buffer_release ppu_buffer(job.ppu);
     job_context context(job);
     return job_passes_run(context, checking_natives, writing_natives, "dump",
-                          {job.mapper, job.cpu.increase, job.ppu.increase});
+                          {job.mapper, increase_script_value(job.cpu.increase), increase_script_value(job.ppu.increase)});
 }

@@ -10,18 +10,17 @@ job_result job_run(dump_config& job, const cartridge_database* database)
     job_result result = job_run_caught(
         job,
         [&] {
-            switch (job.mode) {
-            case 0:
+            switch (job.kind) {
+            case job_kind::dump:
                 return dump_job_run(job);
-            case 1:
-            case 2:
+            case job_kind::workram_read:
+            case job_kind::workram_write:
                 return workram_job_run(job);
-            default:
-                return job_outcome::stopped_before_writing;
             }
+            return job_outcome::stopped_before_writing;
         },
         [&](const char* text) { job_print(job, "%s", text); });
-    if (job.mode == 0 && result.outcome == job_outcome::completed) {
+    if (job.kind == job_kind::dump && result.outcome == job_outcome::completed) {
         result.crc = job.crc;
         if (database)
             database->print_cartridge(job.crc, &job.log);

@@ -5,12 +5,12 @@
 // A front's worker, in outline:
 //
 //   dump_config job;                       // on the front's thread
-//   job.mode = 0;                          // 1, 2: work-RAM read, write
+//   job.kind = job_kind::dump;             // or workram_read, workram_write
 //   job.script_file = ".../txrom.ad";      // the board script
 //   job.image_file = ".../game.nes";
 //   job.core_script = ".../dumpcore.nut";  // default: from the working folder
 //   job.driver = &usb_reader;              // cpu.ops / ppu.ops null: its groups
-//   job.cpu.increase = 11;                 // x1 x2 x4 Auto = 1 2 4 11
+//   job.cpu.increase = increase_choice::automatic;
 //   job.cpu.progress = ...; job.ppu.progress = ...; job.log = ...;
 //   auto cancel = job.cancel;              // keep it to stop the job
 //   ... on the worker thread:
@@ -64,8 +64,7 @@ job_result job_run_caught(const Job& job, Run&& run, Print&& print)
     return result;
 }
 
-// Runs the job that `job.mode` names (0 dump, 1 work-RAM read, 2 work-RAM
-// write; any other mode runs nothing). A reader failure is caught and its
+// Runs the job that `job.kind` names. A reader failure is caught and its
 // text printed through job.log unchanged. A job stopped through job.cancel
 // reports `cancelled` and prints "cancelled\n"; it has released everything,
 // closed the reader and written no image. After a completed dump the

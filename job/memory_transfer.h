@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "image/nes_image.h"
+#include "increase.h"
 #include "reader/reader.h"
 
 // Which way the job moves the memory's bytes.
@@ -19,7 +20,7 @@ struct memory_transfer : memory_image {
     int32_t offset = 0;                      // bytes transferred so far in the writing pass
     memory_direction direction = memory_direction::unused;
     int32_t count = 0;                       // bytes the checking pass declared
-    int32_t increase = 1;                    // the increase choice handed to the core script
+    increase_choice increase = increase_choice::x1;  // handed to the core script
     progress_control progress = null_progress;  // the gauge of this memory
 };
 

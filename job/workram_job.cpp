@@ -57,7 +57,7 @@ int check_memory_new(engine::vm* v)
         if (int r = declare_sizes(v, job, "ram_size", workram_size_maximum, "other_size"); r < 0)
             return r;
         memory_transfer_allocate(job.cpu);
-        if (job.mode == 2)
+        if (job.kind == job_kind::workram_write)
             return check_ram_image(v, job);
         return 0;
     });
@@ -258,9 +258,9 @@ std::string workram_backup_name(const std::string& image_file, long long unix_ti
 
 job_outcome workram_job_run(dump_config& job)
 {
-    if (job.mode != 1 && job.mode != 2)
+    if (job.kind != job_kind::workram_read && job.kind != job_kind::workram_write)
         return job_outcome::stopped_before_writing;
-    bool read_job = job.mode == 1;
+    bool read_job = job.kind == job_kind::workram_read;
     memory_transfer_reset(job.cpu, read_job ? memory_direction::read : memory_direction::written);
     job.cpu.name = "Workram";
     memory_transfer_reset(job.ppu, memory_direction::unused);
@@ -270,5 +270,5 @@ job_outcome workram_job_run(dump_config& job)
     buffer_release ppu_buffer(job.ppu);
     job_context context(job);
     return job_passes_run(context, checking_natives, read_job ? read_natives : write_natives, "workram_rw",
-                          {job.cpu.increase}, [](job_context& c) { save_backup(c.job, c); });
+                          {increase_script_value(job.cpu.increase)}, [](job_context& c) { save_backup(c.job, c); });
 }

@@ -127,17 +127,17 @@ void dummy_ppu_write(reader_handle* h, int32_t, int32_t, const uint8_t*) { paced
 
 void dummy_flash_config(reader_handle*, int32_t, int32_t, int32_t, int32_t, uint8_t) {}
 
-void dummy_flash_erase(reader_handle* h, int32_t, uint8_t wait)
+void dummy_flash_erase(reader_handle* h, int32_t, flash_wait wait)
 {
-    if (wait == 1)
+    if (wait == flash_wait::poll)
         paced(handle_of(h), erase_ms);
 }
 
 // Accounts 512 bytes whatever it is given, as the jobs' pacing expects.
 int32_t dummy_flash_program(reader_handle* h, const progress_control* progress, int32_t, int32_t, const uint8_t*,
-                            uint8_t wait, uint8_t)
+                            flash_wait wait, uint8_t)
 {
-    if (wait == 1 && !paced(handle_of(h), program_ms))
+    if (wait == flash_wait::poll && !paced(handle_of(h), program_ms))
         return 0;
     progress_add(progress, program_accounted);
     return program_accounted;

@@ -16,6 +16,19 @@
 // driver's own.
 struct reader_handle;
 
+// How a flash erase or program request waits for the chip.
+enum class flash_wait : uint8_t {
+    // Erase: start it and return. Program: exactly one block whatever the
+    // length, no polling; the caller watches flash_status and feeds both
+    // buses side by side.
+    none = 0,
+    // Erase: poll the bus's busy byte until idle. Program: every whole block
+    // of the length, polling after each.
+    poll = 1,
+    // Program: every whole block of the length, without polling.
+    blocks = 2,
+};
+
 // The six operations of one bus, in this order. Addresses, lengths and results
 // are signed 32-bit; a flag byte counts as on only when it equals 1.
 struct reader_memory_ops {
@@ -30,14 +43,13 @@ struct reader_memory_ops {
     // retry flag. Sent before any erase or program on the bus.
     void (*flash_config)(reader_handle* h, int32_t command_0000, int32_t command_2aaa, int32_t command_5555,
                          int32_t pagesize, uint8_t retry);
-    // Starts a chip erase; with wait == 1 polls the bus's busy byte until idle.
-    void (*flash_erase)(reader_handle* h, int32_t address, uint8_t wait);
-    // Programs 256-byte blocks. wait == 0: exactly one block, no polling,
-    // returns 256. Otherwise every whole block of `length` (polling after each
-    // when wait == 1). skip_blank == 1 counts an all-0xFF block without sending
+    // Starts a chip erase, waiting as `wait` says.
+    void (*flash_erase)(reader_handle* h, int32_t address, flash_wait wait);
+    // Programs 256-byte blocks as `wait` says (flash_wait::none: one block,
+    // returns 256). skip_blank == 1 counts an all-0xFF block without sending
     // it. Returns the bytes accounted as programmed.
     int32_t (*flash_program)(reader_handle* h, const progress_control* progress, int32_t address, int32_t length,
-                             const uint8_t* data, uint8_t wait, uint8_t skip_blank);
+                             const uint8_t* data, flash_wait wait, uint8_t skip_blank);
     // Reads the chip's two identification bytes.
     void (*flash_id)(reader_handle* h, uint8_t id[2]);
 };

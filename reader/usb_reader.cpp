@@ -224,12 +224,12 @@ void zelko_flash_config(reader_handle* h, int32_t command_0000, int32_t command_
 }
 
 template <int bus>
-void zelko_flash_erase(reader_handle* h, int32_t address, uint8_t wait)
+void zelko_flash_erase(reader_handle* h, int32_t address, flash_wait wait)
 {
     zelko_handle* u = handle_of(h);
     if (request_out(u, request_flash_erase, address, bus, nullptr, 0) == outcome::stopped)
         return;
-    if (wait == 1)
+    if (wait == flash_wait::poll)
         busy_wait(u, bus);
 }
 
@@ -251,16 +251,15 @@ bool block_handle(zelko_handle* u, int bus, int32_t address, const uint8_t* data
     return request_out(u, request_flash_program, address, bus, data, block_size) != outcome::stopped;
 }
 
-// wait == 0: one block at address whatever `length` says, no polling (the
-// caller watches flash_status and feeds both buses side by side). Any other
-// wait: every whole block of `length`, polling after each when wait == 1;
-// a tail shorter than a block is not sent.
+// flash_wait::none: one block at address whatever `length` says, no polling.
+// Otherwise every whole block of `length`, polling after each for
+// flash_wait::poll; a tail shorter than a block is not sent.
 template <int bus>
 int32_t zelko_flash_program(reader_handle* h, const progress_control* progress, int32_t address, int32_t length,
-                          const uint8_t* data, uint8_t wait, uint8_t skip_blank)
+                          const uint8_t* data, flash_wait wait, uint8_t skip_blank)
 {
     zelko_handle* u = handle_of(h);
-    if (wait == 0) {
+    if (wait == flash_wait::none) {
         if (!block_handle(u, bus, address, data, skip_blank))
             return 0;
         progress_add(progress, block_size);
@@ -272,7 +271,7 @@ int32_t zelko_flash_program(reader_handle* h, const progress_control* progress, 
             return done;
         progress_add(progress, block_size);
         done += block_size;
-        if (wait == 1)
+        if (wait == flash_wait::poll)
             busy_wait(u, bus);
     }
     return done;

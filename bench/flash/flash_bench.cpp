@@ -174,7 +174,7 @@ bool run(const chip_pair& pair, const std::string& scripts, const std::filesyste
         std::fprintf(stderr, "device table lookup failed\n");
         return false;
     }
-    job.cpu.mode = job.ppu.mode = 3;
+    job.cpu.mode = job.ppu.mode = flash_placement::full;
     job.cpu.progress = gauge_of(&cpu_gauge);
     job.ppu.progress = gauge_of(&ppu_gauge);
     job.compare = pair.compare;

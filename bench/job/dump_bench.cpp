@@ -79,8 +79,8 @@ int main()
         job.driver = driver;
         job.cpu.ops = &driver->cpu;
         job.ppu.ops = &driver->ppu;
-        job.cpu.increase = 11;
-        job.ppu.increase = 2;
+        job.cpu.increase = increase_choice::automatic;
+        job.ppu.increase = increase_choice::x2;
         job.log = message_sink{nullptr, quiet_print, quiet_vprint};
         return job;
     };

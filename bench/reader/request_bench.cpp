@@ -140,11 +140,11 @@ int main(int argc, char** argv)
            }));
     report("flash_program loop (masked blocks)", measure(bus, mib, runs, [&] {
                for (int i = 0; i < calls; ++i)
-                   usb_reader.cpu.flash_program(h, &progress, 0x8000, call, buffer.data(), 2, 1);
+                   usb_reader.cpu.flash_program(h, &progress, 0x8000, call, buffer.data(), flash_wait::blocks, 1);
            }));
     report("flash_program single block", measure(bus, mib, runs, [&] {
                for (int i = 0; i < calls * (call / 256); ++i)
-                   usb_reader.cpu.flash_program(h, &progress, 0x8000, 256, buffer.data(), 0, 1);
+                   usb_reader.cpu.flash_program(h, &progress, 0x8000, 256, buffer.data(), flash_wait::none, 1);
            }));
     std::printf("target: under 5000 ns of host time per request\n");
 

@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
     const int rounds = 16;
     figures fl = measure([&] {
         for (int k = 0; k < rounds; ++k) {
-            usb_reader.cpu.flash_erase(r, 0xAAAA, 1);
-            usb_reader.cpu.flash_program(r, &null_progress, 0x8000, 0x8000, image.data(), 2, 0);
+            usb_reader.cpu.flash_erase(r, 0xAAAA, flash_wait::poll);
+            usb_reader.cpu.flash_program(r, &null_progress, 0x8000, 0x8000, image.data(), flash_wait::blocks, 0);
             session->bus().clear_events();
         }
     });

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "flash_device.h"
+#include "image/nes_image.h"
+#include "placement.h"
 #include "reader/reader.h"
 
 // One side of the job: the program flash on the CPU bus or the character
@@ -24,10 +26,9 @@ struct flash_memory {
     // Offset in the image data of the next byte to program; always in
     // 0..image_size-1 while image_size is above 0, wrapping at image_size.
     int32_t image_offset = 0;
-    // Placement chosen on the page, handed to the core script: 0 "empty",
-    // 1 "top", 2 "bottom", 3 "full". Forced to 0 when the image has no data
-    // for this side.
-    int32_t mode = 0;
+    // Placement chosen on the page, handed to the core script. Forced to
+    // empty when the image has no data for this side.
+    flash_placement mode = flash_placement::empty;
     // The side's image bytes, owned by the loaded image.
     const uint8_t* image_data = nullptr;
     // The current program request: next bus address and bytes not yet handed
@@ -64,9 +65,9 @@ struct program_config {
     const reader_driver* driver = nullptr;
     flash_memory cpu;
     flash_memory ppu;
-    // From the loaded image: its mapper number, and 1 vertical / 0 horizontal.
+    // From the loaded image: its mapper number and mirroring.
     int32_t mapper = 0;
-    int32_t mirroring = 0;
+    nes_mirroring mirroring = nes_mirroring::horizontal;
     // Compare every finished program request with the image.
     bool compare = false;
     // Where every text of the job goes.

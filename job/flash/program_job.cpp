@@ -47,7 +47,7 @@ bool side_prepare(const program_config& job, flash_memory& m, const memory_image
     if (m.image_offset < 0 || m.image_offset >= m.image_size)
         m.image_offset = 0;
     if (m.image_size == 0)
-        m.mode = 0;
+        m.mode = flash_placement::empty;
     if (m.device.capacity < m.image_size) {
         program_print(job, "%s image size is larger than target device", m.title);
         return false;
@@ -94,7 +94,8 @@ bool core_call(engine::vm* v, program_context& c, const char* entry)
         return false;
     }
     return script_call(v, entry, &c, job.script_file.c_str(),
-                       {job.mapper, job.cpu.mode, job.cpu.image_size, job.cpu.device.capacity, job.ppu.mode,
+                       {job.mapper, placement_script_value(job.cpu.mode), job.cpu.image_size, job.cpu.device.capacity,
+                        placement_script_value(job.ppu.mode),
                         job.ppu.image_size, job.ppu.device.capacity}) >= 0;
 }
 

@@ -219,7 +219,7 @@ int check_vram_mirrorfind(engine::vm* v)
     return script_guarded_with<program_context>(v, [&](program_context& c) -> int {
         program_config& job = c.job;
         char cartridge = wiring_letter(c.reader->vram_connection(job.handle));
-        char image = job.mirroring == 1 ? 'V' : job.mirroring == 0 ? 'H' : '?';
+        char image = job.mirroring == nes_mirroring::vertical ? 'V' : job.mirroring == nes_mirroring::horizontal ? 'H' : '?';
         if (cartridge != '?' && cartridge == image)
             return 0;
         program_print(job, "warning: vram connection is unmmacted\n");
@@ -246,7 +246,7 @@ int write_erase(engine::vm* v, side_index s)
         flash_memory& m = memory_of(c, s);
         config_send(c, m);
         if (m.device.erase_require) {
-            m.ops->flash_erase(c.job.handle, m.command_2aaa, 0);
+            m.ops->flash_erase(c.job.handle, m.command_2aaa, flash_wait::none);
             if (m.progress.label_print)
                 m.progress.label_print(m.progress.label, "erasing ");
         }
@@ -374,7 +374,7 @@ step_result program_step(program_context& c, side_index s, engine::vm* thread, b
     if (m.remaining > 0) {
         uint8_t staging[largest_unit];
         const uint8_t* data = unit_source(m, staging);
-        int32_t n = m.ops->flash_program(c.job.handle, &m.progress, m.address, m.remaining, data, 0,
+        int32_t n = m.ops->flash_program(c.job.handle, &m.progress, m.address, m.remaining, data, flash_wait::none,
                                          m.device.erase_require ? 1 : 0);
         if (n <= 0) {
             if (!c.job.cancelled())

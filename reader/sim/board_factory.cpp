@@ -122,7 +122,7 @@ bool mapper_listed(int mapper) {
 sim_cartridge_setup sim_cartridge_setup_from(const romimage& image) {
     sim_cartridge_setup setup;
     setup.mapper = image.mapper;
-    setup.mirroring = image.mirroring;
+    setup.mirroring = image.mirroring == nes_mirroring::vertical ? 1 : 0;
     setup.battery = image.battery == 1 || image.wram.size != 0;
     if (image.prg.data && image.prg.size > 0) setup.prg.assign(image.prg.data, image.prg.data + image.prg.size);
     if (image.chr.data && image.chr.size > 0) setup.chr.assign(image.chr.data, image.chr.data + image.chr.size);

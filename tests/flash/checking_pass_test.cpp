@@ -172,8 +172,8 @@ TEST_F(flash_job, a_side_without_image_data)
                                       "  print(\"\\n\");\n"
                                       "  run(d, false);\n"
                                       "}\n");
-        job.cpu.mode = 3;
-        job.ppu.mode = 3;
+        job.cpu.mode = flash_placement::full;
+        job.ppu.mode = flash_placement::full;
         EXPECT_EQ(run(job), job_outcome::completed);
         EXPECT_EQ(m_log.text, c.arguments);
     }

@@ -107,8 +107,8 @@ protected:
         job.driver = &usb_reader;
         job.cpu.device = device(c.prg_chip);
         job.ppu.device = device(c.chr_chip);
-        job.cpu.mode = 3;
-        job.ppu.mode = 3;
+        job.cpu.mode = flash_placement::full;
+        job.ppu.mode = flash_placement::full;
         job.compare = compare;
         job.log = m_log.sink();
         job.sleep = sim_sleep;
@@ -123,8 +123,8 @@ protected:
         job.script_file = scripts_dir() + "/" + c.script;
         job.image_file = path("dump.nes");
         job.driver = &usb_reader;
-        job.cpu.increase = 11;  // Auto: the board's largest size, mirrors cut
-        job.ppu.increase = 1;
+        job.cpu.increase = increase_choice::automatic;  // Auto: the board's largest size, mirrors cut
+        job.ppu.increase = increase_choice::x1;
         job.log = m_log.sink();
         job_result r = job_run(job);
         EXPECT_EQ(r.outcome, job_outcome::completed) << m_log.text;
@@ -228,7 +228,7 @@ TEST_F(flash_cartridge, a_48k_program_image_wraps_its_offsets)
 
 struct placement_case {
     const char* name;
-    int mode;
+    flash_placement mode;
     size_t first_copy;  // chip offset of the first copy
     int copies;
     bool erased;
@@ -238,10 +238,10 @@ struct placement_case {
 TEST_F(flash_cartridge, placement_modes)
 {
     const placement_case cases[] = {
-        {"full", 3, 0x00000, 4, true},
-        {"top", 1, 0x60000, 1, true},
-        {"bottom", 2, 0x00000, 1, true},
-        {"empty", 0, 0, 0, false},
+        {"full", flash_placement::full, 0x00000, 4, true},
+        {"top", flash_placement::top, 0x60000, 1, true},
+        {"bottom", flash_placement::bottom, 0x00000, 1, true},
+        {"empty", flash_placement::empty, 0, 0, false},
     };
     const std::vector<uint8_t> prg = random_bytes(0x20000, 6);
     const std::vector<uint8_t> old = random_bytes(0x80000, 7);
@@ -388,11 +388,11 @@ TEST_F(flash_cartridge, ag_scripts_read_and_write_work_ram)
         std::unique_ptr<sim_session> s = sim_session_build(setup, options, &error);
         ASSERT_TRUE(s) << error;
         const std::vector<uint8_t> save = random_bytes(0x2000, 16);
-        for (int mode : {2, 1}) {
+        for (job_kind kind : {job_kind::workram_write, job_kind::workram_read}) {
             m_log.text.clear();
-            std::string ram = mode == 2 ? write_bytes("ram.sav", save) : path("read.sav");
+            std::string ram = kind == job_kind::workram_write ? write_bytes("ram.sav", save) : path("read.sav");
             dump_config job;
-            job.mode = mode;
+            job.kind = kind;
             job.core_script = scripts_dir() + "/dumpcore.nut";
             job.script_file = scripts_dir() + "/" + c.script;
             job.image_file = ram;

@@ -85,14 +85,14 @@ struct bus {
                                              " " + hex(c5555) + " " + std::to_string(pagesize) + " " +
                                              std::to_string(retry));
     }
-    static void erase(reader_handle* h, int32_t address, uint8_t wait)
+    static void erase(reader_handle* h, int32_t address, flash_wait wait)
     {
         flash_fake* f = fake_of(h);
-        f->events.push_back(std::string("erase ") + name() + " " + hex(address) + (wait ? " wait" : ""));
+        f->events.push_back(std::string("erase ") + name() + " " + hex(address) + (wait != flash_wait::none ? " wait" : ""));
         std::fill(memory(f).begin(), memory(f).end(), 0xFF);
     }
     static int32_t program(reader_handle* h, const progress_control* p, int32_t address, int32_t, const uint8_t* data,
-                           uint8_t, uint8_t)
+                           flash_wait, uint8_t)
     {
         flash_fake* f = fake_of(h);
         f->events.push_back(std::string("program ") + name() + " " + hex(address));
@@ -150,8 +150,8 @@ program_config flash_test::make_job(const std::string& core_text)
     job.ppu.ops = &flash_fake_driver.ppu;
     job.cpu.device = test_device("cpu chip");
     job.ppu.device = test_device("ppu chip");
-    job.cpu.mode = 3;
-    job.ppu.mode = 3;
+    job.cpu.mode = flash_placement::full;
+    job.ppu.mode = flash_placement::full;
     job.log = m_log.sink();
     flash_fake* fake = &m_fake;
     job.sleep = [fake](int ms) { fake->sleep(ms); };

@@ -117,7 +117,7 @@ void gated_cpu_write(reader_handle* h, int32_t a, int32_t n, const uint8_t* d)
     dummy_reader.cpu.write(h, a, n, d);
 }
 int32_t gated_cpu_program(reader_handle* h, const progress_control* p, int32_t a, int32_t n, const uint8_t* d,
-                          uint8_t wait, uint8_t skip)
+                          flash_wait wait, uint8_t skip)
 {
     gate.pass();
     return dummy_reader.cpu.flash_program(h, p, a, n, d, wait, skip);

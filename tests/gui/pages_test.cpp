@@ -83,19 +83,21 @@ TEST_F(gui_pages, increase_choices_and_their_values)
 {
     open();
     EXPECT_EQ(items_of(dump()->m_cpu_increase), (std::vector<std::string>{"x1", "x2", "x4", "Auto"}));
-    EXPECT_EQ(increase_choice_value(dump()->m_cpu_increase), 11);
+    EXPECT_EQ(increase_choice_value(dump()->m_cpu_increase), increase_choice::automatic);
     EXPECT_EQ(items_of(dump()->m_ppu_increase), (std::vector<std::string>{"x1", "x2", "x4"}));
-    EXPECT_EQ(increase_choice_value(dump()->m_ppu_increase), 1);
-    const int values[] = {1, 2, 4, 11};
+    EXPECT_EQ(increase_choice_value(dump()->m_ppu_increase), increase_choice::x1);
+    const increase_choice values[] = {increase_choice::x1, increase_choice::x2, increase_choice::x4,
+                                      increase_choice::automatic};
     for (int i = 0; i < 4; ++i) {
         dump()->m_cpu_increase->SetSelection(i);
         EXPECT_EQ(increase_choice_value(dump()->m_cpu_increase), values[i]);
     }
     dump()->m_cpu_increase->SetSelection(wxNOT_FOUND);
-    EXPECT_EQ(increase_choice_value(dump()->m_cpu_increase), 1);
-    EXPECT_EQ(increase_choice_value(workram()->m_read_increase), 1);
+    EXPECT_EQ(increase_choice_value(dump()->m_cpu_increase), increase_choice::x1);
+    EXPECT_EQ(increase_choice_value(workram()->m_read_increase), increase_choice::x1);
     EXPECT_EQ(items_of(program()->m_cpu_mode), (std::vector<std::string>{"full", "top", "bottom", "empty"}));
-    const int modes[] = {3, 1, 2, 0};
+    const flash_placement modes[] = {flash_placement::full, flash_placement::top, flash_placement::bottom,
+                                     flash_placement::empty};
     for (int i = 0; i < 4; ++i) {
         program()->m_ppu_mode->SetSelection(i);
         EXPECT_EQ(placement_mode_value(program()->m_ppu_mode), modes[i]);
@@ -156,7 +158,7 @@ TEST_F(gui_pages, a_typed_name_of_an_existing_file_asks_before_replacing_it)
     };
     const side sides[] = {
         {"dump", dump()->m_romimage, [&]() { dump_order o; return dump()->order_read(&o); }},
-        {"RAM read", workram()->m_read_image, [&]() { workram_order o; return workram()->order_read(1, &o); }},
+        {"RAM read", workram()->m_read_image, [&]() { workram_order o; return workram()->order_read(job_kind::workram_read, &o); }},
     };
     for (const side& s : sides) {
         file_write(path("kept.bin"), "old");
@@ -181,7 +183,7 @@ TEST_F(gui_pages, a_typed_name_of_an_existing_file_asks_before_replacing_it)
     workram()->m_write_image->GetTextCtrl()->SetValue("absent.sav");
     workram_order o;
     size_t mark = log().size();
-    EXPECT_FALSE(workram()->order_read(2, &o));
+    EXPECT_FALSE(workram()->order_read(job_kind::workram_write, &o));
     EXPECT_EQ(log_since(mark), "RAM image absent.sav does not exist\n");
     EXPECT_TRUE(questions_asked.empty());
 }

@@ -54,7 +54,7 @@ struct test_image {
         image.chr.size = static_cast<int32_t>(chr.size());
         image.chr.data = chr.empty() ? nullptr : copy(chr);
         image.mapper = mapper;
-        image.mirroring = mirroring;
+        image.mirroring = static_cast<nes_mirroring>(mirroring);
         image.battery = battery;
     }
     ~test_image() { romimage_free(&image); }
@@ -300,7 +300,7 @@ TEST_F(nes_image_save_test, saved_image_loads_back_the_same)
     test_image back({}, {});
     ASSERT_TRUE(nes_image_load(log.get(), file.c_str(), &back.image));
     EXPECT_EQ(back.image.mapper, 0xAB);
-    EXPECT_EQ(back.image.mirroring, 1);
+    EXPECT_EQ(back.image.mirroring, nes_mirroring::vertical);
     ASSERT_EQ(back.image.prg.size, 0xC000);
     ASSERT_EQ(back.image.chr.size, 0x6000);
     EXPECT_EQ(std::memcmp(back.image.prg.data, prg.data(), prg.size()), 0);
@@ -423,7 +423,7 @@ TEST_F(nes_image_load_test, header_gives_mapper_mirroring_and_sizes)
         ASSERT_TRUE(nes_image_load(log.get(), file.c_str(), &t.image));
         EXPECT_EQ(log.text, "");
         EXPECT_EQ(t.image.mapper, c.mapper);
-        EXPECT_EQ(t.image.mirroring, c.mirroring);
+        EXPECT_EQ(t.image.mirroring, static_cast<nes_mirroring>(c.mirroring));
         EXPECT_EQ(t.image.battery, 7) << "the loader leaves battery alone";
         ASSERT_EQ(t.image.prg.size, c.prg_banks * 0x4000);
         EXPECT_EQ(std::memcmp(t.image.prg.data, bytes.data() + 16, t.image.prg.size), 0);

@@ -92,7 +92,7 @@ TEST(shared_data, real_roms_load_with_their_sizes_mapper_mirroring_and_crc)
         EXPECT_EQ(image.prg.size, r.prg_size);
         EXPECT_EQ(image.chr.size, r.chr_size);
         EXPECT_EQ(image.mapper, r.mapper);
-        EXPECT_EQ(image.mirroring, r.mirroring);
+        EXPECT_EQ(image.mirroring, static_cast<nes_mirroring>(r.mirroring));
         uint32_t crc = crc32(image.prg.data, static_cast<size_t>(image.prg.size));
         if (image.chr.size != 0)
             crc = crc32_update(crc, image.chr.data, static_cast<size_t>(image.chr.size));

@@ -111,7 +111,7 @@ TEST_F(job_checking_pass, dump_windows_and_messages)
     for (const checking_case& c : dump_cases) {
         m_log.text.clear();
         m_fake.events.clear();
-        dump_config job = make_job(0, std::string("function dump(d, script, mapper, ci, pi) {") + c.body + "}");
+        dump_config job = make_job(job_kind::dump, std::string("function dump(d, script, mapper, ci, pi) {") + c.body + "}");
         job_outcome outcome = dump_job_run(job);
         if (c.passes) {
             EXPECT_EQ(outcome, job_outcome::completed) << c.name << "\n" << m_log.text;
@@ -130,7 +130,7 @@ TEST_F(job_checking_pass, workram_windows_and_messages)
     for (const checking_case& c : workram_cases) {
         m_log.text.clear();
         m_fake.events.clear();
-        dump_config job = make_job(1, std::string("function workram_rw(d, script, increase) {") + c.body + "}");
+        dump_config job = make_job(job_kind::workram_read, std::string("function workram_rw(d, script, increase) {") + c.body + "}");
         job_outcome outcome = workram_job_run(job);
         if (c.passes) {
             EXPECT_EQ(outcome, job_outcome::completed) << c.name << "\n" << m_log.text;
@@ -155,7 +155,7 @@ TEST_F(job_checking_pass, core_script_faults_stop_before_the_reader)
     };
     for (const fault& f : faults) {
         m_log.text.clear();
-        dump_config job = make_job(0, f.core ? f.core : "");
+        dump_config job = make_job(job_kind::dump, f.core ? f.core : "");
         if (!f.core)
             job.core_script = path("absent.nut");
         EXPECT_EQ(dump_job_run(job), job_outcome::stopped_before_writing) << f.name;
@@ -166,7 +166,7 @@ TEST_F(job_checking_pass, core_script_faults_stop_before_the_reader)
 
 TEST_F(job_checking_pass, missing_entry_function_fails_silently)
 {
-    dump_config job = make_job(0, "function other(d) {}");
+    dump_config job = make_job(job_kind::dump, "function other(d) {}");
     EXPECT_EQ(dump_job_run(job), job_outcome::stopped_before_writing);
     EXPECT_EQ(m_log.text, "");
     EXPECT_EQ(m_fake.count("open"), 0u);
@@ -175,27 +175,27 @@ TEST_F(job_checking_pass, missing_entry_function_fails_silently)
 TEST_F(job_checking_pass, core_script_refuses_unusable_board_scripts)
 {
     struct board_fault {
-        int mode;
+        job_kind kind;
         const char* file;   // in the temporary folder; null: the shipped nrom.ad; "": none chosen
         const char* text;   // its contents, or null for no file
         const char* expected;
     } faults[] = {
-        {0, "", nullptr, "[no board script chosen]"},
-        {0, "absent.ad", nullptr, "absent.ad: cannot open the file]"},
-        {0, "number.ad", "return 5;", "does not return a board table]"},
-        {0, "empty.ad", "return { mapper = 0 };", "declares no cpu_rom]"},
-        {1, nullptr, nullptr, "declares no work RAM]"},
+        {job_kind::dump, "", nullptr, "[no board script chosen]"},
+        {job_kind::dump, "absent.ad", nullptr, "absent.ad: cannot open the file]"},
+        {job_kind::dump, "number.ad", "return 5;", "does not return a board table]"},
+        {job_kind::dump, "empty.ad", "return { mapper = 0 };", "declares no cpu_rom]"},
+        {job_kind::workram_read, nullptr, nullptr, "declares no work RAM]"},
     };
     for (const board_fault& f : faults) {
         m_log.text.clear();
         m_fake.events.clear();
-        dump_config job = make_job(f.mode, "");
+        dump_config job = make_job(f.kind, "");
         job.core_script = scripts_dir() + "/dumpcore.nut";
         if (!f.file)
             job.script_file = scripts_dir() + "/nrom.ad";
         else if (*f.file)
             job.script_file = f.text ? write_file(f.file, f.text) : path(f.file);
-        job_outcome outcome = f.mode == 0 ? dump_job_run(job) : workram_job_run(job);
+        job_outcome outcome = f.kind == job_kind::dump ? dump_job_run(job) : workram_job_run(job);
         EXPECT_EQ(outcome, job_outcome::stopped_before_writing) << f.expected;
         EXPECT_NE(m_log.text.find(f.expected), std::string::npos) << f.expected << "\n" << m_log.text;
         EXPECT_EQ(m_fake.count("open"), 0u) << f.expected;

@@ -17,9 +17,9 @@ namespace {
 
 class job_dummy_reader : public job_test {
 protected:
-    dump_config dummy_job(int mode, const std::string& core)
+    dump_config dummy_job(job_kind kind, const std::string& core)
     {
-        dump_config job = make_job(mode, core);
+        dump_config job = make_job(kind, core);
         job.driver = &dummy_reader;
         job.cpu.ops = &dummy_reader.cpu;
         job.ppu.ops = &dummy_reader.ppu;
@@ -29,7 +29,7 @@ protected:
 
 TEST_F(job_dummy_reader, full_dump_writes_an_image)
 {
-    dump_config job = dummy_job(0,
+    dump_config job = dummy_job(job_kind::dump,
         "function dump(d, s, m, a, b) {"
         "  memory_new(d, 0x4000, 0x2000);"
         "  cpu_write(d, 0x8000, [0x80, 0x00, 0x01]);"
@@ -55,7 +55,7 @@ TEST_F(job_dummy_reader, full_dump_writes_an_image)
 
 TEST_F(job_dummy_reader, workram_read_writes_the_fill_pattern)
 {
-    dump_config job = dummy_job(1,
+    dump_config job = dummy_job(job_kind::workram_read,
         "function workram_rw(d, s, increase) {"
         "  memory_new(d, 0x300, 0); cpu_ramrw(d, 0x6000, 0x300); memory_finalize(d);"
         "}");
@@ -74,7 +74,7 @@ TEST_F(job_dummy_reader, workram_write_verifies)
     std::vector<uint8_t> save(0x300);
     for (size_t i = 0; i < save.size(); ++i)
         save[i] = static_cast<uint8_t>(i * 7 + 1);
-    dump_config job = dummy_job(2,
+    dump_config job = dummy_job(job_kind::workram_write,
         "function workram_rw(d, s, increase) {"
         "  memory_new(d, 0x300, 0); cpu_ramrw(d, 0x6000, 0x300); memory_finalize(d);"
         "}");
@@ -87,7 +87,7 @@ TEST_F(job_dummy_reader, workram_write_verifies)
 TEST_F(job_dummy_reader, cancel_stops_a_paced_read)
 {
     // 64 KiB take the dummy over a second; the cancel comes long before.
-    dump_config job = dummy_job(0,
+    dump_config job = dummy_job(job_kind::dump,
         "function dump(d, s, m, a, b) {"
         "  memory_new(d, 0x10000, 0);"
         "  for (local i = 0; i < 4; i++) cpu_read(d, 0x8000, 0x4000);"

@@ -96,8 +96,8 @@ void ppu_write(reader_handle* h, int32_t address, int32_t length, const uint8_t*
 }
 
 void no_config(reader_handle*, int32_t, int32_t, int32_t, int32_t, uint8_t) {}
-void no_erase(reader_handle*, int32_t, uint8_t) {}
-int32_t no_program(reader_handle*, const progress_control*, int32_t, int32_t, const uint8_t*, uint8_t, uint8_t)
+void no_erase(reader_handle*, int32_t, flash_wait) {}
+int32_t no_program(reader_handle*, const progress_control*, int32_t, int32_t, const uint8_t*, flash_wait, uint8_t)
 {
     return 0;
 }
@@ -128,12 +128,12 @@ void job_test::TearDown()
     folder_test::TearDown();
 }
 
-dump_config job_test::make_job(int mode, const std::string& core_text)
+dump_config job_test::make_job(job_kind kind, const std::string& core_text)
 {
     dump_config job;
-    job.mode = mode;
+    job.kind = kind;
     job.core_script = write_file("core.nut", core_text);
-    job.image_file = path(mode == 0 ? "out.nes" : "ram.sav");
+    job.image_file = path(kind == job_kind::dump ? "out.nes" : "ram.sav");
     job.driver = &fake_driver;
     job.cpu.ops = &fake_driver.cpu;
     job.ppu.ops = &fake_driver.ppu;

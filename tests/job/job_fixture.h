@@ -42,7 +42,7 @@ protected:
 
     // A record for `mode` that runs core.nut from the temporary folder with
     // the fake reader and writes out.nes / ram.sav there.
-    dump_config make_job(int mode, const std::string& core_text);
+    dump_config make_job(job_kind kind, const std::string& core_text);
 
     fake_reader m_fake;
     captured_log m_log;

@@ -39,7 +39,7 @@ TEST(memory_transfer_reset, resets_the_transfer_and_keeps_what_the_page_set)
     m.offset = 6;
     m.data = reinterpret_cast<uint8_t*>(&m);
     m.count = 7;
-    m.increase = 3;
+    m.increase = increase_choice::x4;
     m.progress.gauge = &m;
 
     memory_transfer_reset(m, memory_direction::written);
@@ -51,21 +51,21 @@ TEST(memory_transfer_reset, resets_the_transfer_and_keeps_what_the_page_set)
     EXPECT_EQ(m.count, 0);
     EXPECT_EQ(m.ops, &bus);
     EXPECT_STREQ(m.name, "Program");
-    EXPECT_EQ(m.increase, 3);
+    EXPECT_EQ(m.increase, increase_choice::x4);
     EXPECT_EQ(m.progress.gauge, &m);
 }
 
 TEST_F(job_dump_flow, checking_pass_runs_before_the_reader_opens)
 {
     m_log.events = &m_fake.events;
-    dump_config job = make_job(0,
+    dump_config job = make_job(job_kind::dump,
         "function dump(d, script, mapper, ci, pi) {"
         "  print(script + \" \" + mapper + \" \" + ci + \" \" + pi + \"\\n\");"
         "  memory_new(d, 0x4000, 0); cpu_read(d, 0x8000, 0x4000); nesfile_save(d, 0, 0);"
         "}");
     job.script_file = "board.ad";
-    job.cpu.increase = 11;
-    job.ppu.increase = 2;
+    job.cpu.increase = increase_choice::automatic;
+    job.ppu.increase = increase_choice::x2;
     ASSERT_EQ(dump_job_run(job), job_outcome::completed) << m_log.text;
 
     std::vector<std::string> expected = {"print board.ad -1 11 2\n", "open", "init"};
@@ -113,7 +113,7 @@ TEST_F(job_dump_flow, failed_writing_pass_is_the_middle_outcome)
         m_fake.chr_ram = true;
         m_fake.prg.assign(0x8000, c.expected && std::string(c.expected).find("0xff") != std::string::npos ? 0xFF : 0x11);
         std::filesystem::remove(path("out.nes"));
-        dump_config job = make_job(0, c.core);
+        dump_config job = make_job(job_kind::dump, c.core);
         EXPECT_EQ(dump_job_run(job), job_outcome::writing_failed) << c.name << "\n" << m_log.text;
         EXPECT_EQ(job.crc, 0u) << c.name;
         EXPECT_FALSE(std::filesystem::exists(path("out.nes"))) << c.name;
@@ -130,7 +130,7 @@ TEST_F(job_dump_flow, failed_writing_pass_is_the_middle_outcome)
 TEST_F(job_dump_flow, character_ram_gives_an_image_without_character_rom)
 {
     m_fake.chr_ram = true;
-    dump_config job = make_job(0,
+    dump_config job = make_job(job_kind::dump,
         "function dump(d, s, m, a, b) {"
         "  local ram = ppu_ramfind(d);"
         "  memory_new(d, 0x4000, ram ? 0 : 0x2000);"
@@ -159,7 +159,7 @@ TEST_F(job_dump_flow, mirroring_and_battery_in_the_header)
     for (const header_case& c : cases) {
         m_fake.events.clear();
         m_fake.wiring = c.wiring;
-        dump_config job = make_job(0, std::string("function dump(d, s, m, a, b) { memory_new(d, 0x4000, 0);"
+        dump_config job = make_job(job_kind::dump, std::string("function dump(d, s, m, a, b) { memory_new(d, 0x4000, 0);"
                                                   " cpu_read(d, 0x8000, 0x4000); nesfile_save(d, 4, ") +
                                           std::to_string(c.ask) + "); }");
         job.battery = c.battery;
@@ -174,7 +174,7 @@ TEST_F(job_dump_flow, mirroring_and_battery_in_the_header)
 TEST_F(job_dump_flow, reader_and_connection_failures_stop_before_writing)
 {
     m_fake.open_fails = true;
-    dump_config job = make_job(0, plain_dump);
+    dump_config job = make_job(job_kind::dump, plain_dump);
     EXPECT_EQ(dump_job_run(job), job_outcome::stopped_before_writing);
     EXPECT_EQ(m_log.text, "reader open error\n");
 
@@ -197,7 +197,7 @@ TEST_F(job_dump_flow, reader_failure_mid_dump_releases_everything_and_the_reader
         m_log.text.clear();
         std::filesystem::remove(path("out.nes"));
         m_fake.fail_at_read = failing_read;
-        dump_config job = make_job(0, plain_dump);
+        dump_config job = make_job(job_kind::dump, plain_dump);
         EXPECT_THROW(dump_job_run(job), reader_failure) << failing_read;
         EXPECT_EQ(m_fake.opens, 1) << failing_read;
         EXPECT_EQ(m_fake.closes, 1) << failing_read;
@@ -219,7 +219,7 @@ TEST_F(job_dump_flow, reader_failure_mid_dump_releases_everything_and_the_reader
 TEST_F(job_dump_flow, a_script_that_catches_the_reader_failure_is_still_stopped)
 {
     m_fake.fail_at_read = 8;
-    dump_config job = make_job(0,
+    dump_config job = make_job(job_kind::dump,
         "function dump(d, s, m, a, b) {"
         "  memory_new(d, 0x4000, 0);"
         "  try { cpu_read(d, 0x8000, 0x4000); } catch (e) { }"
@@ -238,7 +238,7 @@ TEST_F(job_dump_flow, a_script_that_catches_the_reader_failure_is_still_stopped)
 TEST_F(job_dump_flow, runner_reports_the_reader_failure_text_last)
 {
     m_fake.fail_at_read = 9;
-    dump_config job = make_job(0, plain_dump);
+    dump_config job = make_job(job_kind::dump, plain_dump);
     job_result result = job_run(job);
     EXPECT_EQ(result.outcome, job_outcome::reader_failed);
     EXPECT_EQ(result.crc, 0u);
@@ -249,7 +249,7 @@ TEST_F(job_dump_flow, runner_reports_the_reader_failure_text_last)
 
 TEST_F(job_dump_flow, runner_names_a_completed_dump_from_the_database)
 {
-    dump_config job = make_job(0, plain_dump);
+    dump_config job = make_job(job_kind::dump, plain_dump);
     std::vector<uint8_t> prg(0x4000, 0x11), chr(0x2000, 0x22);
     uint32_t crc = crc32_update(crc32(prg.data(), prg.size()), chr.data(), chr.size());
     char xml[256];
@@ -270,7 +270,7 @@ TEST_F(job_dump_flow, runner_names_a_completed_dump_from_the_database)
 TEST_F(job_dump_flow, cancel_during_the_transfer)
 {
     m_fake.cancel_at_read = 11;
-    dump_config job = make_job(0, plain_dump);
+    dump_config job = make_job(job_kind::dump, plain_dump);
     job_result result = job_run(job);
     EXPECT_EQ(result.outcome, job_outcome::cancelled) << m_log.text;
     EXPECT_FALSE(std::filesystem::exists(job.image_file));
@@ -285,7 +285,7 @@ TEST_F(job_dump_flow, cancel_during_the_transfer)
 
 TEST_F(job_dump_flow, cancel_stops_a_script_that_never_ends)
 {
-    dump_config job = make_job(0, "function dump(d, s, m, a, b) { while (true) { } }");
+    dump_config job = make_job(job_kind::dump, "function dump(d, s, m, a, b) { while (true) { } }");
     std::shared_ptr<std::atomic<bool>> flag = job.cancel;
     std::thread stopper([flag] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

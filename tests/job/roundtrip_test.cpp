@@ -75,13 +75,13 @@ protected:
         return s;
     }
 
-    dump_config sim_job(int mode, const std::string& script)
+    dump_config sim_job(job_kind kind, const std::string& script)
     {
         dump_config job;
-        job.mode = mode;
+        job.kind = kind;
         job.core_script = scripts_dir() + "/dumpcore.nut";
         job.script_file = scripts_dir() + "/" + script;
-        job.image_file = path(mode == 0 ? "dump.nes" : "ram.sav");
+        job.image_file = path(kind == job_kind::dump ? "dump.nes" : "ram.sav");
         job.driver = &usb_reader;  // the memories' ops stay null: the driver's groups
         job.log = m_log.sink();
         return job;
@@ -101,9 +101,9 @@ protected:
         std::unique_ptr<sim_session> s = session(setup);
         ASSERT_TRUE(s);
         m_log.text.clear();
-        dump_config job = sim_job(0, script);
-        job.cpu.increase = cpu_increase;
-        job.ppu.increase = ppu_increase;
+        dump_config job = sim_job(job_kind::dump, script);
+        job.cpu.increase = static_cast<increase_choice>(cpu_increase);
+        job.ppu.increase = static_cast<increase_choice>(ppu_increase);
         job_result result = job_run(job);
         ASSERT_EQ(result.outcome, job_outcome::completed) << what << "\n" << m_log.text;
 
@@ -172,9 +172,9 @@ TEST_F(job_roundtrip, latch_value_no_byte_holds_stops_the_dump)
         ASSERT_TRUE(s);
         m_log.text.clear();
         std::filesystem::remove(path("dump.nes"));
-        dump_config job = sim_job(0, c.script);
-        job.cpu.increase = 1;
-        job.ppu.increase = 1;
+        dump_config job = sim_job(job_kind::dump, c.script);
+        job.cpu.increase = increase_choice::x1;
+        job.ppu.increase = increase_choice::x1;
         EXPECT_EQ(job_run(job).outcome, job_outcome::writing_failed) << c.script << "\n" << m_log.text;
         EXPECT_NE(m_log.text.find(c.message), std::string::npos) << m_log.text;
         EXPECT_FALSE(std::filesystem::exists(job.image_file)) << c.script;
@@ -231,7 +231,7 @@ TEST_F(job_roundtrip, work_ram_goes_in_and_out_with_the_previous_save_kept)
         m_log.text.clear();
         std::filesystem::remove(path("ram.sav"));
         write_bytes("ram.sav", save);
-        dump_config write = sim_job(2, c.script);
+        dump_config write = sim_job(job_kind::workram_write, c.script);
         ASSERT_EQ(job_run(write).outcome, job_outcome::completed) << what << "\n" << m_log.text;
         EXPECT_EQ(s->board().wram().bytes(), save) << what;
         ASSERT_FALSE(write.backup_file.empty()) << what;
@@ -239,7 +239,7 @@ TEST_F(job_roundtrip, work_ram_goes_in_and_out_with_the_previous_save_kept)
         std::filesystem::remove(write.backup_file);
 
         std::filesystem::remove(path("ram.sav"));
-        dump_config read = sim_job(1, c.script);
+        dump_config read = sim_job(job_kind::workram_read, c.script);
         ASSERT_EQ(job_run(read).outcome, job_outcome::completed) << what << "\n" << m_log.text;
         EXPECT_EQ(read_bytes(path("ram.sav")), save) << what;
     }
@@ -269,9 +269,9 @@ TEST_F(job_roundtrip, increase_choice_and_forced_mapper_reach_the_image)
     };
     for (const choice& c : choices) {
         m_log.text.clear();
-        dump_config job = sim_job(0, "txrom.ad");
-        job.cpu.increase = c.cpu_increase;
-        job.ppu.increase = c.ppu_increase;
+        dump_config job = sim_job(job_kind::dump, "txrom.ad");
+        job.cpu.increase = static_cast<increase_choice>(c.cpu_increase);
+        job.ppu.increase = static_cast<increase_choice>(c.ppu_increase);
         job.mapper = c.mapper;
         ASSERT_EQ(job_run(job).outcome, job_outcome::completed) << m_log.text;
         std::vector<uint8_t> image = read_bytes(job.image_file);
@@ -302,8 +302,8 @@ TEST_F(job_roundtrip, work_ram_increase_choice)
     } choices[] = {{1, 0x2000}, {2, 0x4000}, {4, 0x8000}, {11, 0x2000}};
     for (const choice& c : choices) {
         std::filesystem::remove(path("ram.sav"));
-        dump_config job = sim_job(1, "snrom.ae");
-        job.cpu.increase = c.increase;
+        dump_config job = sim_job(job_kind::workram_read, "snrom.ae");
+        job.cpu.increase = static_cast<increase_choice>(c.increase);
         ASSERT_EQ(job_run(job).outcome, job_outcome::completed) << m_log.text;
         std::vector<uint8_t> ram = read_bytes(job.image_file);
         ASSERT_EQ(ram.size(), c.size) << "increase " << c.increase;
@@ -339,14 +339,14 @@ TEST_F(job_roundtrip, banked_work_ram_goes_in_and_out)
 
         m_log.text.clear();
         std::filesystem::remove(path("ram.sav"));
-        dump_config read = sim_job(1, "snrom.ae");
-        read.cpu.increase = c.increase;
+        dump_config read = sim_job(job_kind::workram_read, "snrom.ae");
+        read.cpu.increase = static_cast<increase_choice>(c.increase);
         ASSERT_EQ(job_run(read).outcome, job_outcome::completed) << c.variant << "\n" << m_log.text;
         EXPECT_EQ(read_bytes(path("ram.sav")), previous) << c.variant;
 
         write_bytes("ram.sav", save);
-        dump_config write = sim_job(2, "snrom.ae");
-        write.cpu.increase = c.increase;
+        dump_config write = sim_job(job_kind::workram_write, "snrom.ae");
+        write.cpu.increase = static_cast<increase_choice>(c.increase);
         ASSERT_EQ(job_run(write).outcome, job_outcome::completed) << c.variant << "\n" << m_log.text;
         EXPECT_EQ(s->board().wram().bytes(), save) << c.variant;
         ASSERT_FALSE(write.backup_file.empty()) << c.variant;
@@ -385,14 +385,14 @@ TEST_F(job_roundtrip, usb_failure_or_cancel_mid_dump_leaves_the_reader_free_for_
 
     // The 200th request from now fails, well inside the program ROM.
     s->bus().fail_vendor_transfer(200, sim_fault::error);
-    dump_config failing = sim_job(0, "txrom.ad");
+    dump_config failing = sim_job(job_kind::dump, "txrom.ad");
     job_result failed = job_run(failing);
     EXPECT_EQ(failed.outcome, job_outcome::reader_failed) << m_log.text;
     EXPECT_FALSE(failed.failure.empty());
     EXPECT_EQ(s->bus().open_handles(), 0);
     EXPECT_FALSE(std::filesystem::exists(failing.image_file));
 
-    dump_config cancelled = sim_job(0, "txrom.ad");
+    dump_config cancelled = sim_job(job_kind::dump, "txrom.ad");
     cancelling_gauge gauge{cancelled.cancel.get(), 0x10000};
     cancelled.cpu.progress = progress_control{&gauge, nullptr, cancelling_gauge::range, cancelling_gauge::set,
                                               cancelling_gauge::add, cancelling_gauge::label};
@@ -427,7 +427,7 @@ TEST_F(job_roundtrip, shared_images)
             continue;
         sim_cartridge_setup setup;
         setup.mapper = image.mapper;
-        setup.mirroring = image.mirroring;
+        setup.mirroring = image.mirroring == nes_mirroring::vertical ? 1 : 0;
         setup.prg.assign(image.prg.data, image.prg.data + image.prg.size);
         if (image.chr.size)
             setup.chr.assign(image.chr.data, image.chr.data + image.chr.size);

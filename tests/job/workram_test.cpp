@@ -36,7 +36,7 @@ TEST_F(job_workram, write_verifies_and_keeps_the_previous_save)
     const std::vector<uint8_t> previous = pattern(0x2000, 0x40);
     m_fake.wram = previous;
     std::vector<uint8_t> save = pattern(0x2400, 0x90);  // longer than the RAM: the rest is ignored
-    dump_config job = make_job(2, two_blocks);
+    dump_config job = make_job(job_kind::workram_write, two_blocks);
     write_bytes("ram.sav", save);
 
     ASSERT_EQ(workram_job_run(job), job_outcome::completed) << m_log.text;
@@ -73,7 +73,7 @@ TEST_F(job_workram, unusable_save_is_refused_before_the_reader_opens)
         m_fake.events.clear();
         m_fake.wram.assign(0x2000, 0x33);
         std::filesystem::remove(path("ram.sav"));
-        dump_config job = make_job(2, two_blocks);
+        dump_config job = make_job(job_kind::workram_write, two_blocks);
         if (c.file_size)
             write_bytes("ram.sav", pattern(c.file_size, 1));
         EXPECT_EQ(workram_job_run(job), job_outcome::stopped_before_writing) << c.name;
@@ -88,7 +88,7 @@ TEST_F(job_workram, failed_verify_stops_at_the_first_bad_block)
 {
     m_fake.wram_keeps = false;
     m_fake.wram.assign(0x2000, 0x33);
-    dump_config job = make_job(2, two_blocks);
+    dump_config job = make_job(job_kind::workram_write, two_blocks);
     write_bytes("ram.sav", pattern(0x2000, 5));
     EXPECT_EQ(workram_job_run(job), job_outcome::writing_failed);
     EXPECT_NE(m_log.text.find("[memory write failed]"), std::string::npos) << m_log.text;
@@ -105,7 +105,7 @@ TEST_F(job_workram, reader_failure_mid_write_still_keeps_the_previous_save)
     m_fake.wram.assign(0x2000, 0x33);
     // 0-7: connection check; 8, 9: first block; 10: the second block's first read.
     m_fake.fail_at_read = 10;
-    dump_config job = make_job(2, two_blocks);
+    dump_config job = make_job(job_kind::workram_write, two_blocks);
     write_bytes("ram.sav", pattern(0x2000, 5));
     job_result result = job_run(job);
     EXPECT_EQ(result.outcome, job_outcome::reader_failed);
@@ -130,7 +130,7 @@ TEST_F(job_workram, read_job_failures_to_save)
     };
     for (const failing_read& c : cases) {
         m_log.text.clear();
-        dump_config job = make_job(1, c.core);
+        dump_config job = make_job(job_kind::workram_read, c.core);
         job.image_file = path(c.image);
         EXPECT_EQ(workram_job_run(job), job_outcome::writing_failed) << c.name << "\n" << m_log.text;
         EXPECT_FALSE(std::filesystem::exists(job.image_file)) << c.name;
@@ -144,7 +144,7 @@ TEST_F(job_workram, read_job_failures_to_save)
 TEST_F(job_workram, buffer_released_when_the_job_stops_between_passes)
 {
     m_fake.unstable = true;
-    dump_config job = make_job(1, two_blocks);
+    dump_config job = make_job(job_kind::workram_read, two_blocks);
     EXPECT_EQ(workram_job_run(job), job_outcome::stopped_before_writing);
     EXPECT_EQ(job.cpu.data, nullptr);
     EXPECT_NE(m_log.text.find("maybe cartridge connection error\n"), std::string::npos);

@@ -97,13 +97,13 @@ TEST_F(dummy_fixture, buses_always_idle_and_wiring_unknown)
     EXPECT_EQ(dummy_reader.vram_connection(h), 0);
     dummy_reader.init(h);
     dummy_reader.cpu.flash_config(h, 0x8000, 0xaaaa, 0xd555, 0x100, 1);
-    dummy_reader.cpu.flash_erase(h, 0x8000, 0);
+    dummy_reader.cpu.flash_erase(h, 0x8000, flash_wait::none);
     EXPECT_EQ(log, "");
 }
 
 TEST_F(dummy_fixture, flash_program_accounts_512_whatever_it_gets)
 {
-    for (uint8_t wait : {0, 1, 2}) {
+    for (flash_wait wait : {flash_wait::none, flash_wait::poll, flash_wait::blocks}) {
         std::vector<int> deltas;
         progress_control progress = recorders::delta_progress(&deltas);
         // Neither data nor length is looked at: null data and length 0 do.
@@ -126,10 +126,10 @@ TEST_F(dummy_fixture, sleeps_keep_the_readers_pace)
     dummy_reader.ppu.write(h, 0, 1, buffer);
     EXPECT_GE(elapsed_ms(t), 4);
     t = clock::now();
-    dummy_reader.cpu.flash_erase(h, 0x8000, 1);
+    dummy_reader.cpu.flash_erase(h, 0x8000, flash_wait::poll);
     EXPECT_GE(elapsed_ms(t), 10);
     t = clock::now();
-    dummy_reader.cpu.flash_program(h, &null_progress, 0x8000, 256, buffer, 1, 0);
+    dummy_reader.cpu.flash_program(h, &null_progress, 0x8000, 256, buffer, flash_wait::poll, 0);
     EXPECT_GE(elapsed_ms(t), 20);
 }
 

@@ -161,13 +161,13 @@ std::vector<std::string> trace_of(const fake::usb& u)
 TEST_F(usb_fixture, erase_with_wait_sleeps_before_every_status_read_until_idle)
 {
     usb.answers[8] = {{1}, {7}, {0}};
-    usb_reader.cpu.flash_erase(h, 0x8000, 1);
+    usb_reader.cpu.flash_erase(h, 0x8000, flash_wait::poll);
     EXPECT_EQ(trace_of(usb), (std::vector<std::string>{"R11", "S10", "R8", "S10", "R8", "S10", "R8"}));
     std::vector<request_rec> r = requests_of(usb);
     EXPECT_EQ(r[0], (request_rec{out, 11, 0x8000, 1, 0}));
     EXPECT_EQ(r[1], (request_rec{in, 8, 0, 1, 1}));
 
-    for (uint8_t wait : {0, 2}) {
+    for (flash_wait wait : {flash_wait::none, flash_wait::blocks}) {
         usb.events.clear();
         usb_reader.ppu.flash_erase(h, 0x0000, wait);
         EXPECT_EQ(requests_of(usb), (std::vector<request_rec>{{out, 11, 0, 2, 0}}));
@@ -178,7 +178,8 @@ TEST_F(usb_fixture, erase_with_wait_sleeps_before_every_status_read_until_idle)
 struct program_case {
     const char* name;
     int32_t length;
-    uint8_t wait, skip_blank;
+    flash_wait wait;
+    uint8_t skip_blank;
     std::vector<int> blank_blocks;  // 256-byte blocks filled with 0xFF
     std::vector<std::string> trace;
     int32_t result;
@@ -187,13 +188,13 @@ struct program_case {
 TEST_F(usb_fixture, flash_program_modes_and_blank_skipping)
 {
     const program_case cases[] = {
-        {"single block ignores length", 0x1000, 0, 0, {}, {"R10"}, 256},
-        {"single blank block skipped", 0x100, 0, 1, {0}, {}, 256},
-        {"skip_blank 2 is off", 0x100, 0, 2, {0}, {"R10"}, 256},
-        {"loop without polling drops the tail", 0x2FF, 2, 0, {}, {"R10", "R10"}, 512},
-        {"loop polls after every block", 0x200, 1, 0, {}, {"R10", "S10", "R8", "R10", "S10", "R8"}, 512},
-        {"loop still polls after a skipped block", 0x200, 1, 1, {0}, {"S10", "R8", "R10", "S10", "R8"}, 512},
-        {"loop shorter than a block sends nothing", 0xFF, 1, 0, {}, {}, 0},
+        {"single block ignores length", 0x1000, flash_wait::none, 0, {}, {"R10"}, 256},
+        {"single blank block skipped", 0x100, flash_wait::none, 1, {0}, {}, 256},
+        {"skip_blank 2 is off", 0x100, flash_wait::none, 2, {0}, {"R10"}, 256},
+        {"loop without polling drops the tail", 0x2FF, flash_wait::blocks, 0, {}, {"R10", "R10"}, 512},
+        {"loop polls after every block", 0x200, flash_wait::poll, 0, {}, {"R10", "S10", "R8", "R10", "S10", "R8"}, 512},
+        {"loop still polls after a skipped block", 0x200, flash_wait::poll, 1, {0}, {"S10", "R8", "R10", "S10", "R8"}, 512},
+        {"loop shorter than a block sends nothing", 0xFF, flash_wait::poll, 0, {}, {}, 0},
     };
     for (const program_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,7 +269,7 @@ TEST_F(usb_fixture, zero_length_requests_succeed_on_zero_and_fail_on_error)
         return n == 1 ? std::optional<int>(-5) : std::nullopt;
     };
     usb_reader.init(h);
-    EXPECT_THROW(usb_reader.cpu.flash_erase(h, 0x8000, 0), reader_failure);
+    EXPECT_THROW(usb_reader.cpu.flash_erase(h, 0x8000, flash_wait::none), reader_failure);
 }
 
 TEST_F(usb_fixture, a_callback_that_returns_lets_the_operation_go_on)
@@ -285,7 +286,7 @@ TEST_F(usb_fixture, a_callback_that_returns_lets_the_operation_go_on)
     EXPECT_EQ(requests_of(usb).size(), 3u);
     // A failed status read ends the wait instead of polling on a stale byte.
     usb.answers[8] = {{1}, {1}, {1}};
-    usb_reader.cpu.flash_erase(h, 0x8000, 1);
+    usb_reader.cpu.flash_erase(h, 0x8000, flash_wait::poll);
     EXPECT_EQ(recorders::kept_errors(), (std::vector<std::string>{"fake usb: broken pipe", "fake usb: broken pipe"}));
 }
 
@@ -315,7 +316,7 @@ TEST_F(usb_fixture, a_stop_request_ends_a_poll_that_never_sees_idle)
     };
     usb.answers[8] = std::deque<std::vector<uint8_t>>(100, std::vector<uint8_t>{1});
     try {
-        usb_reader.cpu.flash_erase(h, 0x8000, 1);
+        usb_reader.cpu.flash_erase(h, 0x8000, flash_wait::poll);
         ADD_FAILURE() << "the poll did not stop";
     } catch (const reader_failure& e) {
         EXPECT_STREQ(e.what(), reader_stop_text);

@@ -95,12 +95,12 @@ TEST_P(flash_board, every_bank_programs_and_reads_back) {
     ASSERT_NE(h, nullptr);
     const reader_memory_ops& ops = c.ppu ? usb_reader.ppu : usb_reader.cpu;
     ops.flash_config(h, c.c0000, c.c2aaa, c.c5555, 0x100, 0);
-    ops.flash_erase(h, c.c2aaa, 1);
+    ops.flash_erase(h, c.c2aaa, flash_wait::poll);
     for (int bank = 0; bank < c.banks; ++bank) {
         c.select(h, bank);
         std::vector<uint8_t> data = tagged(static_cast<uint32_t>(c.size), 0x100);
         data[0] = static_cast<uint8_t>(bank);
-        ops.flash_program(h, &null_progress, c.window, c.size, data.data(), 1, 1);
+        ops.flash_program(h, &null_progress, c.window, c.size, data.data(), flash_wait::poll, 1);
     }
     for (int bank = 0; bank < c.banks; ++bank) {
         c.select(h, bank);
@@ -138,10 +138,10 @@ TEST_P(flash_chip_model_test, programs_an_nrom_image_through_the_driver) {
     ASSERT_NE(h, nullptr);
     bool page_write = chip.page_size != 0;
     usb_reader.cpu.flash_config(h, 0x8000, 0xAAAA, 0xD555, page_write ? chip.page_size : 0x100, 0);
-    if (!page_write) usb_reader.cpu.flash_erase(h, 0xAAAA, 1);
+    if (!page_write) usb_reader.cpu.flash_erase(h, 0xAAAA, flash_wait::poll);
     std::vector<uint8_t> data = tagged(0x8000, 0x100);
     for (size_t i = 0; i < data.size(); i += 3) data[i] = static_cast<uint8_t>(i >> 3);
-    EXPECT_EQ(usb_reader.cpu.flash_program(h, &null_progress, 0x8000, 0x8000, data.data(), 1, page_write ? 0 : 1),
+    EXPECT_EQ(usb_reader.cpu.flash_program(h, &null_progress, 0x8000, 0x8000, data.data(), flash_wait::poll, page_write ? 0 : 1),
               0x8000);
     uint8_t status[2];
     usb_reader.flash_status(h, status);
@@ -190,9 +190,9 @@ TEST(flash_side_by_side, each_bus_is_fed_when_its_own_chip_is_idle) {
         usb_reader.flash_status(h, busy);
         if (!busy[0] && cpu_done < 0x8000)
             cpu_done += usb_reader.cpu.flash_program(h, &null_progress, 0x8000 + cpu_done, 0x100,
-                                                     prg.data() + cpu_done, 0, 0);
+                                                     prg.data() + cpu_done, flash_wait::none, 0);
         if (!busy[1] && ppu_done < 0x2000) {
-            ppu_done += usb_reader.ppu.flash_program(h, &null_progress, ppu_done, 0x100, chr.data() + ppu_done, 0, 0);
+            ppu_done += usb_reader.ppu.flash_program(h, &null_progress, ppu_done, 0x100, chr.data() + ppu_done, flash_wait::none, 0);
             if (ppu_done == 0x2000) ppu_finished_at = ticks;
         }
         ASSERT_LT(ticks, 100000);

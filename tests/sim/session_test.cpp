@@ -183,8 +183,8 @@ INSTANTIATE_TEST_SUITE_P(sim, sim_fault_test, ::testing::ValuesIn(fault_cases),
 void flash_bus(const reader_memory_ops& ops, reader_handle* h, int32_t c0000, int32_t c2aaa, int32_t c5555,
                int32_t address, const std::vector<uint8_t>& data) {
     ops.flash_config(h, c0000, c2aaa, c5555, 0x100, 0);
-    ops.flash_erase(h, c2aaa, 1);
-    EXPECT_EQ(ops.flash_program(h, &null_progress, address, static_cast<int32_t>(data.size()), data.data(), 1, 1),
+    ops.flash_erase(h, c2aaa, flash_wait::poll);
+    EXPECT_EQ(ops.flash_program(h, &null_progress, address, static_cast<int32_t>(data.size()), data.data(), flash_wait::poll, 1),
               static_cast<int32_t>(data.size()));
 }
 
@@ -240,7 +240,7 @@ TEST_F(sim_files, waited_erase_polls_until_the_chip_time_has_passed) {
     ASSERT_NE(h, nullptr);
     usb_reader.cpu.flash_config(h, 0x8000, 0xAAAA, 0xD555, 0x100, 0);
     s->bus().clear_events();
-    usb_reader.cpu.flash_erase(h, 0xAAAA, 1);
+    usb_reader.cpu.flash_erase(h, 0xAAAA, flash_wait::poll);
     std::vector<sim_usb_event> ev = s->bus().events();
     ASSERT_EQ(ev.size(), 1u + 2 * 7);
     EXPECT_EQ(ev[0].request, 11);
@@ -285,7 +285,7 @@ TEST_F(sim_files, driver_and_firmware_agree_on_mask_payload_and_blocks) {
     usb_reader.cpu.flash_config(h, 0x8000, 0xAAAA, 0xD555, 0x100, 0);
     s->bus().clear_events();
     std::vector<uint8_t> data = pattern(0x2FF, 18);
-    EXPECT_EQ(usb_reader.cpu.flash_program(h, &null_progress, 0x8000, 0x2FF, data.data(), 2, 0), 0x200);
+    EXPECT_EQ(usb_reader.cpu.flash_program(h, &null_progress, 0x8000, 0x2FF, data.data(), flash_wait::blocks, 0), 0x200);
     sent = s->bus().controls();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].value, 0x8000);
@@ -342,7 +342,7 @@ TEST_F(sim_files, a_failed_write_back_is_reported_and_can_be_retried) {
     ASSERT_NE(h, nullptr);
     std::vector<uint8_t> data = pattern(0x100, 19);
     usb_reader.cpu.flash_config(h, 0x8000, 0xAAAA, 0xD555, 0x100, 0);
-    usb_reader.cpu.flash_program(h, &null_progress, 0x8000, 0x100, data.data(), 0, 0);
+    usb_reader.cpu.flash_program(h, &null_progress, 0x8000, 0x100, data.data(), flash_wait::none, 0);
     // A folder where the image was: nothing can be renamed over it.
     fs::remove(blank.path);
     fs::create_directories(blank.path + "/in_the_way");
