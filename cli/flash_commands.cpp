@@ -31,11 +31,18 @@ std::string device_script(const std::string& scripts)
 }
 
 // The device of --cpu-device or --ppu-device; the table's own spelling wins
-// over the user's case.
+// over the user's case. "auto": the job picks the device from the chip's ID.
 bool device_lookup(const command_context& c, const std::string& scripts, const std::string& name,
-                   flash_device* device, std::string* error)
+                   flash_memory* side, std::string* error)
 {
+    flash_device* device = &side->device;
     std::string script = device_script(scripts);
+    if (same_name(name, "auto")) {
+        *device = flash_device{};
+        device->name = "auto";
+        side->device_auto = true;
+        return true;
+    }
     message_sink log = c.out->log();
     std::string found = name;
     for (const std::string& listed : flash_device_list(&log, script.c_str()))
@@ -100,10 +107,10 @@ bool flash_prepare(command_context& c, const parsed_args& a, flash_setup* s, int
         return fail("--ppu-mode takes full, top, bottom or empty");
     if (!a.has("cpu-device"))
         return fail("no program flash device given (--cpu-device NAME; 'romulet-cli devices' lists them)");
-    if (!device_lookup(c, s->scripts, a.value("cpu-device"), &job.cpu.device, &error))
+    if (!device_lookup(c, s->scripts, a.value("cpu-device"), &job.cpu, &error))
         return fail(error);
     if (a.has("ppu-device")) {
-        if (!device_lookup(c, s->scripts, a.value("ppu-device"), &job.ppu.device, &error))
+        if (!device_lookup(c, s->scripts, a.value("ppu-device"), &job.ppu, &error))
             return fail(error);
     } else {
         // Only an image without character ROM may leave its side unnamed:
@@ -115,9 +122,12 @@ bool flash_prepare(command_context& c, const parsed_args& a, flash_setup* s, int
         if (!loaded || chr)
             return fail("no character flash device given (--ppu-device NAME; 'romulet-cli devices' lists them)");
         job.ppu.device = job.cpu.device;
+        job.ppu.device_auto = job.cpu.device_auto;
         job.ppu.mode = flash_placement::empty;
     }
-    job.compare = a.flag("compare");
+    // What was programmed is read back unless the user says otherwise.
+    job.compare = !a.flag("no-compare");
+    job.device_table = device_script(s->scripts);
     job.log = c.out->log();
     return true;
 }
@@ -168,7 +178,13 @@ int check_flash(command_context& c, const parsed_args& a, const std::string& scr
     if (!flash_prepare(c, a, &s, &status))
         return status;
     program_config& job = s.job;
+    if (job.cpu.device_auto || job.ppu.device_auto)
+        return c.fail(exit_usage, "check needs the chips named: \"auto\" reads the chip's ID, which needs a cartridge");
     job.driver = &flash_probe;
+    // No cartridge: no ID to read, and the job's closing line would speak
+    // of chips the probe never touches.
+    job.identify = false;
+    job.summary = false;
     job_result r;
     {
         folder_scope in_scripts(s.scripts);
@@ -194,17 +210,18 @@ int command_program(command_context& c, const command_args& args)
 {
     std::vector<option_def> options = {
         {"board", 'b', "FILE", "the flash board script (.af or .ag)"},
-        {"cpu-device", 0, "NAME", "the program flash chip ('romulet-cli devices' lists them)"},
-        {"ppu-device", 0, "NAME", "the character flash chip (may be left out for an image without character ROM)"},
+        {"cpu-device", 0, "NAME", "the program flash chip ('romulet-cli devices' lists them), or auto: the chip's ID decides"},
+        {"ppu-device", 0, "NAME", "the character flash chip, or auto (may be left out for an image without character ROM)"},
         {"cpu-mode", 0, "MODE", "where the program ROM goes: full, top, bottom or empty (default full)"},
         {"ppu-mode", 0, "MODE", "where the character ROM goes: as --cpu-mode"},
-        {"compare", 0, nullptr, "read every programmed block back and compare it with the image"},
+        {"compare", 0, nullptr, "read every programmed block back and compare it with the image (the default)"},
+        {"no-compare", 0, nullptr, "do not read back what was programmed: the result is unverified"},
         {"no-progress", 0, nullptr, "show no progress display"},
     };
     options.insert(options.end(), reader_options.begin(), reader_options.end());
     const std::string usage = std::string(
                                   "Usage: romulet-cli program --board FILE IMAGE.nes --cpu-device NAME --ppu-device NAME\n"
-                                  "                           [--cpu-mode MODE] [--ppu-mode MODE] [--compare] [options]\n"
+                                  "                           [--cpu-mode MODE] [--ppu-mode MODE] [--no-compare] [options]\n"
                                   "\n"
                                   "Writes an NES image into a flash cartridge, programming the program flash\n"
                                   "and the character flash side by side. Placement of each memory in its chip:\n"
@@ -212,7 +229,9 @@ int command_program(command_context& c, const command_args& args)
                                   "  top     one copy at the end of the chip (its highest addresses)\n"
                                   "  bottom  one copy at the start of the chip\n"
                                   "  empty   nothing is written to that chip\n"
-                                  "The board script decides how the modes are carried out.\n"
+                                  "The board script decides how the modes are carried out. Before anything is\n"
+                                  "erased each chip's ID is read and must be the named device's ('auto' takes the\n"
+                                  "device of that ID); after programming everything is read back and compared.\n"
                                   "\n") +
                               reader_help + "\n" + exit_status_help + "\nOptions:\n";
     parsed_args a;
@@ -243,16 +262,9 @@ int command_program(command_context& c, const command_args& args)
     if (!reader_finish(reader, &error))
         return c.fail(exit_reader_failed, "virtual cartridge: " + error);
     switch (r.outcome) {
-    case job_outcome::completed: {
-        // The job itself is quiet when all went well; say what was done.
-        std::string line = format_text("program flash %s: 0x%06x bytes (%s); character flash %s: 0x%06x bytes (%s)%s\n",
-                                       job.cpu.device.name.c_str(), static_cast<unsigned>(job.cpu.planned),
-                                       placement_text(job.cpu.mode), job.ppu.device.name.c_str(),
-                                       static_cast<unsigned>(job.ppu.planned), placement_text(job.ppu.mode),
-                                       job.compare ? "; compared" : "");
-        job.log.print(job.log.object, "%s", line.c_str());
+    case job_outcome::completed:
+        // The job's own last line has said what was programmed.
         return exit_ok;
-    }
     case job_outcome::stopped_before_writing:
         return c.fail(exit_stopped, "stopped before the program pass; the cartridge was not touched (see the log)");
     case job_outcome::writing_failed:

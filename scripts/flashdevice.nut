@@ -62,9 +62,9 @@ devices <- [
 	{ name = "AT49F040", capacity = 0x80000, pagesize = 1, erase_wait = 10000,
 	  erase_require = true, retry = false, command_mask = 0x7FFF,
 	  id_manufacurer = 0x1F, id_device = 0x13 },
-	// For tests: takes any image a board can hold.
+	// For tests: takes any image a board can hold, on any board.
 	{ name = "dummy", capacity = 0x80000, pagesize = 1, erase_wait = 0,
-	  erase_require = true, retry = false, command_mask = 0x7FFF,
+	  erase_require = true, retry = false, command_mask = 0x7FF,
 	  id_manufacurer = 0x00, id_device = 0x00 },
 ];
 

@@ -54,6 +54,75 @@ function hex(n)
 	return "0x" + text;
 }
 
+// The chip offset bits a description's fixed command windows reach: a
+// chip that compares more of them in its command cycles cannot be unlocked
+// through those windows. Descriptions without `reach` claim A14-A0.
+function reach_of(flash)
+{
+	return ("reach" in flash) ? flash.reach : 0x7FFF;
+}
+
+// "A14-A0" for 0x7FFF, "A10-A0" for 0x7FF.
+function bits_text(mask)
+{
+	local top = 0;
+	while ((mask >> (top + 1)) != 0)
+		++top;
+	return "A" + top + "-A0";
+}
+
+// How a side reaches its chip's command cells:
+//   "direct": the fixed command windows cover every bit the chip compares,
+//             so the reader's own erase and program requests work;
+//   "cycles": the board lists the bank switches (`cycles`) that put each
+//             command cycle where the chip sees it, and the host writes the
+//             cycles one by one;
+// otherwise the pairing is refused, before anything is erased. An "auto"
+// device is not known yet: its ID is read the widest way the board offers.
+function path_of(title, script, flash, device)
+{
+	local mask = device.auto ? (("cycles" in flash) ? 0x7FFF : reach_of(flash)) : device.command_mask;
+	if ((mask & ~reach_of(flash)) == 0)
+		return "direct";
+	if ("cycles" in flash) {
+		if (!device.auto && device.pagesize > 1)
+			throw title + ": the " + device.name + " writes whole pages, which cannot be loaded one cycle at a " +
+				"time with bank switches between them; on " + script + " use a chip that compares A10-A0 " +
+				"(Am29F040B, MX29F040) or programs byte by byte";
+		return "cycles";
+	}
+	local why = ("unreachable" in flash) ? " (" + flash.unreachable + ")" : "";
+	throw title + ": the " + device.name + " compares " + bits_text(mask) + " in its command cycles, but " +
+		script + " reaches only " + bits_text(reach_of(flash)) + why +
+		"; a chip that compares A10-A0 (Am29F040B, MX29F040) fits this board";
+}
+
+// How one side's chip is reached, whatever is programmed.
+function side_reach(title, script, board, flash, select, window, natives, device)
+{
+	local path = path_of(title, script, flash, device);
+	return {
+		title = title,
+		board = board,
+		flash = flash,
+		device = device,
+		path = path,
+		select = select,
+		bank = ("bank" in flash) ? flash.bank : flash.max,
+		window = ("window" in flash) ? flash.window : window,
+		chunk = natives.chunk,
+		program = natives.program,
+		command = natives.command,
+		cycles_write = natives.cycles,
+		unlock = natives.unlock,
+		read_byte = natives.read_byte,
+		wait_byte = natives.wait_byte,
+		flash_id = natives.flash_id,
+		id_record = natives.id_record,
+		erase = natives.erase,
+	};
+}
+
 // What one side programs: the chip bytes [start, start + length) of the
 // region the board reaches (the smaller of the chip and the board's `max`),
 // or null when nothing is to be programmed.
@@ -62,30 +131,23 @@ function hex(n)
 //   top:    one copy ending at the top of the region
 //   bottom: one copy from the bottom of the region
 //   empty:  nothing; the chip is neither erased nor programmed
-function side_plan(title, flash, select, mode, image, device, window, chunk, program, command)
+function side_plan(plan, mode, image)
 {
 	if (mode == mode_empty || image <= 0)
 		return null;
-	local region = device < flash.max ? device : flash.max;
+	local device = plan.device.capacity;
+	local region = device < plan.flash.max ? device : plan.flash.max;
 	if (image > region)
-		throw title + ": the image's " + hex(image) + " bytes do not fit the " + hex(region) +
+		throw plan.title + ": the image's " + hex(image) + " bytes do not fit the " + hex(region) +
 			" bytes the board reaches";
 	local length = image;
 	if (mode == mode_full)
 		length = (region / image) * image;
 	else if (mode != mode_top && mode != mode_bottom)
-		throw title + ": unknown placement mode " + mode;
-	return {
-		flash = flash,
-		select = select,
-		start = mode == mode_bottom ? 0 : region - length,
-		length = length,
-		bank = ("bank" in flash) ? flash.bank : flash.max,
-		window = ("window" in flash) ? flash.window : window,
-		chunk = chunk,
-		program = program,
-		command = command,
-	};
+		throw plan.title + ": unknown placement mode " + mode;
+	plan.start <- mode == mode_bottom ? 0 : region - length;
+	plan.length <- length;
+	return plan;
 }
 
 // The bus windows through which the chip's command addresses are reached:
@@ -103,6 +165,72 @@ function commands_set(d, plan)
 	}
 }
 
+// The board's writes that show bank `bank` of the chip in the window.
+function bank_writes(plan, bank)
+{
+	return plan.flash.cycles.call(plan.board, bank);
+}
+
+// The bus writes of command cycles [[chip offset, value], ...]: each
+// offset's bank is switched in, then the value written through the window.
+function cycle_writes(plan, cycles)
+{
+	local all = [];
+	foreach (c in cycles) {
+		foreach (w in bank_writes(plan, c[0] / plan.bank))
+			all.append(w);
+		all.append([plan.window + c[0] % plan.bank, c[1]]);
+	}
+	return all;
+}
+
+function append_all(list, more)
+{
+	foreach (item in more)
+		list.append(item);
+	return list;
+}
+
+// The two bytes at chip offsets 0 and 1 without and with the ID command.
+function side_identify(d, plan)
+{
+	if (plan.path == "direct") {
+		commands_set(d, plan);
+		if (plan.select != null)
+			plan.select.call(plan.board, d, 0);
+		plan.flash_id(d);
+		return;
+	}
+	local w = plan.window;
+	plan.cycles_write(d, bank_writes(plan, 0));
+	local b0 = plan.read_byte(d, w), b1 = plan.read_byte(d, w + 1);
+	plan.cycles_write(d, append_all(cycle_writes(plan, [[0x5555, 0xAA], [0x2AAA, 0x55], [0x5555, 0x90]]),
+		bank_writes(plan, 0)));
+	local i0 = plan.read_byte(d, w), i1 = plan.read_byte(d, w + 1);
+	plan.cycles_write(d, [[w, 0xF0]]);
+	plan.id_record(d, b0, b1, i0, i1);
+}
+
+// The whole chip erased. Through the reader's erase request where the
+// command windows are fixed; otherwise cycle by cycle, waiting here until
+// the chip reads erased.
+function side_erase(d, plan)
+{
+	if (plan.path == "direct") {
+		commands_set(d, plan);
+		plan.erase(d);
+		return;
+	}
+	if (!plan.device.erase_require)
+		return;
+	plan.cycles_write(d, append_all(cycle_writes(plan, [[0x5555, 0xAA], [0x2AAA, 0x55], [0x5555, 0x80],
+		[0x5555, 0xAA], [0x2AAA, 0x55], [0x5555, 0x10]]), bank_writes(plan, 0)));
+	local wait = plan.device.erase_wait * 8;
+	wait = wait < 1000 ? 1000 : wait > 120000 ? 120000 : wait;
+	if (!plan.wait_byte(d, plan.window, 0xFF, wait))
+		throw plan.title + ": the chip erase did not end within " + wait + " ms";
+}
+
 // One side's programming, bank by bank through its window. In the program
 // pass it runs as a script thread that every program request suspends until
 // the scheduler has written it.
@@ -116,7 +244,10 @@ function side_program(d, board, plan)
 	for (local offset = plan.start; offset < end; ) {
 		local bank = offset / plan.bank;
 		local inside = offset % plan.bank;
-		if (plan.select != null)
+		if (plan.path == "cycles")
+			plan.unlock(d, append_all(cycle_writes(plan, [[0x5555, 0xAA], [0x2AAA, 0x55], [0x5555, 0xA0]]),
+				bank_writes(plan, bank)));
+		else if (plan.select != null)
 			plan.select.call(board, d, bank);
 		local n = plan.bank - inside;
 		if (n > end - offset)
@@ -136,33 +267,49 @@ function select_of(board, flash_key, dump_key)
 	return board_has(board, dump_key) ? board[dump_key] : null;
 }
 
-function run(d, script, mapper, cpu_mode, cpu_image, cpu_device, ppu_mode, ppu_image, ppu_device, checking)
+// Both sides' reach, for the sides that are programmed; null for the others.
+function sides_of(d, script, mapper, cpu_mode, cpu_image, ppu_mode, ppu_image)
 {
 	local board = board_load(script);
 	if (board.mapper != mapper)
 		throw "the image is for mapper " + mapper + ", " + script + " programs mapper " + board.mapper + " boards";
-	local cpu = side_plan("Program Flash", board.cpu_flash, select_of(board, "cpu_flash_select", "cpu_select"),
-		cpu_mode, cpu_image, cpu_device, 0x8000, cpu_chunk, cpu_program, cpu_command);
-	local ppu = null;
-	if (board_has(board, "ppu_flash"))
-		ppu = side_plan("Charcter Flash", board.ppu_flash, select_of(board, "ppu_flash_select", "ppu_select"),
-			ppu_mode, ppu_image, ppu_device, 0x0000, ppu_chunk, ppu_program, ppu_command);
-	else if (ppu_mode != mode_empty && ppu_image > 0)
-		throw script + " has character RAM: the image's " + hex(ppu_image) + " bytes of character ROM have no flash";
+	local cpu = null, ppu = null;
+	if (cpu_mode != mode_empty && cpu_image > 0)
+		cpu = side_reach("Program Flash", script, board, board.cpu_flash,
+			select_of(board, "cpu_flash_select", "cpu_select"), 0x8000, {
+				chunk = cpu_chunk, program = cpu_program, command = cpu_command, cycles = cpu_cycles,
+				unlock = cpu_unlock_cycles, read_byte = cpu_read_byte, wait_byte = cpu_wait_byte,
+				flash_id = cpu_flash_id, id_record = cpu_id_record, erase = cpu_erase,
+			}, cpu_device(d));
+	if (ppu_mode != mode_empty && ppu_image > 0) {
+		if (!board_has(board, "ppu_flash"))
+			throw script + " has character RAM: the image's " + hex(ppu_image) + " bytes of character ROM have no flash";
+		ppu = side_reach("Charcter Flash", script, board, board.ppu_flash,
+			select_of(board, "ppu_flash_select", "ppu_select"), 0x0000, {
+				chunk = ppu_chunk, program = ppu_program, command = ppu_command, cycles = ppu_cycles,
+				unlock = ppu_unlock_cycles, read_byte = ppu_read_byte, wait_byte = ppu_wait_byte,
+				flash_id = ppu_flash_id, id_record = ppu_id_record, erase = ppu_erase,
+			}, ppu_device(d));
+	}
+	return { board = board, cpu = cpu, ppu = ppu };
+}
+
+function run(d, script, mapper, cpu_mode, cpu_image, cpu_device, ppu_mode, ppu_image, ppu_device, checking)
+{
+	local sides = sides_of(d, script, mapper, cpu_mode, cpu_image, ppu_mode, ppu_image);
+	local board = sides.board;
+	local cpu = sides.cpu == null ? null : side_plan(sides.cpu, cpu_mode, cpu_image);
+	local ppu = sides.ppu == null ? null : side_plan(sides.ppu, ppu_mode, ppu_image);
 
 	if (("mirroring" in board) && board.mirroring == "reader")
 		vram_mirrorfind(d);
 	board_call(board, "init", d);
 	board_call(board, "flash_init", d);
-	if (cpu != null) {
-		commands_set(d, cpu);
-		cpu_erase(d);
-	}
-	if (ppu != null) {
-		commands_set(d, ppu);
-		ppu_erase(d);
-	}
-	if (cpu != null || ppu != null)
+	if (cpu != null)
+		side_erase(d, cpu);
+	if (ppu != null)
+		side_erase(d, ppu);
+	if ((cpu != null && cpu.path == "direct") || (ppu != null && ppu.path == "direct"))
 		erase_wait(d);
 
 	local cpu_thread = ::newthread(side_program);
@@ -177,6 +324,19 @@ function run(d, script, mapper, cpu_mode, cpu_image, cpu_device, ppu_mode, ppu_i
 		ppu_thread.call(d, board, ppu);
 	}
 	program_main(d, cpu_thread, ppu_thread);
+}
+
+// Before the checking pass: each programmed side's chip answers the ID
+// command through the board's command path; nothing is erased.
+function identify(d, script, mapper, cpu_mode, cpu_image, cpu_device, ppu_mode, ppu_image, ppu_device)
+{
+	local sides = sides_of(d, script, mapper, cpu_mode, cpu_image, ppu_mode, ppu_image);
+	board_call(sides.board, "init", d);
+	board_call(sides.board, "flash_init", d);
+	if (sides.cpu != null)
+		side_identify(d, sides.cpu);
+	if (sides.ppu != null)
+		side_identify(d, sides.ppu);
 }
 
 function testrun(d, script, mapper, cpu_mode, cpu_image, cpu_device, ppu_mode, ppu_image, ppu_device)

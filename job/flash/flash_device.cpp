@@ -1,5 +1,6 @@
 #include "flash_device.h"
 
+#include "engine/api.h"
 #include "job/script_threads.h"
 #include "job/script_host.h"
 
@@ -21,6 +22,23 @@ script_instance table_open(const message_sink* sink, const char* script)
     return v;
 }
 
+// An integer slot that older tables may lack: absent leaves *out as it is;
+// present, it must be an integer. The table stays on top.
+bool optional_int(engine::vm* v, const char* key, int32_t* out)
+{
+    engine::push_string(v, key);
+    if (engine::raw_get(v, -2) != engine::status::ok) {
+        engine::reset_error(v);
+        return true;
+    }
+    engine::integer n = 0;
+    bool is_int = engine::get_integer(v, -1, &n);
+    engine::pop(v, 1);
+    if (is_int)
+        *out = static_cast<int32_t>(n);
+    return is_int;
+}
+
 // Reads the slots in their fixed order; the table is on top of the stack.
 bool slots_read(engine::vm* v, flash_device* d)
 {
@@ -31,6 +49,11 @@ bool slots_read(engine::vm* v, flash_device* d)
               script_slot_int(v, "command_mask", &d->command_mask) &&
               script_slot_int(v, "id_manufacurer", &id_manufacurer) && script_slot_int(v, "id_device", &id_device);
     if (!ok)
+        return false;
+    d->sector_size = 0;
+    d->sector_erase = 0;
+    if (!optional_int(v, "sector_size", &d->sector_size) || !optional_int(v, "sector_erase", &d->sector_erase) ||
+        d->sector_size < 0 || d->sector_erase < 0 || d->sector_erase > 0xFF)
         return false;
     d->id_manufacurer = static_cast<uint8_t>(id_manufacurer & 0xFF);
     d->id_device = static_cast<uint8_t>(id_device & 0xFF);
@@ -86,4 +109,41 @@ void flash_device_list(const device_name_target& target, const message_sink* sin
         target.append(target.first, name.c_str());
         target.append(target.second, name.c_str());
     }
+}
+
+bool flash_device_find_id(uint8_t manufacturer, uint8_t device_id, flash_device* device, const message_sink* sink,
+                          const char* script)
+{
+    script_instance v = table_open(sink, script);
+    if (!v)
+        return false;
+    int top = script_stack_top(v.get());
+    int32_t count = 0;
+    if (!script_call_result(v.get(), "flash_device_number_get", nullptr, nullptr) ||
+        !script_top_int(v.get(), &count))
+        count = 0;
+    if (count > list_limit)
+        count = list_limit;
+    script_stack_restore(v.get(), top);
+    for (int32_t i = 0; i < count; ++i) {
+        std::string name;
+        bool named = script_call_result(v.get(), "flash_device_name_get", &i, nullptr) &&
+                     script_top_string(v.get(), &name);
+        script_stack_restore(v.get(), top);
+        if (!named)
+            continue;
+        flash_device d;
+        if (!script_call_result(v.get(), "flash_device_get", nullptr, name.c_str()) ||
+            !script_top_is_table(v.get()) || !slots_read(v.get(), &d)) {
+            script_stack_restore(v.get(), top);
+            continue;
+        }
+        script_stack_restore(v.get(), top);
+        if (d.id_manufacurer == manufacturer && d.id_device == device_id) {
+            d.name = name;
+            *device = d;
+            return true;
+        }
+    }
+    return false;
 }

@@ -39,8 +39,15 @@ struct flash_device {
     // The chip's identification bytes (low 8 bits of the slots).
     uint8_t id_manufacurer = 0;
     uint8_t id_device = 0;
-    // The command address bits the chip decodes (0x7FF or 0x7FFF); carried.
+    // The chip offset bits the chip compares in its command cycles (0x7FF:
+    // A10-A0, 0x7FFF: A14-A0). The board script places the command cycles
+    // where these bits reach the chip's command cells.
     int32_t command_mask = 0;
+    // Optional slots: the uniform sector size of a chip that erases sectors
+    // one by one, and the last cycle of that erase (0x30 on JEDEC chips);
+    // 0 when the chip is only erased whole.
+    int32_t sector_size = 0;
+    int32_t sector_erase = 0;
 };
 
 // The table script; a bare name is taken from the working directory.
@@ -58,6 +65,11 @@ extern const char flash_device_hidden[];
 // may then be partly filled.
 bool flash_device_find(const std::string& name, flash_device* device, const message_sink* sink = nullptr,
                        const char* script = flash_device_script);
+
+// The first device of the table (hidden ones included) whose ID bytes are
+// these; false when none has them.
+bool flash_device_find_id(uint8_t manufacturer, uint8_t device_id, flash_device* device,
+                          const message_sink* sink = nullptr, const char* script = flash_device_script);
 
 // The names of the table in index order, without the hidden "dummy" (only
 // the exact, case-sensitive name is hidden). A count that is not a positive

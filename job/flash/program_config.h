@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "flash_device.h"
 #include "image/nes_image.h"
@@ -52,6 +53,21 @@ struct flash_memory {
     int32_t command_2aaa = 0;
     int32_t command_5555 = 0;
     progress_control progress = null_progress;
+
+    // The device is to be chosen from the chip's ID (the front's "auto").
+    bool device_auto = false;
+    // Boards whose command cycles need bank switches between them: the bus
+    // writes (address, value) that go before every data byte, the last of
+    // them selecting the data's bank. Empty: the reader's own program
+    // request programs the side.
+    std::vector<std::pair<int32_t, uint8_t>> unlock;
+    // The chip's answer to the ID command, read before anything is erased:
+    // the two bytes at chip offsets 0 and 1 without and with the command.
+    bool id_read = false;
+    uint8_t id_before[2] = {0, 0};
+    uint8_t id[2] = {0, 0};
+    // A program or erase request may still run in the reader on this bus.
+    bool in_flight = false;
 };
 
 struct program_config {
@@ -70,6 +86,17 @@ struct program_config {
     nes_mirroring mirroring = nes_mirroring::horizontal;
     // Compare every finished program request with the image.
     bool compare = false;
+    // Read the chips' IDs before the checking pass (a front without a
+    // cartridge, such as the command line's check, turns it off).
+    bool identify = true;
+    // "auto" devices are looked up in this table by the chip's ID.
+    std::string device_table = "flashdevice.nut";
+    // Print the one summary line at the job's end (the command line's
+    // check, which programs nothing, turns it off).
+    bool summary = true;
+    // Set by the job: the program pass began (the chips may have been
+    // erased since).
+    bool program_started = false;
     // Where every text of the job goes.
     message_sink log{};
     // Handed to the reader's open; the standard one throws reader_failure.
@@ -91,3 +118,9 @@ struct program_config {
 // Titles of the two sides, used in the job's messages.
 extern const char program_flash_title[];    // "Program Flash"
 extern const char character_flash_title[];  // "Charcter Flash"
+// The core script's function that reads the chips' IDs before the checking
+// pass; a core script without it is run without ID checks.
+extern const char identify_entry[];  // "identify"
+// What one USB request takes on the reader, for the time estimates of
+// boards programmed byte by byte.
+constexpr double usb_request_ms = 1.0;

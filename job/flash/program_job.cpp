@@ -1,5 +1,9 @@
 #include "program_job.h"
 
+#include <chrono>
+
+#include "engine/api.h"
+#include "flash_bus_natives.h"
 #include "image/nes_image.h"
 #include "job/cancel_reader.h"
 #include "job/dump_job.h"
@@ -7,6 +11,7 @@
 
 const char program_flash_title[] = "Program Flash";
 const char character_flash_title[] = "Charcter Flash";
+const char identify_entry[] = "identify";
 
 namespace {
 
@@ -46,9 +51,13 @@ bool side_prepare(const program_config& job, flash_memory& m, const memory_image
     m.request_offset = 0;
     if (m.image_offset < 0 || m.image_offset >= m.image_size)
         m.image_offset = 0;
+    m.unlock.clear();
+    m.id_read = false;
+    m.in_flight = false;
     if (m.image_size == 0)
         m.mode = flash_placement::empty;
-    if (m.device.capacity < m.image_size) {
+    // An "auto" device is known, and its size checked, once its ID is read.
+    if (!m.device_auto && m.device.capacity < m.image_size) {
         program_print(job, "%s image size is larger than target device", m.title);
         return false;
     }
@@ -70,18 +79,113 @@ bool side_consistent(const program_config& job, const flash_memory& m, const cha
 void gauge_reset(flash_memory& m)
 {
     m.config_pending = true;
+    m.unlock.clear();
     if (m.progress.range_set)
         m.progress.range_set(m.progress.gauge, m.planned);
     if (m.progress.value_set)
         m.progress.value_set(m.progress.gauge, m.progress.label, 0);
 }
 
-script_instance pass_open(program_config& job, const script_native_entry* natives)
+script_instance pass_open(program_config& job, const script_native_entry* natives,
+                          const script_native_entry* bus_natives)
 {
     script_instance s(script_open(&job.log));
     script_set_interrupt(s.get(), job.cancel.get());
     script_register_all(s.get(), natives);
+    script_register_all(s.get(), bus_natives);
     return s;
+}
+
+bool global_defined(engine::vm* v, const char* name)
+{
+    engine::push_root(v);
+    engine::push_string(v, name);
+    bool found = engine::raw_get(v, -2) == engine::status::ok;
+    if (!found)
+        engine::reset_error(v);
+    engine::set_top(v, engine::top(v) - (found ? 2 : 1));
+    return found;
+}
+
+bool side_programmed(const flash_memory& m)
+{
+    return m.mode != flash_placement::empty && m.image_size > 0;
+}
+
+const char refused_before_erasing[] = "refused before anything was erased";
+
+// The side's chip against its device, from the ID the identify pass read.
+// An "auto" device becomes the table's chip of that ID. False (with the
+// message) when the job must not go on.
+bool side_identified(program_config& job, flash_memory& m, const std::string& table)
+{
+    if (!side_programmed(m))
+        return true;
+    if (!m.id_read) {
+        if (m.device_auto) {
+            program_print(job, "%s: the board script reads no chip ID, so \"auto\" cannot choose the chip; name it\n",
+                          m.title);
+            return false;
+        }
+        program_print(job, "warning: %s: the board script reads no chip ID; the chip is not checked before erasing\n",
+                      m.title);
+        return true;
+    }
+    const uint8_t* id = m.id;
+    if (!m.device_auto && id[0] == m.device.id_manufacurer && id[1] == m.device.id_device)
+        return true;
+    if (id[0] == m.id_before[0] && id[1] == m.id_before[1]) {
+        program_print(job,
+                      "%s: no answer to the chip ID command (offsets 0 and 1 read %02x %02x with and without it): "
+                      "the board script cannot reach the chip's command registers, or no flash chip is fitted; %s\n",
+                      m.title, id[0], id[1], refused_before_erasing);
+        return false;
+    }
+    flash_device found;
+    bool known = flash_device_find_id(id[0], id[1], &found, &job.log, table.c_str());
+    if (m.device_auto) {
+        if (!known) {
+            program_print(job, "%s: the chip answers ID %02x %02x, which no chip of the device table has; %s\n",
+                          m.title, id[0], id[1], refused_before_erasing);
+            return false;
+        }
+        m.device = found;
+        m.device_auto = false;
+        program_print(job, "%s: the chip answers ID %02x %02x: %s\n", m.title, id[0], id[1], found.name.c_str());
+        if (m.device.capacity < m.image_size) {
+            program_print(job, "%s image size is larger than target device", m.title);
+            return false;
+        }
+        return true;
+    }
+    if (known)
+        program_print(job, "%s: the chip answers ID %02x %02x (%s), not %02x %02x of the chosen %s; %s\n", m.title,
+                      id[0], id[1], found.name.c_str(), m.device.id_manufacurer, m.device.id_device,
+                      m.device.name.c_str(), refused_before_erasing);
+    else
+        program_print(job,
+                      "%s: the chip answers ID %02x %02x, not %02x %02x of the chosen %s, and no chip of the device "
+                      "table has that ID; %s\n",
+                      m.title, id[0], id[1], m.device.id_manufacurer, m.device.id_device, m.device.name.c_str(),
+                      refused_before_erasing);
+    return false;
+}
+
+// Boards that need a bank switch between command cycles are programmed
+// by the host byte by byte: say how long that takes on the real reader.
+void slow_path_notice(const program_config& job, const flash_memory& m)
+{
+    if (m.unlock.empty() || m.planned <= 0)
+        return;
+    // Each byte: the unlock writes, the data write and at least one read,
+    // each a USB request of about a millisecond.
+    const int per_byte = static_cast<int>(m.unlock.size()) + 2;
+    const double minutes = double(m.planned) * per_byte * usb_request_ms / 60000.0;
+    program_print(job,
+                  "%s: this board needs a bank switch between the chip's command cycles, so the host writes every "
+                  "cycle itself: %d USB requests a byte, about %.0f minutes for 0x%06x bytes on the reader "
+                  "(its own programming takes seconds)\n",
+                  m.title, per_byte, minutes < 1 ? 1.0 : minutes, static_cast<unsigned>(m.planned));
 }
 
 // Calls `entry` of the core script. False when the file cannot be run
@@ -92,6 +196,11 @@ bool core_call(engine::vm* v, program_context& c, const char* entry)
     if (script_run_file(v, job.core_script.c_str()) < 0) {
         program_print(job, "flash core script error\n");
         return false;
+    }
+    if (std::string(entry) == identify_entry && !global_defined(v, identify_entry)) {
+        program_print(job, "warning: the core script reads no chip IDs; the chips are not checked before erasing\n");
+        c.no_identify = true;
+        return true;
     }
     return script_call(v, entry, &c, job.script_file.c_str(),
                        {job.mapper, placement_script_value(job.cpu.mode), job.cpu.image_size, job.cpu.device.capacity,
@@ -144,9 +253,35 @@ job_outcome program_job_run(program_config& job)
     if (!cartridge_connection_check(job.handle, job.log, job.cpu.ops, job.ppu.ops))
         return stopped(job_outcome::stopped_before_writing);
 
+    // Before the checking pass, which needs every device's size: the chips
+    // must be the chosen ones (or give "auto" its chip).
+    if (job.identify) {
+        bool without_ids = false;
+        {
+            program_context identifying(job, &cancel_reader);
+            script_instance pass = pass_open(job, program_identify_natives, flash_bus_identify_natives);
+            identifying.main = pass.get();
+            if (!core_call(pass.get(), identifying, identify_entry))
+                return stopped(job_outcome::stopped_before_writing);
+            without_ids = identifying.no_identify;
+        }
+        if (without_ids && (job.cpu.device_auto || job.ppu.device_auto)) {
+            program_print(job, "\"auto\" needs the chip's ID, which this core script does not read\n");
+            return stopped(job_outcome::stopped_before_writing);
+        }
+        if (!without_ids &&
+            (!side_identified(job, job.cpu, job.device_table) || !side_identified(job, job.ppu, job.device_table)))
+            return stopped(job_outcome::stopped_before_writing);
+    } else if (job.cpu.device_auto || job.ppu.device_auto) {
+        program_print(job, "\"auto\" needs the chip's ID, which only a job with a cartridge reads\n");
+        return stopped(job_outcome::stopped_before_writing);
+    }
+    job.cpu.unlock.clear();
+    job.ppu.unlock.clear();
+
     {
         program_context checking(job, &cancel_reader);
-        script_instance pass = pass_open(job, program_checking_natives);
+        script_instance pass = pass_open(job, program_checking_natives, flash_bus_checking_natives);
         checking.main = pass.get();
         if (!core_call(pass.get(), checking, "testrun"))
             return stopped(job_outcome::stopped_before_writing);
@@ -155,13 +290,16 @@ job_outcome program_job_run(program_config& job)
         return stopped(job_outcome::stopped_before_writing);
     if (job.cancelled())
         return job_outcome::cancelled;
+    slow_path_notice(job, job.cpu);
+    slow_path_notice(job, job.ppu);
 
     gauge_reset(job.cpu);
     gauge_reset(job.ppu);
     program_context writing(job, &cancel_reader);
     bool ran = false;
+    job.program_started = true;
     {
-        script_instance pass = pass_open(job, program_writing_natives);
+        script_instance pass = pass_open(job, program_writing_natives, flash_bus_writing_natives);
         writing.main = pass.get();
         ran = core_call(pass.get(), writing, "program");
     }

@@ -36,6 +36,23 @@ void program_print(const program_config& job, const char* format, ...)
         std::fflush(stdout);
 }
 
+// The side's flash configuration to the reader; the next erase or program
+// request then needs none.
+void flash_config_send(program_context& c, flash_memory& m)
+{
+    m.ops->flash_config(c.job.handle, m.command_0000, m.command_2aaa, m.command_5555, m.device.pagesize,
+                        m.device.retry ? 1 : 0);
+    m.config_pending = false;
+}
+
+void flash_cycles_write(program_context& c, flash_memory& m, const std::vector<std::pair<int32_t, uint8_t>>& pairs)
+{
+    for (const auto& [address, value] : pairs) {
+        uint8_t byte = value;
+        m.ops->write(c.job.handle, address, 1, &byte);
+    }
+}
+
 namespace {
 
 enum side_index { cpu_side = 0, ppu_side = 1 };
@@ -59,13 +76,9 @@ const program_window& window_of(side_index s)
     return s == cpu_side ? cpu_program_window : ppu_program_window;
 }
 
-// The side's flash configuration to the reader; the next erase or program
-// request then needs none.
 void config_send(program_context& c, flash_memory& m)
 {
-    m.ops->flash_config(c.job.handle, m.command_0000, m.command_2aaa, m.command_5555, m.device.pagesize,
-                        m.device.retry ? 1 : 0);
-    m.config_pending = false;
+    flash_config_send(c, m);
 }
 
 // Stops the job when the user asked for it: the error callback ends the job
@@ -78,6 +91,39 @@ bool cancel_check(program_context& c)
     raise(cancel_reader_text);
     return true;
 }
+
+void status_read(program_context& c, uint8_t busy[2])
+{
+    busy[0] = busy[1] = 0;
+    c.reader->flash_status(c.job.handle, busy);
+    if (busy[0] == 0)
+        c.job.cpu.in_flight = false;
+    if (busy[1] == 0)
+        c.job.ppu.in_flight = false;
+}
+
+}  // namespace
+
+int flash_cancel_point(engine::vm* v, program_context& c)
+{
+    if (cancel_check(c))
+        return script_raise(v, "stopped");
+    return 0;
+}
+
+int flash_bus_idle_wait(engine::vm* v, program_context& c, bool cpu, bool ppu)
+{
+    while ((cpu && c.job.cpu.in_flight) || (ppu && c.job.ppu.in_flight)) {
+        if (cancel_check(c))
+            return script_raise(v, "stopped");
+        program_sleep(c.job, erase_poll_ms);
+        uint8_t busy[2];
+        status_read(c, busy);
+    }
+    return 0;
+}
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // Both passes
@@ -236,6 +282,10 @@ int write_cpu_write(engine::vm* v)
     if (int r = cpu_write_check(v); r < 0)
         return r;
     return script_guarded_with<program_context>(v, [&](program_context& c) -> int {
+        // A register write must not land in the middle of a block the reader
+        // is programming on either bus: it may move the banks under it.
+        if (int r = flash_bus_idle_wait(v, c, true, true); r < 0)
+            return r;
         return bus_write_from_script(v, c.job.handle, c.job.cpu.ops);
     });
 }
@@ -247,6 +297,7 @@ int write_erase(engine::vm* v, side_index s)
         config_send(c, m);
         if (m.device.erase_require) {
             m.ops->flash_erase(c.job.handle, m.command_2aaa, flash_wait::none);
+            m.in_flight = true;
             if (m.progress.label_print)
                 m.progress.label_print(m.progress.label, "erasing ");
         }
@@ -274,7 +325,7 @@ int write_erase_wait(engine::vm* v)
                 return script_raise(v, "stopped");
             program_sleep(c.job, erase_poll_ms);
             uint8_t busy[2] = {0, 0};
-            c.reader->flash_status(c.job.handle, busy);
+            status_read(c, busy);
             if (busy[0] == 0 || busy[1] == 0)
                 return 0;
         }
@@ -364,6 +415,38 @@ bool request_compare(program_context& c, flash_memory& m)
     return false;
 }
 
+// One block programmed by the host itself, byte by byte: the side's unlock
+// writes, the data byte, then reads until the byte is there. The number of
+// bytes done, or -1 (with the message) when a byte does not take.
+int32_t cycle_unit(program_context& c, flash_memory& m, const uint8_t* data)
+{
+    const int32_t n = std::min<int32_t>(m.remaining, program_block);
+    for (int32_t i = 0; i < n; ++i) {
+        if (m.device.erase_require && data[i] == 0xFF)
+            continue;
+        flash_cycles_write(c, m, m.unlock);
+        const int32_t at = m.address + i;
+        uint8_t byte = data[i];
+        m.ops->write(c.job.handle, at, 1, &byte);
+        uint8_t got = static_cast<uint8_t>(~data[i]);
+        for (int poll = 0; poll < cycle_program_polls; ++poll) {
+            m.ops->read(c.job.handle, &null_progress, at, 1, &got);
+            if (got == data[i])
+                break;
+            program_sleep(c.job, 1);
+        }
+        if (got != data[i]) {
+            program_print(c.job, "%s: the byte at 0x%04x did not take 0x%02x (it reads 0x%02x), offset 0x%06x\n",
+                          m.title, static_cast<unsigned>(at), data[i], got,
+                          static_cast<unsigned>(m.done + i));
+            return -1;
+        }
+    }
+    if (m.progress.value_add)
+        m.progress.value_add(m.progress.gauge, m.progress.label, n);
+    return n;
+}
+
 enum class step_result { go_on, stop };
 
 // One tick of one ready side: one unit of its request, or, when the request
@@ -374,8 +457,18 @@ step_result program_step(program_context& c, side_index s, engine::vm* thread, b
     if (m.remaining > 0) {
         uint8_t staging[largest_unit];
         const uint8_t* data = unit_source(m, staging);
-        int32_t n = m.ops->flash_program(c.job.handle, &m.progress, m.address, m.remaining, data, flash_wait::none,
-                                         m.device.erase_require ? 1 : 0);
+        int32_t n = 0;
+        if (!m.unlock.empty()) {
+            n = cycle_unit(c, m, data);
+            if (n < 0) {
+                c.compare_failed = true;
+                return step_result::stop;
+            }
+        } else {
+            n = m.ops->flash_program(c.job.handle, &m.progress, m.address, m.remaining, data, flash_wait::none,
+                                     m.device.erase_require ? 1 : 0);
+            m.in_flight = true;
+        }
         if (n <= 0) {
             if (!c.job.cancelled())
                 program_print(c.job, "%s: the reader took no data at 0x%04x\n", m.title,
@@ -421,7 +514,7 @@ int scheduler_run(engine::vm* v, program_context& c, engine::vm* threads[2])
             return script_raise(v, "stopped");
         program_sleep(c.job, tick);
         uint8_t busy[2] = {0, 0};
-        c.reader->flash_status(c.job.handle, busy);
+        status_read(c, busy);
         for (int s = 0; s < 2; ++s) {
             if (!active[s] || busy[s] != 0)
                 continue;
@@ -472,6 +565,36 @@ const script_native_entry program_writing_natives[] = {
     {"cpu_program", write_cpu_program},
     {"ppu_program", write_ppu_program},
     {"program_main", write_program_main},
+    {"vram_mirrorfind", native_nothing},
+    {nullptr, nullptr},
+};
+
+// The identify pass may set up the board and talk to the chips' command
+// cells, but never erase or program.
+static int refuse_before_check(engine::vm* v)
+{
+    return script_raise(v, "not allowed before the checking pass");
+}
+
+static int identify_cpu_write(engine::vm* v)
+{
+    if (int r = cpu_write_check(v); r < 0)
+        return r;
+    return script_guarded_with<program_context>(v, [&](program_context& c) -> int {
+        return bus_write_from_script(v, c.job.handle, c.job.cpu.ops);
+    });
+}
+
+const script_native_entry program_identify_natives[] = {
+    {"cpu_command", native_cpu_command},
+    {"ppu_command", native_ppu_command},
+    {"cpu_write", identify_cpu_write},
+    {"cpu_erase", refuse_before_check},
+    {"ppu_erase", refuse_before_check},
+    {"erase_wait", refuse_before_check},
+    {"cpu_program", refuse_before_check},
+    {"ppu_program", refuse_before_check},
+    {"program_main", refuse_before_check},
     {"vram_mirrorfind", native_nothing},
     {nullptr, nullptr},
 };

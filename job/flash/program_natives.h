@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "job/script_host.h"
 #include "program_config.h"
@@ -34,12 +36,17 @@ struct program_context {
     bool compare_failed = false;
     bool thread_failed = false;
     bool stalled = false;
+    // The core script has no identify function.
+    bool no_identify = false;
 
     program_context(program_config& j, const reader_driver* r) : job(j), reader(r) {}
 };
 
 extern const script_native_entry program_checking_natives[];
 extern const script_native_entry program_writing_natives[];
+// The identify pass, before the checking pass: bus writes, reads and the
+// chip ID; nothing erases or programs.
+extern const script_native_entry program_identify_natives[];
 
 // Request windows: minimum <= address and address + length <= maximum;
 // lengths inclusive.
@@ -57,6 +64,22 @@ constexpr int erase_poll_ms = 2;
 
 // The unit the reader programs: request lengths must be whole multiples.
 constexpr int32_t program_block = 0x100;
+
+// The side's flash configuration to the reader.
+void flash_config_send(program_context& c, flash_memory& m);
+// Waits until no reader request runs on the named buses, so that a bus
+// write cannot break a chip's command sequence or move the banks under it.
+// Negative (raised) when the job was stopped.
+int flash_bus_idle_wait(engine::vm* v, program_context& c, bool cpu, bool ppu);
+// Raises when the job was stopped; 0 otherwise.
+int flash_cancel_point(engine::vm* v, program_context& c);
+// One single-byte bus write per pair, in order.
+void flash_cycles_write(program_context& c, flash_memory& m, const std::vector<std::pair<int32_t, uint8_t>>& pairs);
+
+// Reads a byte programmed cycle by cycle back this often, 1 ms apart,
+// before it counts as not taken (a byte takes at most a few hundred
+// microseconds on the table's chips).
+constexpr int cycle_program_polls = 20;
 
 // Sleeps through the job's sleep, or the thread's without one.
 void program_sleep(const program_config& job, int ms);

@@ -217,13 +217,13 @@ TEST_F(cli_job, jobs_that_stop_or_fail_exit_with_their_own_status)
     };
     if (have_flash) {
         // Character ROM programmed into a cartridge that has character RAM:
-        // the compare finds it gone.
+        // no chip answers the ID command, so nothing is erased.
         ASSERT_EQ(run({"sim-create", "flash.nes", "--mapper", "0", "--sim-prg-flash", "SST39SF010A"}).status, 0);
         nes_write(here / "image.nes", 0, random_bytes(0x8000, 46), random_bytes(0x2000, 47), true, false);
         cases.push_back({{"program", "--board", "nrom.af", "image.nes", "--cpu-device", "SST39SF010A", "--ppu-device",
-                          "Am29F040B", "--compare", "--reader", "sim:flash.nes"},
-                         3,
-                         "the program pass failed",
+                          "Am29F040B", "--reader", "sim:flash.nes"},
+                         2,
+                         "stopped before the program pass; the cartridge was not touched",
                          nullptr});
     }
     for (const stop_case& c : cases) {

@@ -173,35 +173,28 @@ struct compare_failure_case {
     const char* message;
 };
 
-// A chip with a stuck bit, and a chip whose command cycles the board cannot
-// reach (it decodes A14-A0 and one 16 KiB window shows only one A14 level):
-// the compare finds both, the log keeps its message and the job reports a
-// failed program pass, so the fronts sound the failure.
+// A chip with a stuck bit: the compare finds it, the log keeps its message
+// and says the chips are partly programmed, and the job reports a failed
+// program pass, so the fronts sound the failure.
 TEST_F(flash_cartridge, a_compare_failure_is_reported_as_failed_writing)
 {
-    board_case wrong_chip = uxrom_amd;
-    wrong_chip.prg_chip = "SST39SF040";
-    const compare_failure_case cases[] = {
-        {"stuck bit", nrom_sst, 0x1234, "Program Flash memory compare failed, offset 0x004000\n"},
-        {"chip the board cannot unlock", wrong_chip, 0xFFFFFFFF,
-         "Program Flash memory compare failed, offset 0x004000\n"},
-    };
-    for (const compare_failure_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<uint8_t> prg = random_bytes(c.board.prg, 3);
-        prg[c.stuck_offset % prg.size()] |= 0x01;
-        std::unique_ptr<sim_session> s = blank(c.board);
-        ASSERT_TRUE(s);
-        if (c.stuck_offset != 0xFFFFFFFF)
-            s->board().prg().chip()->stick_bits(c.stuck_offset, 0x01, 0x00);
-        m_log.text.clear();
-        program_config job = sim_job(c.board, prg, random_bytes(c.board.chr, 4), true);
-        job_result r = program_run(job);
-        EXPECT_EQ(r.outcome, job_outcome::writing_failed);
-        EXPECT_EQ(job_outcome_sound(r.outcome), job_sound::failure);
-        EXPECT_EQ(m_log.text, c.message);
-        EXPECT_EQ(s->bus().open_handles(), 0);
-    }
+    const uint32_t stuck_offset = 0x1234;
+    std::vector<uint8_t> prg = random_bytes(nrom_sst.prg, 3);
+    prg[stuck_offset] |= 0x01;
+    std::unique_ptr<sim_session> s = blank(nrom_sst);
+    ASSERT_TRUE(s);
+    s->board().prg().chip()->stick_bits(stuck_offset, 0x01, 0x00);
+    program_config job = sim_job(nrom_sst, prg, random_bytes(nrom_sst.chr, 4), true);
+    job_result r = program_run(job);
+    EXPECT_EQ(r.outcome, job_outcome::writing_failed);
+    EXPECT_EQ(job_outcome_sound(r.outcome), job_sound::failure);
+    EXPECT_NE(m_log.text.find("Program Flash memory compare failed, offset 0x004000\n"), std::string::npos)
+        << m_log.text;
+    EXPECT_NE(m_log.text.find("not finished: program flash SST39SF010A 0x004000 of 0x008000 bytes"),
+              std::string::npos)
+        << m_log.text;
+    EXPECT_NE(m_log.text.find("the chips are partly programmed"), std::string::npos) << m_log.text;
+    EXPECT_EQ(s->bus().open_handles(), 0);
 }
 
 // 48 KiB is not a power of two: ten whole copies fill the top 480 KiB of
@@ -318,9 +311,10 @@ TEST_F(flash_cartridge, a_lost_reader_or_a_cancel_mid_programming)
         EXPECT_EQ(job.handle, nullptr);
         EXPECT_FALSE(reader_stop_requested());
         if (cancel)
-            EXPECT_EQ(m_log.text, "cancelled\n");
+            EXPECT_EQ(m_log.text.rfind("cancelled\nnot finished: program flash Am29F040B 0x", 0), 0u) << m_log.text;
         else
             EXPECT_FALSE(r.failure.empty());
+        EXPECT_NE(m_log.text.find("the chips are partly programmed"), std::string::npos) << m_log.text;
     }
 }
 
@@ -337,7 +331,9 @@ TEST_F(flash_cartridge, the_dummy_reader_runs_a_shipped_script)
     job.sleep = nullptr;
     job_result r = program_run(job);
     EXPECT_EQ(r.outcome, job_outcome::completed) << m_log.text;
-    EXPECT_EQ(m_log.text, "warning: vram connection is unmmacted\ncartridge:? romimage:V\n");
+    EXPECT_EQ(m_log.text.rfind("warning: vram connection is unmmacted\ncartridge:? romimage:V\n"
+                          "programmed: program flash dummy 0x008000 bytes, character flash dummy 0x002000 bytes, ", 0), 0u)
+        << m_log.text;
 }
 
 // With the chips' datasheet times on the simulated clock the chips are

@@ -152,6 +152,9 @@ program_config flash_test::make_job(const std::string& core_text)
     job.ppu.device = test_device("ppu chip");
     job.cpu.mode = flash_placement::full;
     job.ppu.mode = flash_placement::full;
+    // These cores test the two passes: no ID reading, no closing line.
+    job.identify = false;
+    job.summary = false;
     job.log = m_log.sink();
     flash_fake* fake = &m_fake;
     job.sleep = [fake](int ms) { fake->sleep(ms); };

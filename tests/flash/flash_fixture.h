@@ -54,7 +54,8 @@ protected:
 
     // A record that programs image.nes from the temporary folder with the
     // core script `core_text` (written as core.nut) and the fake reader;
-    // both devices are "dummy"-like 512 KiB chips that need an erase.
+    // both devices are "dummy"-like 512 KiB chips that need an erase. The
+    // record reads no chip IDs and prints no closing line.
     program_config make_job(const std::string& core_text);
 
     flash_fake m_fake;
