@@ -77,15 +77,17 @@ function bits_text(mask)
 //   "cycles": the board lists the bank switches (`cycles`) that put each
 //             command cycle where the chip sees it, and the host writes the
 //             cycles one by one;
-// otherwise the pairing is refused, before anything is erased. An "auto"
-// device is not known yet: its ID is read the widest way the board offers.
-function path_of(title, script, flash, device)
+// otherwise the pairing is refused, before anything is erased. IDs are
+// read the widest way the board offers, so that a chip other than the
+// chosen one (or the chip for "auto") answers whatever it decodes.
+function path_of(title, script, flash, device, identifying)
 {
-	local mask = device.auto ? (("cycles" in flash) ? 0x7FFF : reach_of(flash)) : device.command_mask;
+	local widest = ("cycles" in flash) ? 0x7FFF : reach_of(flash);
+	local mask = identifying || device.auto ? widest : device.command_mask;
 	if ((mask & ~reach_of(flash)) == 0)
 		return "direct";
 	if ("cycles" in flash) {
-		if (!device.auto && device.pagesize > 1)
+		if (!identifying && device.pagesize > 1)
 			throw title + ": the " + device.name + " writes whole pages, which cannot be loaded one cycle at a " +
 				"time with bank switches between them; on " + script + " use a chip that compares A10-A0 " +
 				"(Am29F040B, MX29F040) or programs byte by byte";
@@ -98,9 +100,13 @@ function path_of(title, script, flash, device)
 }
 
 // How one side's chip is reached, whatever is programmed.
-function side_reach(title, script, board, flash, select, window, natives, device)
+function side_reach(title, script, board, flash, select, window, natives, device, identifying)
 {
-	local path = path_of(title, script, flash, device);
+	// A chosen chip the board cannot program is refused for that reason
+	// first, before its ID is asked for.
+	if (identifying && !device.auto)
+		path_of(title, script, flash, device, false);
+	local path = path_of(title, script, flash, device, identifying);
 	return {
 		title = title,
 		board = board,
@@ -268,7 +274,7 @@ function select_of(board, flash_key, dump_key)
 }
 
 // Both sides' reach, for the sides that are programmed; null for the others.
-function sides_of(d, script, mapper, cpu_mode, cpu_image, ppu_mode, ppu_image)
+function sides_of(d, script, mapper, cpu_mode, cpu_image, ppu_mode, ppu_image, identifying)
 {
 	local board = board_load(script);
 	if (board.mapper != mapper)
@@ -280,7 +286,7 @@ function sides_of(d, script, mapper, cpu_mode, cpu_image, ppu_mode, ppu_image)
 				chunk = cpu_chunk, program = cpu_program, command = cpu_command, cycles = cpu_cycles,
 				unlock = cpu_unlock_cycles, read_byte = cpu_read_byte, wait_byte = cpu_wait_byte,
 				flash_id = cpu_flash_id, id_record = cpu_id_record, erase = cpu_erase,
-			}, cpu_device(d));
+			}, cpu_device(d), identifying);
 	if (ppu_mode != mode_empty && ppu_image > 0) {
 		if (!board_has(board, "ppu_flash"))
 			throw script + " has character RAM: the image's " + hex(ppu_image) + " bytes of character ROM have no flash";
@@ -289,14 +295,14 @@ function sides_of(d, script, mapper, cpu_mode, cpu_image, ppu_mode, ppu_image)
 				chunk = ppu_chunk, program = ppu_program, command = ppu_command, cycles = ppu_cycles,
 				unlock = ppu_unlock_cycles, read_byte = ppu_read_byte, wait_byte = ppu_wait_byte,
 				flash_id = ppu_flash_id, id_record = ppu_id_record, erase = ppu_erase,
-			}, ppu_device(d));
+			}, ppu_device(d), identifying);
 	}
 	return { board = board, cpu = cpu, ppu = ppu };
 }
 
 function run(d, script, mapper, cpu_mode, cpu_image, cpu_device, ppu_mode, ppu_image, ppu_device, checking)
 {
-	local sides = sides_of(d, script, mapper, cpu_mode, cpu_image, ppu_mode, ppu_image);
+	local sides = sides_of(d, script, mapper, cpu_mode, cpu_image, ppu_mode, ppu_image, false);
 	local board = sides.board;
 	local cpu = sides.cpu == null ? null : side_plan(sides.cpu, cpu_mode, cpu_image);
 	local ppu = sides.ppu == null ? null : side_plan(sides.ppu, ppu_mode, ppu_image);
@@ -330,7 +336,7 @@ function run(d, script, mapper, cpu_mode, cpu_image, cpu_device, ppu_mode, ppu_i
 // command through the board's command path; nothing is erased.
 function identify(d, script, mapper, cpu_mode, cpu_image, cpu_device, ppu_mode, ppu_image, ppu_device)
 {
-	local sides = sides_of(d, script, mapper, cpu_mode, cpu_image, ppu_mode, ppu_image);
+	local sides = sides_of(d, script, mapper, cpu_mode, cpu_image, ppu_mode, ppu_image, true);
 	board_call(sides.board, "init", d);
 	board_call(sides.board, "flash_init", d);
 	if (sides.cpu != null)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <sstream>
@@ -94,9 +95,31 @@ bool parse_ines(const std::vector<uint8_t>& file, ines_parts* parts, sim_cartrid
     return true;
 }
 
+struct stuck_bits {
+    uint32_t offset = 0;
+    uint8_t mask = 0, value = 0;
+};
+
 struct side_file {
     std::string board, prg_flash, chr_flash;
+    // Faults of the flash chips: bits that always read as `value`.
+    std::vector<stuck_bits> prg_stuck, chr_stuck;
 };
+
+// "OFFSET,MASK,VALUE" in C notation (0x... for hexadecimal).
+bool parse_stuck(const std::string& text, stuck_bits* out) {
+    unsigned long n[3];
+    const char* p = text.c_str();
+    for (int i = 0; i < 3; ++i) {
+        char* end = nullptr;
+        n[i] = std::strtoul(p, &end, 0);
+        if (end == p || (i < 2 && *end != ',') || (i == 2 && *end != '\0')) return false;
+        p = end + 1;
+    }
+    if (n[1] > 0xFF || n[2] > 0xFF) return false;
+    *out = {static_cast<uint32_t>(n[0]), static_cast<uint8_t>(n[1]), static_cast<uint8_t>(n[2])};
+    return true;
+}
 
 side_file side_file_parse(const std::vector<uint8_t>& bytes) {
     side_file s;
@@ -110,6 +133,10 @@ side_file side_file_parse(const std::vector<uint8_t>& bytes) {
         if (key == "board") s.board = value;
         else if (key == "prg_flash") s.prg_flash = value;
         else if (key == "chr_flash") s.chr_flash = value;
+        else if (key == "prg_stuck" || key == "chr_stuck") {
+            stuck_bits b;
+            if (parse_stuck(value, &b)) (key == "prg_stuck" ? s.prg_stuck : s.chr_stuck).push_back(b);
+        }
     }
     return s;
 }
@@ -180,6 +207,10 @@ std::unique_ptr<sim_session> sim_session_open(const sim_options& options, std::s
 
     std::unique_ptr<sim_session> s = sim_session_build(setup, options, error);
     if (!s) return nullptr;
+    for (const auto& [faults, chip] : {std::pair{&side.prg_stuck, s->m_board->prg().chip()},
+                                       std::pair{&side.chr_stuck, s->m_board->chr().chip()}})
+        for (const stuck_bits& b : *faults)
+            if (chip) chip->stick_bits(b.offset, b.mask, b.value);
     if (!s->m_battery) {
         // Without a battery the RAM forgets: a stray IMAGE.wram means nothing.
         std::vector<uint8_t>& wram = s->m_board->wram().bytes();

@@ -21,7 +21,9 @@
 // - IMAGE.sim (optional): the board and chips of a flash cartridge, lines
 //   `board=SNROM`, `prg_flash=AM29F040B`, `chr_flash=SST39SF010A`; written
 //   by sim_flash_cartridge_create, read at open. Options given to the
-//   session take precedence over it.
+//   session take precedence over it. A fault for tests may be added by hand:
+//   `prg_stuck=0x1234,0x01,0x00` (chip offset, bits, the level they stick
+//   at), likewise `chr_stuck=`.
 // Files are replaced safely (temporary file, then rename).
 #pragma once
 

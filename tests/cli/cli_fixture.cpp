@@ -102,9 +102,13 @@ int cli_wait(const cli_child& child, double seconds)
 
 cli_result cli_run(const std::vector<std::string>& args, const std::string& cwd)
 {
-    cli_child c = cli_start(args, cwd);
+    return cli_collect(cli_start(args, cwd), 120);
+}
+
+cli_result cli_collect(const cli_child& c, double seconds)
+{
     cli_result r;
-    r.status = cli_wait(c, 120);
+    r.status = cli_wait(c, seconds);
     r.out = text_of(c.out_path);
     r.err = text_of(c.err_path);
     std::remove(c.out_path.c_str());

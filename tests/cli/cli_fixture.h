@@ -40,6 +40,8 @@ cli_child cli_start(const std::vector<std::string>& args, const std::string& cwd
 // Waits up to `seconds`; the exit status, or -1 after the time (the child is
 // then killed).
 int cli_wait(const cli_child& child, double seconds);
+// Waits as cli_wait, then takes the child's output (and removes its files).
+cli_result cli_collect(const cli_child& child, double seconds);
 
 // A fresh folder, removed with everything in it at the end of the test.
 class temp_folder {
