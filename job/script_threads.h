@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace engine {
 struct vm;
@@ -22,6 +24,26 @@ void script_stack_restore(engine::vm* v, int top);
 // True when the function exists and returned: its result is then on top of
 // the stack. False leaves the stack as it may be; restore it.
 bool script_call_result(engine::vm* v, const char* name, const int32_t* number, const char* text);
+
+// True when the root table has a slot `name`.
+bool script_global_defined(engine::vm* v, const char* name);
+
+// An integer slot that a table may lack (the table on top of the stack
+// stays there): absent leaves *out as it is and gives true; present, it
+// must be an integer.
+bool script_slot_int_optional(engine::vm* v, const char* key, int32_t* out);
+
+// Results of natives: push the value, return the result from the native.
+int script_return_int(engine::vm* v, int32_t value);
+// A new table on top of the stack, and slots added to the table on top.
+void script_push_table(engine::vm* v);
+void script_table_int(engine::vm* v, const char* key, int32_t value);
+void script_table_bool(engine::vm* v, const char* key, bool value);
+void script_table_string(engine::vm* v, const char* key, const char* value);
+
+// The argument at `index` as an array of integer pairs [[a, b], ...];
+// false when it is not one.
+bool script_arg_pairs(engine::vm* v, int index, std::vector<std::pair<int32_t, int32_t>>* out);
 
 // Typed reads of the value on top of the stack.
 bool script_top_int(engine::vm* v, int32_t* out);

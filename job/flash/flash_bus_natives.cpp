@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/api.h"
+#include "job/script_threads.h"
 #include "program_natives.h"
 
 namespace {
@@ -27,36 +27,23 @@ const value_range& bus_of(side_index s)
     return s == cpu_side ? cpu_bus : ppu_bus;
 }
 
-void slot_int(engine::vm* v, const char* key, int32_t value)
-{
-    engine::push_string(v, key);
-    engine::push_integer(v, value);
-    engine::new_slot(v, -3);
-}
-
 int device_info(engine::vm* v, side_index s)
 {
     return script_guarded_with<program_context>(v, [&](program_context& c) -> int {
         const flash_memory& m = memory_of(c, s);
         const flash_device& d = m.device;
-        engine::new_table(v);
-        engine::push_string(v, "name");
-        engine::push_string(v, d.name.c_str());
-        engine::new_slot(v, -3);
-        slot_int(v, "capacity", d.capacity);
-        slot_int(v, "pagesize", d.pagesize);
-        slot_int(v, "erase_wait", d.erase_wait);
-        engine::push_string(v, "erase_require");
-        engine::push_bool(v, d.erase_require);
-        engine::new_slot(v, -3);
-        slot_int(v, "command_mask", d.command_mask);
-        slot_int(v, "sector_size", d.sector_size);
-        slot_int(v, "sector_erase", d.sector_erase);
-        slot_int(v, "id_manufacurer", d.id_manufacurer);
-        slot_int(v, "id_device", d.id_device);
-        engine::push_string(v, "auto");
-        engine::push_bool(v, m.device_auto);
-        engine::new_slot(v, -3);
+        script_push_table(v);
+        script_table_string(v, "name", d.name.c_str());
+        script_table_int(v, "capacity", d.capacity);
+        script_table_int(v, "pagesize", d.pagesize);
+        script_table_int(v, "erase_wait", d.erase_wait);
+        script_table_bool(v, "erase_require", d.erase_require);
+        script_table_int(v, "command_mask", d.command_mask);
+        script_table_int(v, "sector_size", d.sector_size);
+        script_table_int(v, "sector_erase", d.sector_erase);
+        script_table_int(v, "id_manufacurer", d.id_manufacurer);
+        script_table_int(v, "id_device", d.id_device);
+        script_table_bool(v, "auto", m.device_auto);
         return 1;
     });
 }
@@ -74,36 +61,18 @@ int native_ppu_device(engine::vm* v)
 // each value a byte.
 int pairs_read(engine::vm* v, side_index s, std::vector<std::pair<int32_t, uint8_t>>* out)
 {
-    if (engine::top(v) != 3)
+    if (script_stack_top(v) != 3)
         return script_raise(v, "argument number error");
-    if (engine::type_of(v, 3) != engine::value_type::array)
-        return script_raise(v, "argument type error");
-    const int n = engine::size(v, 3);
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    if (!script_arg_pairs(v, 3, &pairs))
+        return script_raise(v, "script type error");
     out->clear();
-    for (int i = 0; i < n; ++i) {
-        engine::push_integer(v, i);
-        if (engine::get(v, 3) != engine::status::ok) {
-            engine::reset_error(v);
-            return script_raise(v, "script type error");
-        }
-        const int pair = engine::top(v);
-        int32_t cell[2] = {0, 0};
-        bool ok = engine::type_of(v, pair) == engine::value_type::array && engine::size(v, pair) == 2;
-        for (int k = 0; ok && k < 2; ++k) {
-            engine::push_integer(v, k);
-            ok = engine::get(v, pair) == engine::status::ok && script_arg_int(v, engine::top(v), &cell[k]);
-            if (!ok)
-                engine::reset_error(v);
-            engine::set_top(v, pair);
-        }
-        engine::pop(v, 1);
-        if (!ok)
-            return script_raise(v, "script type error");
-        if (int r = script_check_range(v, "address", cell[0], bus_of(s)); r < 0)
+    for (const auto& [address, value] : pairs) {
+        if (int r = script_check_range(v, "address", address, bus_of(s)); r < 0)
             return r;
-        if (int r = script_check_range(v, "data", cell[1], byte_values); r < 0)
+        if (int r = script_check_range(v, "data", value, byte_values); r < 0)
             return r;
-        out->emplace_back(cell[0], static_cast<uint8_t>(cell[1]));
+        out->emplace_back(address, static_cast<uint8_t>(value));
     }
     return 0;
 }
@@ -125,8 +94,7 @@ int check_read_byte(engine::vm* v)
         int32_t address = 0;
         if (int r = address_arg(v, S, 1, &address); r < 0)
             return r;
-        engine::push_integer(v, 0xFF);
-        return 1;
+        return script_return_int(v, 0xFF);
     });
 }
 
@@ -196,8 +164,7 @@ int write_read_byte(engine::vm* v)
             return r;
         uint8_t byte = 0xFF;
         m.ops->read(c.job.handle, &null_progress, address, 1, &byte);
-        engine::push_integer(v, byte);
-        return 1;
+        return script_return_int(v, byte);
     });
 }
 

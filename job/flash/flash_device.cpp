@@ -1,6 +1,5 @@
 #include "flash_device.h"
 
-#include "engine/api.h"
 #include "job/script_threads.h"
 #include "job/script_host.h"
 
@@ -22,23 +21,6 @@ script_instance table_open(const message_sink* sink, const char* script)
     return v;
 }
 
-// An integer slot that older tables may lack: absent leaves *out as it is;
-// present, it must be an integer. The table stays on top.
-bool optional_int(engine::vm* v, const char* key, int32_t* out)
-{
-    engine::push_string(v, key);
-    if (engine::raw_get(v, -2) != engine::status::ok) {
-        engine::reset_error(v);
-        return true;
-    }
-    engine::integer n = 0;
-    bool is_int = engine::get_integer(v, -1, &n);
-    engine::pop(v, 1);
-    if (is_int)
-        *out = static_cast<int32_t>(n);
-    return is_int;
-}
-
 // Reads the slots in their fixed order; the table is on top of the stack.
 bool slots_read(engine::vm* v, flash_device* d)
 {
@@ -52,7 +34,8 @@ bool slots_read(engine::vm* v, flash_device* d)
         return false;
     d->sector_size = 0;
     d->sector_erase = 0;
-    if (!optional_int(v, "sector_size", &d->sector_size) || !optional_int(v, "sector_erase", &d->sector_erase) ||
+    if (!script_slot_int_optional(v, "sector_size", &d->sector_size) ||
+        !script_slot_int_optional(v, "sector_erase", &d->sector_erase) ||
         d->sector_size < 0 || d->sector_erase < 0 || d->sector_erase > 0xFF)
         return false;
     d->id_manufacurer = static_cast<uint8_t>(id_manufacurer & 0xFF);

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "engine/api.h"
+#include "job/script_threads.h"
 #include "flash_bus_natives.h"
 #include "image/nes_image.h"
 #include "job/cancel_reader.h"
@@ -96,17 +96,6 @@ script_instance pass_open(program_config& job, const script_native_entry* native
     return s;
 }
 
-bool global_defined(engine::vm* v, const char* name)
-{
-    engine::push_root(v);
-    engine::push_string(v, name);
-    bool found = engine::raw_get(v, -2) == engine::status::ok;
-    if (!found)
-        engine::reset_error(v);
-    engine::set_top(v, engine::top(v) - (found ? 2 : 1));
-    return found;
-}
-
 bool side_programmed(const flash_memory& m)
 {
     return m.mode != flash_placement::empty && m.image_size > 0;
@@ -197,7 +186,7 @@ bool core_call(engine::vm* v, program_context& c, const char* entry)
         program_print(job, "flash core script error\n");
         return false;
     }
-    if (std::string(entry) == identify_entry && !global_defined(v, identify_entry)) {
+    if (std::string(entry) == identify_entry && !script_global_defined(v, identify_entry)) {
         program_print(job, "warning: the core script reads no chip IDs; the chips are not checked before erasing\n");
         c.no_identify = true;
         return true;

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "image/sink_print.h"
+#include <cstdio>
 #include "program_job.h"
 #include "program_natives.h"
 
