@@ -15,6 +15,7 @@
 #include "boards/board_mmc5.h"
 #include "boards/board_nrom.h"
 #include "boards/board_uxrom.h"
+#include "boards/board_vrc.h"
 
 namespace {
 
@@ -34,6 +35,15 @@ bool any_image(const sim_cartridge_setup&) { return true; }
 bool chr_ram_fits(const sim_cartridge_setup& s) { return chr_ram_image(s); }
 bool chr_ram_large_prg_fits(const sim_cartridge_setup& s) { return chr_ram_image(s) && prg_image_size(s) > 0x40000; }
 
+// An NES 2.0 submapper, or (`none_too`) an image that names none.
+template <int submapper, bool none_too> bool submapper_is(const sim_cartridge_setup& s) {
+    return s.submapper == submapper || (none_too && s.submapper <= 0);
+}
+
+bool vrc7b_fits(const sim_cartridge_setup& s) {
+    return s.submapper == 1 || (s.submapper != 2 && !chr_ram_image(s));
+}
+
 // One simulated board: the variant name the setup uses for it, what it
 // requires of the memories, its work RAM, and how to make its class.
 struct board_row {
@@ -47,6 +57,17 @@ struct board_row {
     bool (*unnamed)(const sim_cartridge_setup&);
     std::unique_ptr<sim_board> (*make)();
 };
+
+// VRC2/VRC4 address lines of register bits 0 and 1.
+const vrc24_variant vrc4a{"VRC4a", 1, 2, true, false};
+const vrc24_variant vrc4c{"VRC4c", 6, 7, true, false};
+const vrc24_variant vrc2a{"VRC2a", 1, 0, false, true};
+const vrc24_variant vrc2b{"VRC2b", 0, 1, false, false};
+const vrc24_variant vrc4f{"VRC4f", 0, 1, true, false};
+const vrc24_variant vrc4e{"VRC4e", 2, 3, true, false};
+const vrc24_variant vrc4b{"VRC4b", 1, 0, true, false};
+const vrc24_variant vrc4d{"VRC4d", 3, 2, true, false};
+const vrc24_variant vrc2c{"VRC2c", 1, 0, false, false};
 
 const mmc1_variant mmc1_snrom{"SNROM", true, false, -1, 0};
 const mmc1_variant mmc1_surom{"SUROM", false, true, -1, 0};
@@ -92,8 +113,25 @@ const board_row board_rows[] = {
     {9, "MMC2", chr_need::any, 0, false, any_image, [] { return made<board_mmc2>(); }},
     {10, "MMC4", chr_need::any, 0x2000, false, any_image, [] { return made<board_mmc4>(); }},
     {11, "Color Dreams", chr_need::any, 0, false, any_image, [] { return made<board_color_dreams>(); }},
+    // VRC2/VRC4: the NES 2.0 submapper picks the address lines; an image
+    // without one gets the mapper's most common board.
+    {21, "VRC4a", chr_need::any, 0x2000, false, submapper_is<1, true>, [] { return made<board_vrc24>(vrc4a); }},
+    {21, "VRC4c", chr_need::any, 0x2000, false, submapper_is<2, false>, [] { return made<board_vrc24>(vrc4c); }},
+    {22, "VRC2a", chr_need::any, 0, false, any_image, [] { return made<board_vrc24>(vrc2a); }},
+    {23, "VRC2b", chr_need::any, 0, false, submapper_is<3, true>, [] { return made<board_vrc24>(vrc2b); }},
+    {23, "VRC4f", chr_need::any, 0x2000, false, submapper_is<1, false>, [] { return made<board_vrc24>(vrc4f); }},
+    {23, "VRC4e", chr_need::any, 0x2000, false, submapper_is<2, false>, [] { return made<board_vrc24>(vrc4e); }},
+    {24, "VRC6a", chr_need::any, 0x2000, false, any_image, [] { return made<board_vrc6>("VRC6a", false); }},
+    {25, "VRC4b", chr_need::any, 0x2000, false, submapper_is<1, true>, [] { return made<board_vrc24>(vrc4b); }},
+    {25, "VRC4d", chr_need::any, 0x2000, false, submapper_is<2, false>, [] { return made<board_vrc24>(vrc4d); }},
+    {25, "VRC2c", chr_need::any, 0, false, submapper_is<3, false>, [] { return made<board_vrc24>(vrc2c); }},
+    {26, "VRC6b", chr_need::any, 0x2000, false, any_image, [] { return made<board_vrc6>("VRC6b", true); }},
     {34, "BNROM", chr_need::any, 0, false, any_image, [] { return made<board_bnrom>(); }},
     {66, "GxROM", chr_need::any, 0, false, any_image, [] { return made<board_gxrom>(); }},
+    {75, "VRC1", chr_need::any, 0, false, any_image, [] { return made<board_vrc1>(); }},
+    // VRC7b (submapper 1) carries character ROM, VRC7a (2) character RAM.
+    {85, "VRC7b", chr_need::any, 0x2000, false, vrc7b_fits, [] { return made<board_vrc7>("VRC7b", 3); }},
+    {85, "VRC7a", chr_need::any, 0x2000, false, any_image, [] { return made<board_vrc7>("VRC7a", 4); }},
 };
 
 std::string upper(std::string s) {

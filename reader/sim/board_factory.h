@@ -23,6 +23,7 @@ struct sim_cartridge_setup {
     std::string variant;              // empty: chosen from the image
     int mirroring = 0;                // 1 vertical, 0 horizontal
     bool battery = false;             // the image's battery flag
+    int submapper = -1;               // an NES 2.0 image's submapper; -1 none
     std::vector<uint8_t> prg;         // program ROM, or the program flash's contents
     std::vector<uint8_t> chr;         // empty: character RAM (unless chr_flash)
     const flash_chip_model* prg_flash = nullptr;

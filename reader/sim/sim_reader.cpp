@@ -92,6 +92,9 @@ bool parse_ines(const std::vector<uint8_t>& file, ines_parts* parts, sim_cartrid
     setup->mapper = (file[6] >> 4) | (file[7] & 0xF0);
     setup->mirroring = file[6] & 1;
     setup->battery = file[6] & 2;
+    // NES 2.0 (byte 7 bits 2-3 = 10): byte 8's high nibble is the submapper,
+    // which tells boards that share a mapper number apart.
+    if ((file[7] & 0x0C) == 0x08) setup->submapper = file[8] >> 4;
     return true;
 }
 

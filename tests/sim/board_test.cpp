@@ -136,6 +136,41 @@ const bank_case cases[] = {
     {"mmc5_chr_set_b_2k", 5, "ELROM", 0x20000, 0x40000, writes({{0x5101, 2}, {0x5129, 3}, {0x512B, 5}}),
      {15, 15, 15, 15}, {6, 7, 10, 11, 6, 7, 10, 11}},
 
+    // VRC2/VRC4: the same writes through each board's own address lines.
+    {"vrc4a_lines", 21, "VRC4a", 0x40000, 0x40000,
+     writes({{0x8000, 5}, {0xA000, 6}, {0xB000, 3}, {0xB002, 1}, {0xB004, 4}, {0xB006, 0}}), {5, 6, 30, 31},
+     {19, 4, 0, 0, 0, 0, 0, 0}},
+    {"vrc4c_lines", 21, "VRC4c", 0x40000, 0x40000,
+     writes({{0x8000, 5}, {0xA000, 6}, {0xB000, 3}, {0xB040, 1}, {0xB080, 4}, {0xB0C0, 0}}), {5, 6, 30, 31},
+     {19, 4, 0, 0, 0, 0, 0, 0}},
+    {"vrc4e_lines", 23, "VRC4e", 0x40000, 0x40000, writes({{0xE000, 3}, {0xE004, 1}, {0xE008, 4}}), {0, 1, 30, 31},
+     {0, 0, 0, 0, 0, 0, 19, 4}},
+    {"vrc4f_lines", 23, "VRC4f", 0x40000, 0x40000, writes({{0xC000, 3}, {0xC001, 1}, {0xC002, 4}}), {0, 1, 30, 31},
+     {0, 0, 19, 4, 0, 0, 0, 0}},
+    {"vrc4b_lines", 25, "VRC4b", 0x40000, 0x40000, writes({{0xB000, 3}, {0xB002, 1}, {0xB001, 4}}), {0, 1, 30, 31},
+     {19, 4, 0, 0, 0, 0, 0, 0}},
+    {"vrc4d_lines", 25, "VRC4d", 0x40000, 0x40000, writes({{0xB000, 3}, {0xB008, 1}, {0xB004, 4}}), {0, 1, 30, 31},
+     {19, 4, 0, 0, 0, 0, 0, 0}},
+    {"vrc4_swap_mode", 21, "VRC4a", 0x40000, 0x40000, writes({{0x9004, 2}, {0x8000, 5}}), {30, 1, 5, 31},
+     {0, 0, 0, 0, 0, 0, 0, 0}},
+    {"vrc2b_has_no_swap_mode", 23, "VRC2b", 0x40000, 0x40000, writes({{0x9002, 2}, {0x8000, 5}}), {5, 1, 30, 31},
+     {0, 0, 0, 0, 0, 0, 0, 0}},
+    {"vrc2c_lines", 25, "VRC2c", 0x40000, 0x40000, writes({{0xB000, 3}, {0xB002, 1}, {0xB001, 4}}), {0, 1, 30, 31},
+     {19, 4, 0, 0, 0, 0, 0, 0}},
+    {"vrc2a_halves_chr_values", 22, "", 0x40000, 0x40000, writes({{0xB000, 6}, {0xB002, 1}, {0xB001, 9}}),
+     {0, 1, 30, 31}, {11, 4, 0, 0, 0, 0, 0, 0}},
+    {"vrc1", 75, "", 0x20000, 0x20000,
+     writes({{0x8000, 3}, {0xA000, 4}, {0xC000, 5}, {0x9000, 0x02}, {0xE000, 1}, {0xF000, 2}}), {3, 4, 5, 15},
+     {68, 69, 70, 71, 8, 9, 10, 11}},
+    {"vrc6a", 24, "", 0x40000, 0x40000, writes({{0x8000, 3}, {0xC000, 9}, {0xD001, 7}, {0xE003, 8}}),
+     {6, 7, 9, 31}, {0, 7, 0, 0, 0, 0, 0, 8}},
+    {"vrc6b_swaps_a0_a1", 26, "", 0x40000, 0x40000, writes({{0x8000, 3}, {0xC000, 9}, {0xD002, 7}, {0xE001, 8}}),
+     {6, 7, 9, 31}, {0, 7, 0, 0, 0, 0, 8, 0}},
+    {"vrc7a_a4", 85, "VRC7a", 0x40000, 0x40000, writes({{0x8000, 3}, {0x8010, 4}, {0x9000, 5}, {0xA010, 9}}),
+     {3, 4, 5, 31}, {0, 9, 0, 0, 0, 0, 0, 0}},
+    {"vrc7b_a3", 85, "VRC7b", 0x40000, 0x40000, writes({{0x8000, 3}, {0x8008, 4}, {0x9000, 5}, {0xD008, 9}}),
+     {3, 4, 5, 31}, {0, 0, 0, 0, 0, 0, 0, 9}},
+
     {"axrom_power_on", 7, "", 0x40000, 0, writes({}), {0, 1, 2, 3}, {}},
     {"axrom_bank_and_screen_bit", 7, "", 0x40000, 0, writes({{0x8000, 0x13}}), {12, 13, 14, 15}, {}},
 
@@ -290,6 +325,15 @@ const wram_case wram_cases[] = {
     {"mmc5_unprotected", 5, "EKROM", 0x2000, writes({{0x5102, 2}, {0x5103, 1}}), true, true},
     {"mmc5_one_protect_value_is_not_enough", 5, "EKROM", 0x2000, writes({{0x5102, 2}, {0x5103, 2}}), true, false},
     {"mmc5_protect_needs_both_bits_exact", 5, "EKROM", 0x2000, writes({{0x5102, 3}, {0x5103, 1}}), true, false},
+    {"vrc4_disabled_at_power_on", 21, "VRC4a", 0x2000, writes({}), false, false},
+    {"vrc4a_enabled", 21, "VRC4a", 0x2000, writes({{0x9004, 1}}), true, true},
+    {"vrc4c_enabled", 21, "VRC4c", 0x2000, writes({{0x9080, 1}}), true, true},
+    {"vrc4_mirroring_register_does_not_enable", 25, "VRC4d", 0x2000, writes({{0x9000, 1}}), false, false},
+    {"vrc2a_has_none", 22, "", 0x2000, writes({{0x9000, 1}}), false, false},
+    {"vrc6_disabled_at_power_on", 26, "", 0x2000, writes({}), false, false},
+    {"vrc6_enabled", 26, "", 0x2000, writes({{0xB003, 0x80}}), true, true},
+    {"vrc7_enabled", 85, "VRC7b", 0x2000, writes({{0xE000, 0x80}}), true, true},
+    {"vrc7_disabled", 85, "VRC7b", 0x2000, writes({{0xE000, 0x40}}), false, false},
     {"elrom_has_none", 5, "ELROM", 0x2000, writes({{0x5102, 2}, {0x5103, 1}}), false, false},
 };
 
@@ -412,7 +456,7 @@ TEST(board, every_listed_mapper_and_variant_builds) {
     sim_clock clock;
     std::string error;
     std::vector<int> mappers = sim_board_mappers();
-    EXPECT_EQ(mappers, (std::vector<int>{0, 1, 2, 3, 4, 5, 7, 9, 10, 11, 34, 66}));
+    EXPECT_EQ(mappers, (std::vector<int>{0, 1, 2, 3, 4, 5, 7, 9, 10, 11, 21, 22, 23, 24, 25, 26, 34, 66, 75, 85}));
     for (int m : mappers) {
         std::vector<std::string> variants = sim_board_variants(m);
         variants.push_back("");

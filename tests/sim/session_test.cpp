@@ -107,6 +107,37 @@ TEST_F(sim_files, cartridge_from_a_loaded_image) {
     EXPECT_EQ(setup.chr, chr);
 }
 
+// Boards that share a mapper number: an NES 2.0 header's submapper picks the
+// board, an iNES header (or submapper 0) the mapper's usual one, and a named
+// variant wins over both.
+TEST_F(sim_files, the_nes2_submapper_picks_the_board) {
+    struct row {
+        int mapper;
+        int submapper;  // -1: an iNES 1.0 header
+        const char* variant;
+        const char* board;
+    } rows[] = {
+        {21, -1, "", "VRC4a"}, {21, 1, "", "VRC4a"}, {21, 2, "", "VRC4c"}, {23, -1, "", "VRC2b"},
+        {23, 0, "", "VRC2b"},  {23, 1, "", "VRC4f"}, {23, 2, "", "VRC4e"}, {23, 3, "", "VRC2b"},
+        {25, -1, "", "VRC4b"}, {25, 2, "", "VRC4d"}, {25, 3, "", "VRC2c"}, {25, 3, "VRC4b", "VRC4b"},
+    };
+    for (const row& r : rows) {
+        std::vector<uint8_t> file = ines_file(r.mapper, pattern(0x20000, 3), pattern(0x20000, 4));
+        if (r.submapper >= 0) {
+            file[7] = static_cast<uint8_t>((file[7] & 0xF0) | 0x08);
+            file[8] = static_cast<uint8_t>(r.submapper << 4);
+        }
+        write(path("vrc.nes"), file);
+        sim_options o;
+        o.image_path = path("vrc.nes");
+        o.variant = r.variant;
+        std::string error;
+        std::unique_ptr<sim_session> s = sim_session_open(o, &error);
+        ASSERT_TRUE(s) << error;
+        EXPECT_STREQ(s->board().name(), r.board) << "mapper " << r.mapper << " submapper " << r.submapper;
+    }
+}
+
 TEST_F(sim_files, driver_dumps_every_bank_of_a_switched_board) {
     // MMC3: every 8 KiB bank through R6 at $8000.
     std::vector<uint8_t> prg = pattern(0x40000, 3), chr = pattern(0x20000, 4);
