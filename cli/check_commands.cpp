@@ -1,7 +1,5 @@
-// check: a board script's checking passes, without a cartridge. The dump
-// and work-RAM jobs run as they always do; the reader they would open after
-// a checking pass that succeeded is a probe that notes what the pass
-// declared and ends the job there, before anything reaches a reader.
+// check: a board script's checking passes, without a cartridge: the job
+// layer's job_check, which never opens a reader.
 #include "check.h"
 
 #include "commands.h"
@@ -10,31 +8,6 @@
 #include "job/job_runner.h"
 
 namespace {
-
-struct probe_state {
-    const dump_config* job = nullptr;
-    bool reached = false;
-    int32_t cpu_count = 0;
-    int32_t ppu_count = 0;
-};
-
-probe_state* probe = nullptr;
-
-reader_handle* probe_open(error_raise_fn, const message_sink*)
-{
-    probe->reached = true;
-    probe->cpu_count = probe->job->cpu.count;
-    probe->ppu_count = probe->job->ppu.count;
-    // An empty failure text: the job runner prints nothing for it.
-    throw reader_failure("");
-}
-
-const reader_driver probe_driver = [] {
-    reader_driver d = dummy_reader;
-    d.name = "checking pass probe";
-    d.open = probe_open;
-    return d;
-}();
 
 struct pass_case {
     job_kind kind;
@@ -53,25 +26,20 @@ bool check_one_pass(command_context& c, const std::string& scripts, const std::s
     job.script_file = board;
     job.core_script = scripts + "/dumpcore.nut";
     job.image_file = "";
-    job.driver = &probe_driver;
     job.mapper = mapper;
     job.cpu.increase = cpu_increase;
     job.ppu.increase = ppu_increase;
     job.log = c.out->log();
-    probe_state state;
-    state.job = &job;
-    probe = &state;
     job_result r;
     {
         folder_scope in_scripts(scripts);
         interrupt_scope interrupt(job.cancel);
-        r = job_run(job, nullptr);
+        r = job_check(job);
     }
-    probe = nullptr;
     *cancelled = r.outcome == job_outcome::cancelled;
-    counts->cpu = state.cpu_count;
-    counts->ppu = state.ppu_count;
-    return state.reached && r.outcome == job_outcome::reader_failed;
+    counts->cpu = job.cpu.count;
+    counts->ppu = job.ppu.count;
+    return r.outcome == job_outcome::completed;
 }
 
 int command_check(command_context& c, const command_args& args)

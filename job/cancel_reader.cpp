@@ -132,26 +132,24 @@ reader_handle* cancel_reader_open(const reader_driver* inner, const reader_memor
     return reinterpret_cast<reader_handle*>(c);
 }
 
-cancel_reader_session::cancel_reader_session(const reader_driver* driver, const std::atomic<bool>* cancel,
-                                             error_raise_fn raise, const message_sink* log, reader_handle*& handle,
-                                             const reader_memory_ops*& cpu_ops, const reader_memory_ops*& ppu_ops)
-    : m_driver(driver), m_cancel(cancel), m_raise(raise), m_log(log), m_handle(handle), m_cpu_ops(cpu_ops),
-      m_ppu_ops(ppu_ops), m_cpu_given(cpu_ops), m_ppu_given(ppu_ops)
+cancel_reader_session::cancel_reader_session(job_record& job, const reader_memory_ops*& cpu_ops,
+                                             const reader_memory_ops*& ppu_ops)
+    : m_job(job), m_cpu_ops(cpu_ops), m_ppu_ops(ppu_ops), m_cpu_given(cpu_ops), m_ppu_given(ppu_ops)
 {
 }
 
 bool cancel_reader_session::open()
 {
-    const reader_driver* d = m_driver;
+    const reader_driver* d = m_job.driver;
     reader_handle* h = nullptr;
     if (d)
-        h = cancel_reader_open(d, m_cpu_given ? m_cpu_given : &d->cpu, m_ppu_given ? m_ppu_given : &d->ppu, m_cancel,
-                               m_raise, m_log);
+        h = cancel_reader_open(d, m_cpu_given ? m_cpu_given : &d->cpu, m_ppu_given ? m_ppu_given : &d->ppu,
+                               m_job.cancel.get(), m_job.error_callback, &m_job.log);
     if (!h)
         return false;
     m_open = true;
-    reader_stop_watch(m_cancel);
-    m_handle = h;
+    reader_stop_watch(m_job.cancel.get());
+    m_job.handle = h;
     m_cpu_ops = &cancel_reader.cpu;
     m_ppu_ops = &cancel_reader.ppu;
     return true;
@@ -163,8 +161,8 @@ void cancel_reader_session::close()
         return;
     m_open = false;
     reader_stop_watch(nullptr);
-    cancel_reader.close(m_handle);
-    m_handle = nullptr;
+    cancel_reader.close(m_job.handle);
+    m_job.handle = nullptr;
     m_cpu_ops = m_cpu_given;
     m_ppu_ops = m_ppu_given;
 }

@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "reader/reader.h"
+#include "job_record.h"
 
 // Opens `inner` and wraps its handle. `cpu` and `ppu` are the bus groups the
 // job's memories use (normally &inner->cpu and &inner->ppu); the wrapper's own
@@ -24,9 +24,8 @@ extern const reader_driver cancel_reader;
 // The text a cancelled operation reports.
 extern const char cancel_reader_text[];
 
-// A job's hold on its reader through the wrapper, for any job record with the
-// fields `driver`, `handle`, `cancel`, `error_callback`, `log`, `cpu.ops` and
-// `ppu.ops` (the jobs' bus groups; null means the driver's own). open() opens
+// A job's hold on its reader through the wrapper: `cpu_ops` and `ppu_ops`
+// are the job's bus groups (null means the driver's own). open() opens
 // the driver behind the cancel flag, lets the drivers' own waits watch the
 // flag too, stores the handle in the record and points the record's groups at
 // the wrapper's. close(), and the destructor on every other way out, undo all
@@ -34,15 +33,7 @@ extern const char cancel_reader_text[];
 // groups given back. Neither initialises the reader nor prints anything.
 class cancel_reader_session {
 public:
-    template <class Job>
-    explicit cancel_reader_session(Job& job)
-        : cancel_reader_session(job.driver, job.cancel.get(), job.error_callback, &job.log, job.handle, job.cpu.ops,
-                                job.ppu.ops)
-    {
-    }
-    cancel_reader_session(const reader_driver* driver, const std::atomic<bool>* cancel, error_raise_fn raise,
-                          const message_sink* log, reader_handle*& handle, const reader_memory_ops*& cpu_ops,
-                          const reader_memory_ops*& ppu_ops);
+    cancel_reader_session(job_record& job, const reader_memory_ops*& cpu_ops, const reader_memory_ops*& ppu_ops);
     ~cancel_reader_session() { close(); }
     cancel_reader_session(const cancel_reader_session&) = delete;
     cancel_reader_session& operator=(const cancel_reader_session&) = delete;
@@ -52,11 +43,7 @@ public:
     void close();
 
 private:
-    const reader_driver* m_driver;
-    const std::atomic<bool>* m_cancel;
-    error_raise_fn m_raise;
-    const message_sink* m_log;
-    reader_handle*& m_handle;
+    job_record& m_job;
     const reader_memory_ops*& m_cpu_ops;
     const reader_memory_ops*& m_ppu_ops;
     // The record's groups before open(), given back by close().

@@ -139,7 +139,7 @@ const script_native_entry writing_natives[] = {
 
 }  // namespace
 
-job_outcome dump_job_run(dump_config& job)
+job_outcome dump_job_run(dump_config& job, job_passes passes)
 {
     memory_transfer_reset(job.cpu, memory_direction::read);
     job.cpu.name = "Program";
@@ -149,6 +149,7 @@ job_outcome dump_job_run(dump_config& job)
     buffer_release cpu_buffer(job.cpu);
     buffer_release ppu_buffer(job.ppu);
     job_context context(job);
+    context.passes = passes;
     return job_passes_run(context, checking_natives, writing_natives, "dump",
                           {job.mapper, increase_script_value(job.cpu.increase), increase_script_value(job.ppu.increase)});
 }

@@ -11,13 +11,9 @@
 // Runs a dump (mode 0). A reader failure raised through the error callback
 // passes out of it after the engine instance, the buffers and the reader have
 // been released (the reader is closed, so the next job can open it).
-job_outcome dump_job_run(dump_config& job);
+job_outcome dump_job_run(dump_config& job, job_passes passes = job_passes::both);
 
 // Offset 0, `size` zeroed bytes (any previous buffer released), the gauge's
 // range set to `size` and its value to 0.
 void memory_transfer_allocate(memory_transfer& m);
 
-// Reads 16 bytes at CPU 0xF000 four times, then at PPU 0x0000 four times; the
-// first difference prints "maybe cartridge connection error\n" and fails.
-bool cartridge_connection_check(reader_handle* handle, const message_sink& log, const reader_memory_ops* cpu,
-                                const reader_memory_ops* ppu);

@@ -7,36 +7,6 @@
 #include "dump_job.h"
 #include "base/sink_print.h"
 
-const char* job_outcome_name(job_outcome outcome)
-{
-    switch (outcome) {
-    case job_outcome::stopped_before_writing:
-        return "stopped before writing";
-    case job_outcome::writing_failed:
-        return "writing failed";
-    case job_outcome::completed:
-        return "completed";
-    case job_outcome::reader_failed:
-        return "reader failed";
-    case job_outcome::cancelled:
-        return "cancelled";
-    }
-    return "unknown";
-}
-
-job_sound job_outcome_sound(job_outcome outcome)
-{
-    switch (outcome) {
-    case job_outcome::completed:
-        return job_sound::success;
-    case job_outcome::writing_failed:
-    case job_outcome::reader_failed:
-        return job_sound::failure;
-    default:
-        return job_sound::none;
-    }
-}
-
 void memory_transfer_reset(memory_transfer& m, memory_direction direction)
 {
     m.size = 0;
@@ -44,14 +14,6 @@ void memory_transfer_reset(memory_transfer& m, memory_direction direction)
     m.direction = direction;
     m.data = nullptr;
     m.count = 0;
-}
-
-void job_print(const dump_config& job, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    sink_vprint(&job.log, format, args);
-    va_end(args);
 }
 
 int job_of(engine::vm* v, job_context** out)
@@ -128,10 +90,11 @@ bool reader_session::open_and_test()
 
 // ---------------------------------------------------------------------------
 
-script_instance open_pass(dump_config& job)
+script_instance job_pass_open(const job_record& job, const script_native_entry* natives)
 {
     script_instance s(script_open(&job.log));
     script_set_interrupt(s.get(), job.cancel.get());
+    script_register_all(s.get(), natives);
     return s;
 }
 
@@ -160,13 +123,14 @@ job_outcome job_passes_run(job_context& c, const script_native_entry* checking, 
     auto stopped = [&](job_outcome o) { return job.cancelled() ? job_outcome::cancelled : o; };
 
     {
-        script_instance pass = open_pass(job);
-        script_register_all(pass.get(), checking);
+        script_instance pass = job_pass_open(job, checking);
         if (!run_core(pass.get(), c, entry, values))
             return stopped(job_outcome::stopped_before_writing);
     }
     if (job.cancelled())
         return job_outcome::cancelled;
+    if (c.passes == job_passes::checking_only)
+        return job_outcome::completed;
 
     reader_session reader(job);
     if (!reader.open_and_test())
@@ -174,8 +138,7 @@ job_outcome job_passes_run(job_context& c, const script_native_entry* checking, 
 
     bool ran = false;
     try {
-        script_instance pass = open_pass(job);
-        script_register_all(pass.get(), writing);
+        script_instance pass = job_pass_open(job, writing);
         ran = run_core(pass.get(), c, entry, values);
     } catch (...) {
         reader.close();

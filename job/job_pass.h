@@ -23,6 +23,8 @@ struct job_context {
     // The writing pass finished its work: image written, RAM image saved or
     // every block written and verified.
     bool finished = false;
+    // Only the checking pass runs when this says so.
+    job_passes passes = job_passes::both;
 
     explicit job_context(dump_config& j) : job(j) {}
 };
@@ -49,7 +51,7 @@ void memory_release(memory_image& m);
 // with the opening steps both jobs take.
 class reader_session : public cancel_reader_session {
 public:
-    explicit reader_session(dump_config& job) : cancel_reader_session(job), m_job(job) {}
+    explicit reader_session(dump_config& job) : cancel_reader_session(job, job.cpu.ops, job.ppu.ops), m_job(job) {}
 
     // Prints "reader open error\n" when no reader could be opened; then init
     // and the connection check. False when the job must stop here.
@@ -71,18 +73,22 @@ bool run_core(engine::vm* v, job_context& c, const char* entry, std::initializer
 // runs once the reader is closed after the writing pass, on every way out of
 // it (a reader failure too, which then passes on). Completed only when the
 // writing pass ran and set c.finished; a cancelled job reports cancelled.
+// With c.passes checking_only it ends after the checking pass: completed
+// when the pass accepted the script.
 job_outcome job_passes_run(job_context& c, const script_native_entry* checking, const script_native_entry* writing,
                            const char* entry, std::initializer_list<int32_t> values,
                            void (*after_writing)(job_context&) = nullptr);
 
-// A fresh instance for one pass, watching the job's cancel flag.
-script_instance open_pass(dump_config& job);
+// A fresh instance for one pass of any job, watching the job's cancel flag,
+// with `natives` registered.
+script_instance job_pass_open(const job_record& job, const script_native_entry* natives);
 
-// Windows of the read requests (inclusive; address + length <= maximum).
-struct transfer_window {
-    value_range address;
-    value_range length;
-};
+// Reads 16 bytes at CPU 0xF000 four times, then at PPU 0x0000 four times; the
+// first difference prints "maybe cartridge connection error\n" and fails.
+bool cartridge_connection_check(reader_handle* handle, const message_sink& log, const reader_memory_ops* cpu,
+                                const reader_memory_ops* ppu);
+
+// Windows of the read requests.
 extern const transfer_window cpu_read_window;
 extern const transfer_window ppu_read_window;
 extern const transfer_window cpu_ramrw_window;
@@ -117,4 +123,4 @@ constexpr int32_t ppu_size_maximum = 0xFF * 0x2000;
 // another road in its writing pass), then the write on the job's reader.
 int native_cpu_write(engine::vm* v);
 
-void job_print(const dump_config& job, const char* format, ...) __attribute__((format(printf, 2, 3)));
+

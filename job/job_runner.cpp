@@ -5,21 +5,50 @@
 #include "job_pass.h"
 #include "workram_job.h"
 
+job_result job_run_caught(const job_record& job, const std::function<job_outcome()>& run)
+{
+    job_result result;
+    try {
+        result.outcome = run();
+    } catch (const reader_failure& e) {
+        if (job.cancelled()) {
+            result.outcome = job_outcome::cancelled;
+        } else {
+            result.outcome = job_outcome::reader_failed;
+            result.failure = e.what();
+            if (!result.failure.empty())
+                job_print(job, "%s", result.failure.c_str());
+        }
+    }
+    if (result.outcome == job_outcome::cancelled)
+        job_print(job, "%s", cancel_reader_text);
+    return result;
+}
+
+namespace {
+
+job_outcome job_of_kind(dump_config& job, job_passes passes)
+{
+    switch (job.kind) {
+    case job_kind::dump:
+        return dump_job_run(job, passes);
+    case job_kind::workram_read:
+    case job_kind::workram_write:
+        return workram_job_run(job, passes);
+    }
+    return job_outcome::stopped_before_writing;
+}
+
+}  // namespace
+
+job_result job_check(dump_config& job)
+{
+    return job_run_caught(job, [&] { return job_of_kind(job, job_passes::checking_only); });
+}
+
 job_result job_run(dump_config& job, const cartridge_database* database)
 {
-    job_result result = job_run_caught(
-        job,
-        [&] {
-            switch (job.kind) {
-            case job_kind::dump:
-                return dump_job_run(job);
-            case job_kind::workram_read:
-            case job_kind::workram_write:
-                return workram_job_run(job);
-            }
-            return job_outcome::stopped_before_writing;
-        },
-        [&](const char* text) { job_print(job, "%s", text); });
+    job_result result = job_run_caught(job, [&] { return job_of_kind(job, job_passes::both); });
     if (job.kind == job_kind::dump && result.outcome == job_outcome::completed) {
         result.crc = job.crc;
         if (database)

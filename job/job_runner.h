@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "cancel_reader.h"
@@ -40,29 +41,10 @@ struct job_result {
 
 // What every job's runner does around the job itself: runs `run` (which
 // returns the job's outcome); a reader failure is caught, and its text, when
-// there is one, handed to `print` unchanged (outcome reader_failed), unless
-// the job was cancelled meanwhile. A cancelled job hands "cancelled\n" to
-// `print`. `job` is the job's record (its cancelled() is asked).
-template <class Job, class Run, class Print>
-job_result job_run_caught(const Job& job, Run&& run, Print&& print)
-{
-    job_result result;
-    try {
-        result.outcome = run();
-    } catch (const reader_failure& e) {
-        if (job.cancelled()) {
-            result.outcome = job_outcome::cancelled;
-        } else {
-            result.outcome = job_outcome::reader_failed;
-            result.failure = e.what();
-            if (!result.failure.empty())
-                print(result.failure.c_str());
-        }
-    }
-    if (result.outcome == job_outcome::cancelled)
-        print(cancel_reader_text);
-    return result;
-}
+// there is one, printed through job.log unchanged (outcome reader_failed),
+// unless the job was cancelled meanwhile. A cancelled job prints
+// "cancelled\n".
+job_result job_run_caught(const job_record& job, const std::function<job_outcome()>& run);
 
 // Runs the job that `job.kind` names. A reader failure is caught and its
 // text printed through job.log unchanged. A job stopped through job.cancel
@@ -70,3 +52,10 @@ job_result job_run_caught(const Job& job, Run&& run, Print&& print)
 // closed the reader and written no image. After a completed dump the
 // cartridge is looked up in `database` (when given) and printed.
 job_result job_run(dump_config& job, const cartridge_database* database = nullptr);
+
+// The checking pass alone of the job that `job.kind` names: no reader is
+// opened and nothing is written. Completed when the pass accepts the board
+// script; job.cpu.count and job.ppu.count then hold the bytes it declared.
+// Stopped before writing when the pass refused it (the log says why);
+// cancelled as job_run.
+job_result job_check(dump_config& job);

@@ -40,6 +40,13 @@ struct value_range {
     int32_t maximum;
 };
 
+// Where a native's transfer request may lie: minimum <= address and
+// address + length <= address.maximum; lengths inclusive.
+struct transfer_window {
+    value_range address;
+    value_range length;
+};
+
 // ---------------------------------------------------------------------------
 // Instance lifecycle
 

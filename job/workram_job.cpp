@@ -256,7 +256,7 @@ std::string workram_backup_name(const std::string& image_file, long long unix_ti
     return (p.parent_path() / file).string();
 }
 
-job_outcome workram_job_run(dump_config& job)
+job_outcome workram_job_run(dump_config& job, job_passes passes)
 {
     if (job.kind != job_kind::workram_read && job.kind != job_kind::workram_write)
         return job_outcome::stopped_before_writing;
@@ -269,6 +269,7 @@ job_outcome workram_job_run(dump_config& job)
     buffer_release cpu_buffer(job.cpu);
     buffer_release ppu_buffer(job.ppu);
     job_context context(job);
+    context.passes = passes;
     return job_passes_run(context, checking_natives, read_job ? read_natives : write_natives, "workram_rw",
                           {increase_script_value(job.cpu.increase)}, [](job_context& c) { save_backup(c.job, c); });
 }

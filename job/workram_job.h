@@ -10,7 +10,7 @@
 
 #include "dump_config.h"
 
-job_outcome workram_job_run(dump_config& job);
+job_outcome workram_job_run(dump_config& job, job_passes passes = job_passes::both);
 
 // The backup name for `image_file` at the given time:
 // "dir/game.sav" -> "dir/game.before-20261220-083645.sav".

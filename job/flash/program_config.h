@@ -11,7 +11,7 @@
 #include "flash_device.h"
 #include "image/nes_image.h"
 #include "placement.h"
-#include "reader/reader.h"
+#include "job/job_record.h"
 
 // One side of the job: the program flash on the CPU bus or the character
 // flash on the PPU bus. The front sets `ops`, `device`, `mode` and
@@ -70,15 +70,9 @@ struct flash_memory {
     bool in_flight = false;
 };
 
-struct program_config {
-    // The board script the user chose; the core script's text argument.
-    std::string script_file;
-    // The NES image to write into the cartridge.
-    std::string image_file;
-    // The open reader while the job holds it; set by the job.
-    reader_handle* handle = nullptr;
-    // The reader table chosen at start-up.
-    const reader_driver* driver = nullptr;
+// The flash program job's record; `image_file` is the NES image to write
+// into the cartridge.
+struct program_config : job_record {
     flash_memory cpu;
     flash_memory ppu;
     // From the loaded image: its mapper number and mirroring.
@@ -97,22 +91,13 @@ struct program_config {
     // Set by the job: the program pass began (the chips may have been
     // erased since).
     bool program_started = false;
-    // Where every text of the job goes.
-    message_sink log{};
-    // Handed to the reader's open; the standard one throws reader_failure.
-    error_raise_fn error_callback = error_raise;
-
-    // The core script; a bare name is taken from the working directory.
-    std::string core_script = "programcore.nut";
-    // Set (from any thread) to stop the job; copies of the record share it.
-    std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
     // The job's own waits (the scheduler tick, the erase poll) in
     // milliseconds. Empty: the worker thread sleeps. A front that runs the
     // simulated reader passes the simulation's sleep, so that simulated
     // chips see the time pass.
     std::function<void(int ms)> sleep;
 
-    bool cancelled() const { return cancel && cancel->load(); }
+    program_config() : job_record("programcore.nut") {}
 };
 
 // Titles of the two sides, used in the job's messages.

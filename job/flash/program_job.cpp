@@ -6,7 +6,7 @@
 #include "flash_bus_natives.h"
 #include "image/nes_image.h"
 #include "job/cancel_reader.h"
-#include "job/dump_job.h"
+#include "job/job_pass.h"
 #include "program_natives.h"
 
 const char program_flash_title[] = "Program Flash";
@@ -58,7 +58,7 @@ bool side_prepare(const program_config& job, flash_memory& m, const memory_image
         m.mode = flash_placement::empty;
     // An "auto" device is known, and its size checked, once its ID is read.
     if (!m.device_auto && m.device.capacity < m.image_size) {
-        program_print(job, "%s image size is larger than target device", m.title);
+        job_print(job, "%s image size is larger than target device", m.title);
         return false;
     }
     return true;
@@ -71,7 +71,7 @@ bool side_consistent(const program_config& job, const flash_memory& m, const cha
     bool whole = m.image_size > 0 ? m.planned % m.image_size == 0 : m.planned == 0;
     if (whole)
         return true;
-    program_print(job, "logical error: %s_programsize is not connected 0x%06x/0x%06x\n", name,
+    job_print(job, "logical error: %s_programsize is not connected 0x%06x/0x%06x\n", name,
                   static_cast<unsigned>(m.planned), static_cast<unsigned>(m.image_size));
     return false;
 }
@@ -89,9 +89,7 @@ void gauge_reset(flash_memory& m)
 script_instance pass_open(program_config& job, const script_native_entry* natives,
                           const script_native_entry* bus_natives)
 {
-    script_instance s(script_open(&job.log));
-    script_set_interrupt(s.get(), job.cancel.get());
-    script_register_all(s.get(), natives);
+    script_instance s = job_pass_open(job, natives);
     script_register_all(s.get(), bus_natives);
     return s;
 }
@@ -112,11 +110,11 @@ bool side_identified(program_config& job, flash_memory& m, const std::string& ta
         return true;
     if (!m.id_read) {
         if (m.device_auto) {
-            program_print(job, "%s: the board script reads no chip ID, so \"auto\" cannot choose the chip; name it\n",
+            job_print(job, "%s: the board script reads no chip ID, so \"auto\" cannot choose the chip; name it\n",
                           m.title);
             return false;
         }
-        program_print(job, "warning: %s: the board script reads no chip ID; the chip is not checked before erasing\n",
+        job_print(job, "warning: %s: the board script reads no chip ID; the chip is not checked before erasing\n",
                       m.title);
         return true;
     }
@@ -124,7 +122,7 @@ bool side_identified(program_config& job, flash_memory& m, const std::string& ta
     if (!m.device_auto && id[0] == m.device.id_manufacurer && id[1] == m.device.id_device)
         return true;
     if (id[0] == m.id_before[0] && id[1] == m.id_before[1]) {
-        program_print(job,
+        job_print(job,
                       "%s: no answer to the chip ID command (offsets 0 and 1 read %02x %02x with and without it): "
                       "the board script cannot reach the chip's command registers, or no flash chip is fitted; %s\n",
                       m.title, id[0], id[1], refused_before_erasing);
@@ -134,25 +132,25 @@ bool side_identified(program_config& job, flash_memory& m, const std::string& ta
     bool known = flash_device_find_id(id[0], id[1], &found, &job.log, table.c_str());
     if (m.device_auto) {
         if (!known) {
-            program_print(job, "%s: the chip answers ID %02x %02x, which no chip of the device table has; %s\n",
+            job_print(job, "%s: the chip answers ID %02x %02x, which no chip of the device table has; %s\n",
                           m.title, id[0], id[1], refused_before_erasing);
             return false;
         }
         m.device = found;
         m.device_auto = false;
-        program_print(job, "%s: the chip answers ID %02x %02x: %s\n", m.title, id[0], id[1], found.name.c_str());
+        job_print(job, "%s: the chip answers ID %02x %02x: %s\n", m.title, id[0], id[1], found.name.c_str());
         if (m.device.capacity < m.image_size) {
-            program_print(job, "%s image size is larger than target device", m.title);
+            job_print(job, "%s image size is larger than target device", m.title);
             return false;
         }
         return true;
     }
     if (known)
-        program_print(job, "%s: the chip answers ID %02x %02x (%s), not %02x %02x of the chosen %s; %s\n", m.title,
+        job_print(job, "%s: the chip answers ID %02x %02x (%s), not %02x %02x of the chosen %s; %s\n", m.title,
                       id[0], id[1], found.name.c_str(), m.device.id_manufacurer, m.device.id_device,
                       m.device.name.c_str(), refused_before_erasing);
     else
-        program_print(job,
+        job_print(job,
                       "%s: the chip answers ID %02x %02x, not %02x %02x of the chosen %s, and no chip of the device "
                       "table has that ID; %s\n",
                       m.title, id[0], id[1], m.device.id_manufacurer, m.device.id_device, m.device.name.c_str(),
@@ -170,7 +168,7 @@ void slow_path_notice(const program_config& job, const flash_memory& m)
     // each a USB request of about a millisecond.
     const int per_byte = static_cast<int>(m.unlock.size()) + 2;
     const double minutes = double(m.planned) * per_byte * usb_request_ms / 60000.0;
-    program_print(job,
+    job_print(job,
                   "%s: this board needs a bank switch between the chip's command cycles, so the host writes every "
                   "cycle itself: %d USB requests a byte, about %.0f minutes for 0x%06x bytes on the reader "
                   "(its own programming takes seconds)\n",
@@ -183,11 +181,11 @@ bool core_call(engine::vm* v, program_context& c, const char* entry)
 {
     program_config& job = c.job;
     if (script_run_file(v, job.core_script.c_str()) < 0) {
-        program_print(job, "flash core script error\n");
+        job_print(job, "flash core script error\n");
         return false;
     }
     if (std::string(entry) == identify_entry && !script_global_defined(v, identify_entry)) {
-        program_print(job, "warning: the core script reads no chip IDs; the chips are not checked before erasing\n");
+        job_print(job, "warning: the core script reads no chip IDs; the chips are not checked before erasing\n");
         c.no_identify = true;
         return true;
     }
@@ -207,7 +205,7 @@ bool sides_finished(const program_context& c)
         const program_context::side_record& r = c.side[s];
         if (r.finished == sides[s]->planned && !r.open)
             continue;
-        program_print(c.job, "%s programmed 0x%06x of 0x%06x bytes\n", sides[s]->title,
+        job_print(c.job, "%s programmed 0x%06x of 0x%06x bytes\n", sides[s]->title,
                       static_cast<unsigned>(r.finished), static_cast<unsigned>(sides[s]->planned));
         all = false;
     }
@@ -222,7 +220,7 @@ job_outcome program_job_run(program_config& job)
 
     image_owner image(job);
     if (!nes_image_load(&job.log, job.image_file.c_str(), &image.image)) {
-        program_print(job, "ROM image open error");
+        job_print(job, "ROM image open error");
         return stopped(job_outcome::stopped_before_writing);
     }
     job.cpu.title = program_flash_title;
@@ -234,9 +232,9 @@ job_outcome program_job_run(program_config& job)
     if (!side_prepare(job, job.ppu, image.image.chr))
         return stopped(job_outcome::stopped_before_writing);
 
-    cancel_reader_session reader(job);
+    cancel_reader_session reader(job, job.cpu.ops, job.ppu.ops);
     if (!reader.open()) {
-        program_print(job, "reader open error\n");
+        job_print(job, "reader open error\n");
         return stopped(job_outcome::stopped_before_writing);
     }
     if (!cartridge_connection_check(job.handle, job.log, job.cpu.ops, job.ppu.ops))
@@ -255,14 +253,14 @@ job_outcome program_job_run(program_config& job)
             without_ids = identifying.no_identify;
         }
         if (without_ids && (job.cpu.device_auto || job.ppu.device_auto)) {
-            program_print(job, "\"auto\" needs the chip's ID, which this core script does not read\n");
+            job_print(job, "\"auto\" needs the chip's ID, which this core script does not read\n");
             return stopped(job_outcome::stopped_before_writing);
         }
         if (!without_ids &&
             (!side_identified(job, job.cpu, job.device_table) || !side_identified(job, job.ppu, job.device_table)))
             return stopped(job_outcome::stopped_before_writing);
     } else if (job.cpu.device_auto || job.ppu.device_auto) {
-        program_print(job, "\"auto\" needs the chip's ID, which only a job with a cartridge reads\n");
+        job_print(job, "\"auto\" needs the chip's ID, which only a job with a cartridge reads\n");
         return stopped(job_outcome::stopped_before_writing);
     }
     job.cpu.unlock.clear();

@@ -14,7 +14,7 @@
 // that program_main drives side by side.
 #pragma once
 
-#include "job/dump_config.h"
+#include "job/job_record.h"
 #include "program_config.h"
 
 // Runs the job on the calling thread.

@@ -13,8 +13,8 @@
 #include "job/script_threads.h"
 #include "reader/usb_protocol.h"
 
-const program_window cpu_program_window = {{0x8000, 0x10000}, {0x100, 0x4000}};
-const program_window ppu_program_window = {{0x0000, 0x2000}, {0x100, 0x2000}};
+const transfer_window cpu_program_window = {{0x8000, 0x10000}, {0x100, 0x4000}};
+const transfer_window ppu_program_window = {{0x0000, 0x2000}, {0x100, 0x2000}};
 
 void program_sleep(const program_config& job, int ms)
 {
@@ -22,18 +22,6 @@ void program_sleep(const program_config& job, int ms)
         job.sleep(ms);
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-void program_print(const program_config& job, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    sink_vprint(&job.log, format, args);
-    va_end(args);
-    // Without a front the text goes to standard output, which may be a pipe:
-    // flushed, so that it is seen while the chips are programmed.
-    if (!job.log.print)
-        std::fflush(stdout);
 }
 
 // The side's flash configuration to the reader; the next erase or program
@@ -71,7 +59,7 @@ flash_memory& memory_of(program_context& c, side_index s)
     return s == cpu_side ? c.job.cpu : c.job.ppu;
 }
 
-const program_window& window_of(side_index s)
+const transfer_window& window_of(side_index s)
 {
     return s == cpu_side ? cpu_program_window : ppu_program_window;
 }
@@ -176,16 +164,16 @@ int native_ppu_command(engine::vm* v)
 // request (and, at a window's end, past the window).
 int request_check(engine::vm* v, const program_config& job, side_index s, int32_t address, int32_t length)
 {
-    const program_window& w = window_of(s);
+    const transfer_window& w = window_of(s);
     if (int r = script_check_range(v, "length", length, w.length); r < 0)
         return r;
     if (address < w.address.minimum || int64_t(address) + length > w.address.maximum) {
-        program_print(job, "address range must be 0x%06x to 0x%06x", static_cast<unsigned>(w.address.minimum),
+        job_print(job, "address range must be 0x%06x to 0x%06x", static_cast<unsigned>(w.address.minimum),
                       static_cast<unsigned>(w.address.maximum - 1));
         return script_raise(v, "script logical error");
     }
     if (length % program_block != 0) {
-        program_print(job, "length must be a multiple of 0x%06x", static_cast<unsigned>(program_block));
+        job_print(job, "length must be a multiple of 0x%06x", static_cast<unsigned>(program_block));
         return script_raise(v, "script logical error");
     }
     return 0;
@@ -268,8 +256,8 @@ int check_vram_mirrorfind(engine::vm* v)
         char image = job.mirroring == nes_mirroring::vertical ? 'V' : job.mirroring == nes_mirroring::horizontal ? 'H' : '?';
         if (cartridge != '?' && cartridge == image)
             return 0;
-        program_print(job, "warning: vram connection is unmmacted\n");
-        program_print(job, "cartridge:%c romimage:%c\n", cartridge, image);
+        job_print(job, "warning: vram connection is unmmacted\n");
+        job_print(job, "cartridge:%c romimage:%c\n", cartridge, image);
         return 0;
     });
 }
@@ -411,7 +399,7 @@ bool request_compare(program_context& c, flash_memory& m)
     m.ops->read(c.job.handle, &null_progress, m.request_address, m.request_length, got.data());
     if (got == want)
         return true;
-    program_print(c.job, "%s memory compare failed, offset 0x%06x\n", m.title, static_cast<unsigned>(m.done));
+    job_print(c.job, "%s memory compare failed, offset 0x%06x\n", m.title, static_cast<unsigned>(m.done));
     return false;
 }
 
@@ -436,7 +424,7 @@ int32_t cycle_unit(program_context& c, flash_memory& m, const uint8_t* data)
             program_sleep(c.job, 1);
         }
         if (got != data[i]) {
-            program_print(c.job, "%s: the byte at 0x%04x did not take 0x%02x (it reads 0x%02x), offset 0x%06x\n",
+            job_print(c.job, "%s: the byte at 0x%04x did not take 0x%02x (it reads 0x%02x), offset 0x%06x\n",
                           m.title, static_cast<unsigned>(at), data[i], got,
                           static_cast<unsigned>(m.done + i));
             return -1;
@@ -471,7 +459,7 @@ step_result program_step(program_context& c, side_index s, engine::vm* thread, b
         }
         if (n <= 0) {
             if (!c.job.cancelled())
-                program_print(c.job, "%s: the reader took no data at 0x%04x\n", m.title,
+                job_print(c.job, "%s: the reader took no data at 0x%04x\n", m.title,
                               static_cast<unsigned>(m.address));
             c.stalled = true;
             return step_result::stop;

@@ -48,14 +48,9 @@ extern const script_native_entry program_writing_natives[];
 // chip ID; nothing erases or programs.
 extern const script_native_entry program_identify_natives[];
 
-// Request windows: minimum <= address and address + length <= maximum;
-// lengths inclusive.
-struct program_window {
-    value_range address;
-    value_range length;
-};
-extern const program_window cpu_program_window;  // 0x8000..0x10000, 0x100..0x4000
-extern const program_window ppu_program_window;  // 0x0000..0x2000, 0x100..0x2000
+// Program request windows (see transfer_window).
+extern const transfer_window cpu_program_window;  // 0x8000..0x10000, 0x100..0x4000
+extern const transfer_window ppu_program_window;  // 0x0000..0x2000, 0x100..0x2000
 
 // Scheduler ticks in milliseconds, and the erase poll interval.
 constexpr int program_tick_ms = 2;
@@ -83,5 +78,4 @@ constexpr int cycle_program_polls = 20;
 
 // Sleeps through the job's sleep, or the thread's without one.
 void program_sleep(const program_config& job, int ms);
-// Prints through the job's log (standard output without one).
-void program_print(const program_config& job, const char* format, ...) __attribute__((format(printf, 2, 3)));
+

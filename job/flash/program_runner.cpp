@@ -30,9 +30,9 @@ void summary_print(const program_config& job, const job_result& r, double second
 {
     if (!job.program_started) {
         if (r.outcome != job_outcome::cancelled)
-            program_print(job, "not programmed: nothing was erased or programmed\n");
+            job_print(job, "not programmed: nothing was erased or programmed\n");
         else
-            program_print(job, "cancelled before programming: nothing was erased or programmed\n");
+            job_print(job, "cancelled before programming: nothing was erased or programmed\n");
         return;
     }
     const bool whole = r.outcome == job_outcome::completed;
@@ -45,7 +45,7 @@ void summary_print(const program_config& job, const job_result& r, double second
         line += job.compare ? ", verified" : ", unverified (no compare)";
     else
         line += ": the chips are partly programmed; program them again";
-    program_print(job, "%s\n", line.c_str());
+    job_print(job, "%s\n", line.c_str());
 }
 
 }  // namespace
@@ -54,8 +54,7 @@ job_result program_run(program_config& job)
 {
     job.program_started = false;
     const auto begin = std::chrono::steady_clock::now();
-    job_result r = job_run_caught(
-        job, [&] { return program_job_run(job); }, [&](const char* text) { program_print(job, "%s", text); });
+    job_result r = job_run_caught(job, [&] { return program_job_run(job); });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     if (job.summary)
         summary_print(job, r, seconds);

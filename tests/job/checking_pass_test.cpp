@@ -1,11 +1,13 @@
 // The checking pass: the windows and messages of the natives, and that a
 // refused script never reaches the reader.
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "job/dump_job.h"
+#include "job/job_runner.h"
 #include "job/workram_job.h"
 #include "job_fixture.h"
 
@@ -122,6 +124,15 @@ TEST_F(job_checking_pass, dump_windows_and_messages)
         }
         expect_log(m_log.text, c);
         EXPECT_FALSE(m_fake.is_open()) << c.name;
+
+        // The checking pass alone agrees, and never reaches the reader.
+        m_fake.events.clear();
+        dump_config checked = make_job(job_kind::dump, std::string("function dump(d, script, mapper, ci, pi) {") + c.body + "}");
+        std::filesystem::remove(checked.image_file);
+        EXPECT_EQ(job_check(checked).outcome, c.passes ? job_outcome::completed : job_outcome::stopped_before_writing)
+            << c.name;
+        EXPECT_TRUE(m_fake.events.empty()) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(checked.image_file)) << c.name;
     }
 }
 
@@ -139,6 +150,12 @@ TEST_F(job_checking_pass, workram_windows_and_messages)
             EXPECT_EQ(m_fake.count("open"), 0u) << c.name;
         }
         expect_log(m_log.text, c);
+
+        m_fake.events.clear();
+        dump_config checked = make_job(job_kind::workram_read, std::string("function workram_rw(d, script, increase) {") + c.body + "}");
+        EXPECT_EQ(job_check(checked).outcome, c.passes ? job_outcome::completed : job_outcome::stopped_before_writing)
+            << c.name;
+        EXPECT_TRUE(m_fake.events.empty()) << c.name;
     }
 }
 
