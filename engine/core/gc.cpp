@@ -181,7 +181,7 @@ size_t gc_collect(vm* v) {
         freed++;
     }
     size_t next = g->used * 2;
-    if (next < g->used + (1u << 20)) next = g->used + (1u << 20);
+    if (next < g->used + (1u << 18)) next = g->used + (1u << 18);
     if (g->limit != 0 && g->limit > g->used) {
         size_t cap = g->used + (g->limit - g->used) / 2;
         if (next > cap) next = cap;

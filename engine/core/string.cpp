@@ -11,12 +11,13 @@ namespace {
 
 // Sixteen bytes a round in two independent lanes (so the multiplies
 // overlap), then eight, then the tail byte by byte; a final mix spreads
-// every input bit over the low bits the tables use.
-uint32_t hash_bytes(const char* s, size_t len) {
+// every input bit over the low bits the tables use. `len` is the length of
+// the whole string, which may be longer than the `n` bytes hashed.
+uint32_t hash_block(const char* s, size_t n, size_t len) {
     uint64_t a = 0x9E3779B97F4A7C15ull ^ len;
     uint64_t b = 0xC2B2AE3D27D4EB4Full;
     size_t i = 0;
-    for (; i + 16 <= len; i += 16) {
+    for (; i + 16 <= n; i += 16) {
         uint64_t w0, w1;
         std::memcpy(&w0, s + i, 8);
         std::memcpy(&w1, s + i + 8, 8);
@@ -25,18 +26,40 @@ uint32_t hash_bytes(const char* s, size_t len) {
         a ^= a >> 32;
         b ^= b >> 29;
     }
-    if (i + 8 <= len) {
+    if (i + 8 <= n) {
         uint64_t w;
         std::memcpy(&w, s + i, 8);
         a = (a ^ w) * 0xFF51AFD7ED558CCDull;
         a ^= a >> 32;
         i += 8;
     }
-    for (; i < len; i++) b = (b ^ static_cast<unsigned char>(s[i])) * 0x100000001B3ull;
+    for (; i < n; i++) b = (b ^ static_cast<unsigned char>(s[i])) * 0x100000001B3ull;
     uint64_t h = a ^ (b * 0x9E3779B97F4A7C15ull);
     h ^= h >> 29;
     h *= 0xC4CEB9FE1A85EC53ull;
     return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+// Strings up to this length are hashed whole, which covers every ordinary
+// key and name. A longer string is hashed from its length, its first and
+// last `hash_edge` bytes and `hash_samples` bytes spread evenly between
+// them, so making a string costs the same hashing however long it is:
+// `s += piece` in a loop stays linear in the copying alone. Long strings of
+// one length that differ only between the samples share a hash and are told
+// apart by the byte comparison in the lookup.
+constexpr size_t hash_whole_limit = 128;
+constexpr size_t hash_edge = 32;
+constexpr size_t hash_samples = 64;
+
+uint32_t hash_bytes(const char* s, size_t len) {
+    if (len <= hash_whole_limit) return hash_block(s, len, len);
+    char picked[2 * hash_edge + hash_samples];
+    std::memcpy(picked, s, hash_edge);
+    size_t middle = len - 2 * hash_edge;  // more than hash_samples
+    size_t step = middle / hash_samples;
+    for (size_t k = 0; k < hash_samples; k++) picked[hash_edge + k] = s[hash_edge + k * step + step / 2];
+    std::memcpy(picked + hash_edge + hash_samples, s + len - hash_edge, hash_edge);
+    return hash_block(picked, sizeof picked, len);
 }
 
 void rehash(shared_state* g, uint32_t buckets) {
