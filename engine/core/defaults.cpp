@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include "engine/core/native.h"
 
@@ -59,30 +61,77 @@ int num_tochar(vm* v) {
 
 int str_len(vm* v) { return ret(v, value::make_int(static_cast<integer>(self(v).s->len))); }
 
+// An integer beyond the integer range becomes its nearest end.
+integer saturate(long long n) {
+    if (n > std::numeric_limits<integer>::max()) return std::numeric_limits<integer>::max();
+    if (n < std::numeric_limits<integer>::min()) return std::numeric_limits<integer>::min();
+    return static_cast<integer>(n);
+}
+
+// The decimal number at the start of a string (after white space), as
+// tointeger() and tofloat() read it: digits with an optional sign, point
+// and exponent. Only these forms count - no hex, "inf" or "nan", which the
+// C library would take - and the text after the number is ignored. A
+// number without point or exponent is an integer (saturated); returns
+// false when there is no digit.
+bool scan_number(const char* p, value* out) {
+    while (std::isspace(static_cast<unsigned char>(*p))) p++;
+    const char* start = p;
+    if (*p == '+' || *p == '-') p++;
+    auto digits = [&p] {
+        const char* at = p;
+        while (std::isdigit(static_cast<unsigned char>(*p))) p++;
+        return p - at;
+    };
+    bool is_real = false;
+    long count = digits();
+    if (*p == '.') {
+        p++;
+        count += digits();
+        is_real = true;
+    }
+    if (count == 0) return false;
+    if (*p == 'e' || *p == 'E') {
+        const char* e = p + 1;
+        if (*e == '+' || *e == '-') e++;
+        if (std::isdigit(static_cast<unsigned char>(*e))) {
+            p = e;
+            digits();
+            is_real = true;
+        }
+    }
+    std::string text(start, p);
+    if (is_real) *out = value::make_real(static_cast<real>(std::strtod(text.c_str(), nullptr)));
+    else *out = value::make_int(saturate(std::strtoll(text.c_str(), nullptr, 10)));
+    return true;
+}
+
 int str_tointeger(vm* v) {
     string_obj* s = self(v).s;
     int base = nargs(v) > 1 ? int_arg(v, 1) : 10;
     if (base < 2 || base > 36) native_fail(v, "invalid base");
+    value n;
+    if (base == 10) {
+        if (!scan_number(s->data, &n)) native_fail(v, "cannot convert the string");
+        return ret(v, n.type == vt::real ? value::make_int(real_to_int(n.f)) : n);
+    }
     const char* p = s->data;
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') p++;
     char* end = nullptr;
-    errno = 0;
-    long long n = std::strtoll(p, &end, base);
+    long long i = std::strtoll(p, &end, base);
     if (end == p) native_fail(v, "cannot convert the string");
-    return ret(v, value::make_int(static_cast<integer>(static_cast<uint32_t>(n))));
+    return ret(v, value::make_int(saturate(i)));
 }
 
 int str_tofloat(vm* v) {
-    string_obj* s = self(v).s;
-    char* end = nullptr;
-    double d = std::strtod(s->data, &end);
-    if (end == s->data) native_fail(v, "cannot convert the string");
-    return ret(v, value::make_real(static_cast<real>(d)));
+    value n;
+    if (!scan_number(self(v).s->data, &n)) native_fail(v, "cannot convert the string");
+    return ret(v, n.type == vt::integer ? value::make_real(static_cast<real>(n.i)) : n);
 }
 
 // Resolves slice bounds against a length; negative counts from the end.
+// Without a start the whole length is meant.
 void slice_bounds(vm* v, int64_t len, int64_t* start, int64_t* end) {
-    int64_t s = int_arg(v, 1);
+    int64_t s = nargs(v) > 1 ? int_arg(v, 1) : 0;
     int64_t e = nargs(v) > 2 && !arg(v, 2).is_null() ? int_arg(v, 2) : len;
     if (s < 0) s += len;
     if (e < 0) e += len;
@@ -102,17 +151,25 @@ int str_slice(vm* v) {
 int str_find(vm* v) {
     string_obj* s = self(v).s;
     string_obj* sub = args(v)[1].s;
+    // A start at or past the end finds nothing, not even "".
     integer from = nargs(v) > 2 ? int_arg(v, 2) : 0;
-    if (from < 0 || static_cast<uint32_t>(from) > s->len) return ret(v, value());
+    if (from < 0 || static_cast<uint32_t>(from) >= s->len) return ret(v, value());
     const void* at = memmem(s->data + from, s->len - static_cast<uint32_t>(from), sub->data, sub->len);
     if (at == nullptr) return ret(v, value());
     return ret(v, value::make_int(static_cast<integer>(static_cast<const char*>(at) - s->data)));
 }
 
+// toupper([start[, end]]) / tolower: only the bytes in the range (as slice
+// takes it) change case.
 int str_case(vm* v, bool upper) {
     string_obj* s = self(v).s;
+    int64_t a = 0, b = s->len;
+    if (nargs(v) > 1) slice_bounds(v, s->len, &a, &b);
     std::string r(s->data, s->len);
-    for (char& c : r) c = static_cast<char>(upper ? std::toupper(static_cast<unsigned char>(c)) : std::tolower(static_cast<unsigned char>(c)));
+    for (int64_t i = a; i < b; i++) {
+        auto c = static_cast<unsigned char>(r[static_cast<size_t>(i)]);
+        r[static_cast<size_t>(i)] = static_cast<char>(upper ? std::toupper(c) : std::tolower(c));
+    }
     return ret_obj(v, str_new(v, r));
 }
 int str_tolower(vm* v) { return str_case(v, false); }
@@ -281,22 +338,33 @@ int arr_find(vm* v) {
     return ret(v, value());
 }
 
+// How many of (value, index, array) map and apply pass: as many as a
+// script function names (one to three); a native or a function taking
+// only vargv gets the value alone.
+int element_arity(const value& f) {
+    if (f.type != vt::closure) return 1;
+    int named = static_cast<int>(f.c->proto->params) - 1;
+    return named < 1 ? 1 : named > 3 ? 3 : named;
+}
+
 int arr_map(vm* v) {
     value f = args(v)[1];
+    int arity = element_arity(f);
     array_obj* r = array_new(v, 0);
     ret_obj(v, r);
     for (uint32_t i = 0; i < self_array(v)->size; i++) {
-        value x = self_array(v)->data[i];
-        array_push(v, r, call_function(v, f, self(v), &x, 1));
+        value xia[3] = {self_array(v)->data[i], value::make_int(static_cast<integer>(i)), self(v)};
+        array_push(v, r, call_function(v, f, self(v), xia, arity));
     }
     return 1;
 }
 
 int arr_apply(vm* v) {
     value f = args(v)[1];
+    int arity = element_arity(f);
     for (uint32_t i = 0; i < self_array(v)->size; i++) {
-        value x = self_array(v)->data[i];
-        value y = call_function(v, f, self(v), &x, 1);
+        value xia[3] = {self_array(v)->data[i], value::make_int(static_cast<integer>(i)), self(v)};
+        value y = call_function(v, f, self(v), xia, arity);
         if (i < self_array(v)->size) self_array(v)->data[i] = y;
     }
     return ret(v, self(v));
@@ -313,11 +381,14 @@ int arr_filter(vm* v) {
     return 1;
 }
 
+// reduce(f[, initial]): without an initial value the first element starts
+// the fold, and an empty array gives null.
 int arr_reduce(vm* v) {
     value f = args(v)[1];
-    if (self_array(v)->size == 0) return ret(v, value());
-    value acc = self_array(v)->data[0];
-    for (uint32_t i = 1; i < self_array(v)->size; i++) {
+    bool seeded = nargs(v) > 2;
+    if (self_array(v)->size == 0) return ret(v, seeded ? arg(v, 2) : value());
+    value acc = seeded ? arg(v, 2) : self_array(v)->data[0];
+    for (uint32_t i = seeded ? 0 : 1; i < self_array(v)->size; i++) {
         stack_check(v, 1);
         *v->top++ = acc;  // keep the running value alive
         value xy[2] = {acc, self_array(v)->data[i]};
@@ -614,8 +685,8 @@ const native_entry number_methods[] = {
 const native_entry string_methods[] = {
     {"len", str_len, 1, nullptr},          {"tointeger", str_tointeger, -1, ".n"},
     {"tofloat", str_tofloat, 1, nullptr},  {"tostring", any_tostring, 1, nullptr},
-    {"slice", str_slice, -2, ".nn|o"},     {"find", str_find, -2, ".sn"},
-    {"tolower", str_tolower, 1, nullptr},  {"toupper", str_toupper, 1, nullptr},
+    {"slice", str_slice, -1, ".nn|o"},     {"find", str_find, -2, ".sn"},
+    {"tolower", str_tolower, -1, ".nn"},   {"toupper", str_toupper, -1, ".nn"},
     {"weakref", any_weakref, 1, nullptr},  {nullptr, nullptr, 0, nullptr},
 };
 
@@ -636,10 +707,10 @@ const native_entry array_methods[] = {
     {"pop", arr_pop, 1, nullptr},          {"top", arr_top, 1, nullptr},
     {"insert", arr_insert, 3, ".n"},       {"remove", arr_remove, 2, ".n"},
     {"resize", arr_resize, -2, ".n"},      {"sort", arr_sort, -1, ".c"},
-    {"reverse", arr_reverse, 1, nullptr},  {"slice", arr_slice, -2, ".nn|o"},
+    {"reverse", arr_reverse, 1, nullptr},  {"slice", arr_slice, -1, ".nn|o"},
     {"clear", arr_clear, 1, nullptr},      {"find", arr_find, 2, nullptr},
     {"map", arr_map, 2, ".c"},             {"apply", arr_apply, 2, ".c"},
-    {"filter", arr_filter, 2, ".c"},       {"reduce", arr_reduce, 2, ".c"},
+    {"filter", arr_filter, 2, ".c"},       {"reduce", arr_reduce, -2, ".c."},
     {"tostring", any_tostring, 1, nullptr}, {"weakref", any_weakref, 1, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };

@@ -303,7 +303,7 @@ void lexer::read_string(token& t, int quote, bool verbatim) {
         if (s.empty()) fail("empty constant");
         if (s.size() > 1) fail("constant too long");
         t.type = tk_integer;
-        t.i = static_cast<integer>(static_cast<unsigned char>(s[0]));
+        t.i = static_cast<integer>(static_cast<signed char>(s[0]));  // '\xff' is -1, as s[i] reads it
         return;
     }
     t.type = tk_string;

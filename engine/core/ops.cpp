@@ -205,8 +205,11 @@ bool get_slot(vm* v, const value& obj, const value& key, value* out, bool raw) {
     case vt::string: {
         integer i;
         if (array_index(key, &i)) {
+            // Bytes read as signed chars (0xFF is -1), as the classic engine
+            // has them; a negative index counts from the end.
+            if (i < 0) i += static_cast<integer>(obj.s->len);
             if (i < 0 || static_cast<uint32_t>(i) >= obj.s->len) return false;
-            *out = value::make_int(static_cast<integer>(static_cast<unsigned char>(obj.s->data[i])));
+            *out = value::make_int(static_cast<integer>(static_cast<signed char>(obj.s->data[i])));
             return true;
         }
         return !raw && default_method(v, vt::string, key, out);

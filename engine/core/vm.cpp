@@ -84,7 +84,7 @@ bool foreach_step(vm* v, value* slots) {
     case vt::string:
         if (i < 0 || static_cast<uint32_t>(i) >= c.s->len) return false;
         slots[2] = value::make_int(i);
-        slots[3] = value::make_int(static_cast<unsigned char>(c.s->data[i]));
+        slots[3] = value::make_int(static_cast<signed char>(c.s->data[i]));  // as s[i]
         it = value::make_int(i + 1);
         return true;
     case vt::klass:

@@ -108,7 +108,7 @@ bool attach(vm* v, int index, size_t size, blob_stream** out) {
 int blob_constructor(vm* v) {
     if (!has_tag(v, 1, &blob_tag)) return raise_error(v, "invalid type tag");
     integer size = opt_integer(v, 2, 0);
-    if (size < 0) return raise_error(v, "negative size");
+    if (size < 0) return raise_error(v, "cannot create blob with negative size");
     if (!attach(v, 1, static_cast<size_t>(size), nullptr)) return raise_error(v, "not enough memory");
     return 0;
 }
@@ -253,8 +253,9 @@ int g_castf2i(vm* v) {
 int g_swap2(vm* v) {
     integer i = 0;
     get_integer(v, 2, &i);
+    // The low 16 bits swapped, as an unsigned 16-bit number.
     auto u = static_cast<uint16_t>(i);
-    push_integer(v, static_cast<int16_t>(static_cast<uint16_t>((u >> 8) | (u << 8))));
+    push_integer(v, static_cast<uint16_t>((u >> 8) | (u << 8)));
     return 1;
 }
 

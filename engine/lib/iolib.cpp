@@ -90,7 +90,7 @@ int file_constructor(vm* v) {
     get_string(v, 2, &path);
     get_string(v, 3, &mode);
     if (!has_tag(v, 1, &file_tag)) return raise_error(v, "invalid type tag");
-    if (!valid_mode(mode)) return raise_error(v, "invalid file mode");
+    if (!valid_mode(mode)) return raise_error(v, "cannot open file");  // fopen would refuse it too
     FILE* f = std::fopen(path, mode);
     if (f == nullptr) return raise_error(v, "cannot open file");
     auto* s = new file_stream(f, true);

@@ -24,7 +24,7 @@ const char* self(vm* v, stream** out) {
     if (!get_instance_pointer(v, 1, &p, &stream_tag)) return "invalid type tag";
     if (p == nullptr) return "invalid stream";
     auto* s = static_cast<stream*>(p);
-    if (!s->is_open()) return "the file is closed";
+    if (!s->is_open()) return "the stream is invalid";
     *out = s;
     return nullptr;
 }
@@ -34,7 +34,7 @@ size_t code_width(integer code) {
     switch (code) {
     case 'c': case 'b': return 1;
     case 's': case 'w': return 2;
-    case 'i': case 'f': return 4;
+    case 'i': case 'l': case 'f': return 4;  // 'l' is an integer, 32 bits here
     case 'd': return 8;
     default: return 0;
     }
@@ -65,7 +65,7 @@ int stream_readn(vm* v) {
     case 'b': push_integer(v, static_cast<uint8_t>(x)); break;
     case 's': push_integer(v, static_cast<int16_t>(x)); break;
     case 'w': push_integer(v, static_cast<uint16_t>(x)); break;
-    case 'i': push_integer(v, static_cast<int32_t>(static_cast<uint32_t>(x))); break;
+    case 'i': case 'l': push_integer(v, static_cast<int32_t>(static_cast<uint32_t>(x))); break;
     case 'f': {
         float f;
         uint32_t u = static_cast<uint32_t>(x);
@@ -139,7 +139,7 @@ int stream_writeblob(vm* v) {
     stream* s = nullptr;
     if (const char* e = self(v, &s)) return raise_error(v, e);
     blob_stream* b = to_blob(v, 2);
-    if (b == nullptr) return raise_error(v, "blob expected");
+    if (b == nullptr) return raise_error(v, "invalid parameter");
     if (s->write(b->data(), b->size()) != b->size()) return raise_error(v, "io error");
     return 0;
 }
@@ -156,8 +156,10 @@ int stream_seek(vm* v) {
     case 'e': origin = SEEK_END; break;
     default: return raise_error(v, "invalid origin");
     }
-    if (!s->seek(offset, origin)) return raise_error(v, "seek failed");
-    return 0;
+    // 0 when done, -1 (and the position unchanged) for a place before the
+    // start or, in a blob, past its end.
+    push_integer(v, s->seek(offset, origin) ? 0 : -1);
+    return 1;
 }
 
 int stream_tell(vm* v) {
@@ -177,7 +179,10 @@ int stream_len(vm* v) {
 int stream_eos(vm* v) {
     stream* s = nullptr;
     if (const char* e = self(v, &s)) return raise_error(v, e);
-    push_bool(v, s->at_end());
+    // 1 at the end, null before it (not a bool: `eos() == false` is false
+    // everywhere, as scripts written for the classic library expect).
+    if (!s->at_end()) return 0;
+    push_integer(v, 1);
     return 1;
 }
 

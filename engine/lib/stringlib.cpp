@@ -14,8 +14,9 @@
 namespace engine::stdlib {
 namespace {
 
-// Width and precision of one format field, at most this many digits.
-constexpr int max_field_digits = 3;
+// Width and precision of one format field, at most this many digits (the
+// widest field is 99 characters, as the classic library has it).
+constexpr int max_field_digits = 2;
 
 struct format_field {
     std::string flags;
@@ -25,8 +26,9 @@ struct format_field {
 };
 
 // Parses the part of a format field after '%'; returns the position after
-// the conversion letter, or null when it is malformed.
-const char* parse_field(const char* p, const char* end, format_field* out) {
+// the conversion letter, or null when it is malformed, with *error set.
+const char* parse_field(const char* p, const char* end, format_field* out, const char** error) {
+    *error = "invalid format";
     while (p < end && std::strchr("-+ #0", *p) != nullptr && *p) out->flags += *p++;
     auto digits = [&](int* n) {
         int count = 0;
@@ -37,10 +39,16 @@ const char* parse_field(const char* p, const char* end, format_field* out) {
         }
         return true;
     };
-    if (p < end && std::isdigit(static_cast<unsigned char>(*p)) && !digits(&out->width)) return nullptr;
+    if (p < end && std::isdigit(static_cast<unsigned char>(*p)) && !digits(&out->width)) {
+        *error = "width format too long";
+        return nullptr;
+    }
     if (p < end && *p == '.') {
         p++;
-        if (!digits(&out->precision)) return nullptr;
+        if (!digits(&out->precision)) {
+            *error = "precision format too long";
+            return nullptr;
+        }
     }
     if (p >= end) return nullptr;
     out->conversion = *p++;
@@ -85,10 +93,14 @@ void append_string(std::string* out, const format_field& s, const char* str, int
 const char* format_one(vm* v, int index, const format_field& s, std::string* out) {
     switch (s.conversion) {
     case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c': {
+        // A float is truncated and a bool counts as 1 or 0, as in the
+        // classic library; anything else is refused.
         integer i = 0;
         real f = 0;
+        bool b = false;
         if (get_real(v, index, &f)) i = real_to_integer(f);
-        else if (!get_integer(v, index, &i)) return "integer expected for the format";
+        else if (get_bool(v, index, &b)) i = b ? 1 : 0;
+        else if (!get_integer(v, index, &i)) return "integer expected for the specified format";
         if (s.conversion == 'd' || s.conversion == 'i') {
             append_printf(out, c_format(s, "d"), static_cast<int>(i));
         } else if (s.conversion == 'c') {
@@ -101,7 +113,7 @@ const char* format_one(vm* v, int index, const format_field& s, std::string* out
     }
     case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': {
         real f = 0;
-        if (!get_number(v, index, &f)) return "float expected for the format";
+        if (!get_number(v, index, &f)) return "float expected for the specified format";
         char conv[2] = {s.conversion, 0};
         append_printf(out, c_format(s, conv), static_cast<double>(f));
         return nullptr;
@@ -109,7 +121,7 @@ const char* format_one(vm* v, int index, const format_field& s, std::string* out
     case 's': {
         const char* str = nullptr;
         int length = 0;
-        if (!get_string(v, index, &str, &length)) return "string expected for the format";
+        if (!get_string(v, index, &str, &length)) return "string expected for the specified format";
         append_string(out, s, str, length);
         return nullptr;
     }
@@ -139,9 +151,10 @@ const char* format_args(vm* v, int fmt_index, std::string* out) {
             continue;
         }
         format_field s;
-        p = parse_field(p, end, &s);
-        if (p == nullptr) return "invalid format";
-        if (next_arg > top(v)) return "not enough parameters for the format";
+        if (next_arg > top(v)) return "not enough parameters for the given format string";
+        const char* error = nullptr;
+        p = parse_field(p, end, &s, &error);
+        if (p == nullptr) return error;
         if (const char* e = format_one(v, next_arg++, s, out)) return e;
     }
     return nullptr;
@@ -178,7 +191,9 @@ int s_strip(vm* v) {
 }
 
 // split(str, separators[, skipempty]): cuts at every byte that is one of
-// the separators; empty pieces are kept unless `skipempty`.
+// the separators; empty pieces are kept unless `skipempty`, except the
+// piece after the last separator, which is kept only when it is not empty
+// (so "" gives [] and ",a," gives ["", "a"], as the classic library does).
 int s_split(vm* v) {
     const char* s = nullptr;
     const char* seps = nullptr;
@@ -186,14 +201,14 @@ int s_split(vm* v) {
     get_string(v, 2, &s, &length);
     get_string(v, 3, &seps, &sep_count);
     bool skip_empty = opt_bool(v, 4, false);
+    if (sep_count == 0) return raise_error(v, "empty separators string");
     new_array(v, 0);
     int array = top(v);
     int start = 0;
     for (int i = 0; i <= length; i++) {
-        bool cut = i == length ||
-                   (sep_count > 0 && std::memchr(seps, s[i], static_cast<size_t>(sep_count)) != nullptr);
+        bool cut = i == length || std::memchr(seps, s[i], static_cast<size_t>(sep_count)) != nullptr;
         if (!cut) continue;
-        if (!(skip_empty && i == start)) {
+        if (!((skip_empty || i == length) && i == start)) {
             push_string(v, s + start, i - start);
             array_append(v, array);
         }
@@ -203,7 +218,10 @@ int s_split(vm* v) {
 }
 
 // escape(str): the string as a Squirrel literal would spell it, without
-// the quotes.
+// the quotes. Quotes, the backslash and NUL keep their short escapes; every
+// other byte outside printable ASCII becomes \x and two hex digits, which
+// reads back as the same byte (the classic library prints the bytes from
+// 0x80 up sign-extended to eight digits, which does not).
 int s_escape(vm* v) {
     const char* s = nullptr;
     int length = 0;
@@ -212,23 +230,11 @@ int s_escape(vm* v) {
     out.reserve(static_cast<size_t>(length));
     for (int i = 0; i < length; i++) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        const char* named = nullptr;
-        switch (c) {
-        case '\t': named = "\\t"; break;
-        case '\a': named = "\\a"; break;
-        case '\b': named = "\\b"; break;
-        case '\n': named = "\\n"; break;
-        case '\r': named = "\\r"; break;
-        case '\v': named = "\\v"; break;
-        case '\f': named = "\\f"; break;
-        case '\0': named = "\\0"; break;
-        case '\\': named = "\\\\"; break;
-        case '"': named = "\\\""; break;
-        case '\'': named = "\\'"; break;
-        default: break;
-        }
-        if (named) {
-            out += named;
+        if (c == '\\' || c == '"' || c == '\'') {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(c));
+        } else if (c == 0) {
+            out += "\\0";
         } else if (c < 0x20 || c >= 0x7F) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02x", c);

@@ -38,8 +38,9 @@ int sys_time(vm* v) {
     return 1;
 }
 
-// date([time[, 'l' | 'u']]): the broken-down local ('l', the default) or
-// UTC ('u') time; month counts from 0, year is the full year.
+// date([time[, 'l' | 'u']]): the broken-down UTC ('u') or local (any other
+// letter, 'l' the usual one) time; month counts from 0, year is the full
+// year.
 int sys_date(vm* v) {
     std::time_t t = std::time(nullptr);
     if (top(v) >= 2 && !is_null(v, 2)) t = static_cast<std::time_t>(opt_integer(v, 2, 0));
@@ -47,8 +48,7 @@ int sys_date(vm* v) {
     std::tm parts{};
     bool ok = false;
     if (kind == 'u') ok = gmtime_r(&t, &parts) != nullptr;
-    else if (kind == 'l') ok = localtime_r(&t, &parts) != nullptr;
-    else return raise_error(v, "invalid time format");
+    else ok = localtime_r(&t, &parts) != nullptr;
     if (!ok) return raise_error(v, "invalid time");
     new_table(v);
     set_field(v, "sec", parts.tm_sec);

@@ -23,7 +23,7 @@ print(o.field.len() + " " + o.field[1] + "\n")  // expect: 3 0
 print(Outer.getattributes(null).ratio + " " + Outer.getattributes("field").note + "\n") // expect: 0.25 field
 print(E.b + " " + BIG + "\n")                   // expect: bee 2147483647
 local bytes = "\xff\x80\x01"
-print(bytes[0] + " " + bytes[1] + " " + bytes[2] + "\n") // expect: 255 128 1
+print(bytes[0] + " " + bytes[1] + " " + bytes[2] + "\n") // expect: -1 -128 1
 local gen = (function() { local s = "gen"; yield s; yield s + "!" })()
 print((resume gen) + (resume gen) + "\n")       // expect: gengen!
 local fv = "free"

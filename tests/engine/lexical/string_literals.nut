@@ -25,6 +25,6 @@ print("\n")                         // expect:
 print("" + "\n")                    // expect:
 print("semi;colon // not a comment\n") // expect: semi;colon // not a comment
 local e = "\u00e9", euro = "\u20ac", smile = "\U0001F600"  // UTF-8 bytes
-print(e.len() + " " + e[0] + " " + e[1] + "\n")              // expect: 2 195 169
-print(euro.len() + " " + euro[0] + " " + euro[1] + " " + euro[2] + "\n") // expect: 3 226 130 172
-print(smile.len() + " " + smile[0] + "\n")                   // expect: 4 240
+print(e.len() + " " + e[0] + " " + e[1] + "\n")              // expect: 2 -61 -87
+print(euro.len() + " " + euro[0] + " " + euro[1] + " " + euro[2] + "\n") // expect: 3 -30 -126 -84
+print(smile.len() + " " + smile[0] + "\n")                   // expect: 4 -16

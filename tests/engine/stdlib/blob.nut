@@ -21,7 +21,7 @@ show(error_of(@() b[4]));                           // expect: index out of rang
 show(error_of(@() b[-1]));                          // expect: index out of range
 show(error_of(function() { b[4] = 1; }));           // expect: index out of range
 show(error_of(@() b.nosuch));                       // expect: the index 'nosuch' does not exist
-show(error_of(@() blob(-1)));                       // expect: negative size
+show(error_of(@() blob(-1)));                       // expect: cannot create blob with negative size
 // Blobs are capped at 256 MiB.
 show(error_of(@() blob(256 * 1024 * 1024 + 1)));    // expect: not enough memory
 show(error_of(@() blob(1).resize(256 * 1024 * 1024 + 1)));  // expect: not enough memory
@@ -49,11 +49,18 @@ s.seek(0);
 show(format("%08x", s.readn('i')));    // expect: 12345678
 show(s.readn('s'));                    // expect: -2
 show(s.readn('f'));                    // expect: 3.5
-show(s.eos());                         // expect: true
+show(s.eos());                         // expect: 1
+// eos() is null before the end, so a loop on `eos() == false` never runs
+// (as with the classic library) while `!eos()` reads to the end.
+s.seek(0);
+show(s.eos() + " " + (s.eos() == false)); // expect: null false
+local count = 0;
+while (!s.eos()) { s.readn('b'); count++; }
+show(count + " " + s.eos());           // expect: 10 1
 show(error_of(@() s.readn('b')));      // expect: io error
 show(error_of(@() s.readn('q')));      // expect: invalid format
-show(error_of(@() s.seek(11)));        // expect: seek failed
-show(error_of(function() { s.seek(-1, 'e'); s.seek(-20, 'c'); }));  // expect: seek failed
+show(s.seek(11) + " " + s.tell());     // expect: -1 10
+show(s.seek(-1, 'e') + " " + s.seek(-20, 'c') + " " + s.tell());  // expect: 0 -1 9
 show(error_of(@() s.seek(0, 'z')));    // expect: invalid origin
 
 // Writing in the middle overwrites; writing at the end appends.
@@ -76,7 +83,7 @@ joined.writeblob(part);
 joined.writeblob(part);
 show(joined.len() + " " + joined[2]);  // expect: 4 66
 class not_a_blob {}
-show(error_of(@() joined.writeblob(not_a_blob())));  // expect: blob expected
+show(error_of(@() joined.writeblob(not_a_blob())));  // expect: invalid parameter
 
 // swap2 and swap4 reverse the bytes of each 2- or 4-byte unit in place.
 local w = blob();
@@ -97,7 +104,7 @@ show(format("%08x", castf2i(1.0)));    // expect: 3f800000
 show(casti2f(0x40490fdb));             // expect: 3.14159
 show(castf2i(casti2f(0x12345678)) == 0x12345678);  // expect: true
 show(format("%x", swap2(0x1234)));     // expect: 3412
-show(swap2(0x00FF));                   // expect: -256
+show(swap2(0x00FF) + " " + swap2(0x34FF) + " " + swap2(-1));  // expect: 65280 65332 65535
 show(format("%08x", swap4(0x12345678)));  // expect: 78563412
 show(format("%08x", castf2i(swapfloat(casti2f(0x0000803f)))));  // expect: 3f800000
 show(swapfloat(swapfloat(2.5)));       // expect: 2.5

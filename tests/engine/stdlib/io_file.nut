@@ -45,10 +45,10 @@ foreach (c in codes) {
 // expect: f float true
 // expect: d float true
 // expect: d float true
-show(f.eos());                         // expect: true
+show(f.eos());                         // expect: 1
 show(error_of(@() f.readn('i')));      // expect: io error
 show(error_of(@() f.writen(1, 'z')));  // expect: invalid format
-show(error_of(@() f.readn('l')));      // expect: invalid format
+show(error_of(@() f.readn('l')));      // expect: io error
 
 // The bytes are little-endian.
 f.seek(8);
@@ -76,7 +76,7 @@ foreach (s in seeks) {
 // expect: seek 0 b -> 0
 f.seek(12);
 show(f.tell());                        // expect: 12
-show(error_of(@() f.seek(-1)));        // expect: seek failed
+show(f.seek(-1) + " " + f.tell());     // expect: -1 12
 show(error_of(@() f.seek(0, 'x')));    // expect: invalid origin
 
 // readblob takes what is there, up to the count; writeblob writes a whole blob.
@@ -94,8 +94,8 @@ show(f.len());                         // expect: 47
 f.flush();
 f.close();
 f.close();
-show(error_of(@() f.tell()));          // expect: the file is closed
-show(error_of(@() f.readn('b')));      // expect: the file is closed
+show(error_of(@() f.tell()));          // expect: the stream is invalid
+show(error_of(@() f.readn('b')));      // expect: the stream is invalid
 
 // Reopened for reading, the file holds what was written.
 local r = file(path, "rb");
@@ -131,8 +131,8 @@ u.close();
 
 show(error_of(@() file("no/such/folder/x.bin", "r")));  // expect: cannot open file
 show(error_of(@() file("never_created.bin", "r")));     // expect: cannot open file
-show(error_of(@() file(path, "rw")));                   // expect: invalid file mode
-show(error_of(@() file(path, "")));                     // expect: invalid file mode
+show(error_of(@() file(path, "rw")));                   // expect: cannot open file
+show(error_of(@() file(path, "")));                     // expect: cannot open file
 show(error_of(@() file.instance().len()));              // expect: invalid stream
 show(error_of(@() stream.instance().len()));            // expect: invalid stream
 

@@ -14,5 +14,5 @@ stdout.flush();
 show(error_of(@() stdin.readn('b')));  // expect: io error
 // Closing a standard stream's instance leaves the stream itself open.
 stdout.close();
-show(error_of(@() stdout.tell()));     // expect: the file is closed
+show(error_of(@() stdout.tell()));     // expect: the stream is invalid
 show("print still works");             // expect: print still works

@@ -68,6 +68,10 @@ show(wrong + " of " + cases.len() + " wrong");  // expect: 0 of 50 wrong
 // Several arguments, used in order; extra ones are ignored.
 show(format("%s is %d, %.1f m, %x", "Ann", 30, 1.8, 48879, "extra"));  // expect: Ann is 30, 1.8 m, beef
 show(format("%s%s%s", "a", "b", "c"));  // expect: abc
+// Integer conversions take a bool as 1 or 0 and truncate a float; the
+// widest field is two digits.
+show(format("%d %x %03d %i", true, false, 1.9, -2.5));  // expect: 1 0 001 -2
+show(format("%99d", 1).len());          // expect: 99
 // Strings may hold NUL bytes.
 show(format("[%s]", "a\0b").len());    // expect: 5
 
@@ -86,21 +90,23 @@ local errors = [
     @() format("%ld", 1),
     @() format("%1234d", 1),
     @() format("%.1234f", 1.0),
+    @() format("%5", 1),
     @() format("%5"),
     @() format(1),
 ];
 foreach (e in errors) show(error_of(e));
-// expect: integer expected for the format
-// expect: integer expected for the format
-// expect: integer expected for the format
-// expect: string expected for the format
-// expect: string expected for the format
-// expect: float expected for the format
-// expect: not enough parameters for the format
-// expect: not enough parameters for the format
+// expect: integer expected for the specified format
+// expect: integer expected for the specified format
+// expect: integer expected for the specified format
+// expect: string expected for the specified format
+// expect: string expected for the specified format
+// expect: float expected for the specified format
+// expect: not enough parameters for the given format string
+// expect: not enough parameters for the given format string
 // expect: invalid format
 // expect: invalid format
+// expect: width format too long
+// expect: precision format too long
 // expect: invalid format
-// expect: invalid format
-// expect: invalid format
+// expect: not enough parameters for the given format string
 // expect: parameter 1 has an invalid type 'integer' ; expected: 'string'

@@ -23,7 +23,7 @@ show_date(date(951782400, 'u'));       // expect: year=2000 month=1 day=29 hour=
 local now = date();
 show(now.len() + " " + (now.year >= 2020));  // expect: 8 true
 show(date(null, 'u').year >= 2020);    // expect: true
-show(error_of(@() date(0, 'x')));      // expect: invalid time format
+show(typeof date(0, 'x'));             // expect: table
 
 // remove and rename raise when the file system refuses.
 local f = file("system_tmp_a.txt", "w");

@@ -1,4 +1,5 @@
-// find and slice against a plain scan, and case mapping over every byte.
+// find and slice against a plain scan, and case mapping over every byte
+// (bytes read back signed, hence the masks).
 local seed = 5
 function rand(n) { seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF; return (seed >> 8) % n }
 function naiveFind(s, sub, start) {
@@ -32,6 +33,6 @@ for (local c = 0; c < 256; c++) {
   local ch = c.tochar()
   local up = (c >= 97 && c <= 122) ? c - 32 : c
   local low = (c >= 65 && c <= 90) ? c + 32 : c
-  if (ch.toupper()[0] != up || ch.tolower()[0] != low || ch.len() != 1) caseBad++
+  if ((ch.toupper()[0] & 0xFF) != up || (ch.tolower()[0] & 0xFF) != low || ch.len() != 1) caseBad++
 }
 print(caseBad + " case mismatches\n") // expect: 0 case mismatches
