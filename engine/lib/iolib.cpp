@@ -104,7 +104,7 @@ int file_constructor(vm* v) {
 int file_close(vm* v) {
     void* p = nullptr;
     if (!get_instance_pointer(v, 1, &p, &file_tag)) return raise_error(v, "invalid type tag");
-    if (p == nullptr) return raise_error(v, "invalid stream");
+    if (p == nullptr) return raise_error(v, "the stream is invalid");
     static_cast<file_stream*>(static_cast<stream*>(p))->close();
     return 0;
 }

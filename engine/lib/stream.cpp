@@ -22,7 +22,7 @@ namespace {
 const char* self(vm* v, stream** out) {
     void* p = nullptr;
     if (!get_instance_pointer(v, 1, &p, &stream_tag)) return "invalid type tag";
-    if (p == nullptr) return "invalid stream";
+    if (p == nullptr) return "the stream is invalid";
     auto* s = static_cast<stream*>(p);
     if (!s->is_open()) return "the stream is invalid";
     *out = s;
@@ -118,7 +118,8 @@ int stream_readblob(vm* v) {
     if (const char* e = self(v, &s)) return raise_error(v, e);
     integer wanted = 0;
     get_number(v, 2, &wanted);
-    if (wanted <= 0) return raise_error(v, "invalid size");
+    if (wanted < 0) return raise_error(v, "invalid size");
+    if (wanted == 0) return raise_error(v, "no data left to read");
     blob_stream* b = nullptr;
     if (push_new_blob(v, 0, &b) != status::ok) return raise_error(v, "not enough memory");
     // Read in pieces: a large request on a short file costs only what is read.

@@ -49,7 +49,7 @@ show(b[0] + " " + b2[0]);              // expect: 0 7
 show(error_of(@() clone f));           // expect: cannot clone a file
 
 // An instance made without its constructor has no host data.
-show(error_of(@() blob.instance().len()));       // expect: invalid stream
+show(error_of(@() blob.instance().len()));       // expect: the stream is invalid
 show(error_of(@() regexp.instance().match("")));  // expect: invalid regexp
 
 f.close();

@@ -86,7 +86,8 @@ show(head.len() + " " + head[0] + " " + head[1]);  // expect: 4 251 200
 f.seek(-3, 'e');
 show(f.readblob(100).len());           // expect: 3
 show(error_of(@() f.readblob(10)));    // expect: no data left to read
-show(error_of(@() f.readblob(0)));     // expect: invalid size
+show(error_of(@() f.readblob(0)));     // expect: no data left to read
+show(error_of(@() f.readblob(-1)));    // expect: invalid size
 local extra = blob(3);
 extra[0] = 1; extra[2] = 3;
 f.writeblob(extra);
@@ -133,8 +134,8 @@ show(error_of(@() file("no/such/folder/x.bin", "r")));  // expect: cannot open f
 show(error_of(@() file("never_created.bin", "r")));     // expect: cannot open file
 show(error_of(@() file(path, "rw")));                   // expect: cannot open file
 show(error_of(@() file(path, "")));                     // expect: cannot open file
-show(error_of(@() file.instance().len()));              // expect: invalid stream
-show(error_of(@() stream.instance().len()));            // expect: invalid stream
+show(error_of(@() file.instance().len()));              // expect: the stream is invalid
+show(error_of(@() stream.instance().len()));            // expect: the stream is invalid
 
 remove(path);
 show(error_of(@() file(path, "r")));   // expect: cannot open file
