@@ -249,6 +249,9 @@ int raise_value(vm* v);
 // The message of the last error (empty when none); valid until the next call
 // into the VM. A non-string error value reads as "unknown".
 const char* last_error(vm* v);
+// True when the last error is a value that script code raised with a throw
+// statement; false for the VM's, a library's and a native's own errors.
+bool last_error_thrown(vm* v);
 // Pushes the last error value (null when none).
 void push_last_error(vm* v);
 void reset_error(vm* v);

@@ -21,6 +21,7 @@ value* api_base(vm* v) {
 void set_error_text(vm* v, const char* msg) {
     v->error = value::make_obj(str_new(v, msg));
     v->has_error = true;
+    v->error_thrown = false;
 }
 
 void print_compile_reports(vm* v, const compile_result& r) {
@@ -151,10 +152,13 @@ int raise_error(vm* v, const char* message) {
 int raise_value(vm* v) {
     v->error = top(v) > 0 ? v->top[-1] : value();
     v->has_error = true;
+    v->error_thrown = false;
     v->error_status = status::runtime;
     if (top(v) > 0) v->top--;
     return native_error;
 }
+
+bool last_error_thrown(vm* v) { return v->has_error && v->error_thrown; }
 
 const char* last_error(vm* v) {
     if (!v->has_error) return "";
@@ -168,6 +172,7 @@ void push_last_error(vm* v) { api_push(v, v->has_error ? v->error : value()); }
 void reset_error(vm* v) {
     v->error = value();
     v->has_error = false;
+    v->error_thrown = false;
     v->error_status = status::ok;
 }
 

@@ -81,10 +81,11 @@ int call_native(vm* v, value* fn, int argc) {
 
 }  // namespace
 
-void raise(vm* v, const value& err, status st) {
+void raise(vm* v, const value& err, status st, bool thrown) {
     v->error = err;
     v->has_error = true;
     v->error_status = st;
+    v->error_thrown = thrown;
     if (st == status::runtime) maybe_report(v);
     throw script_error{st};
 }
@@ -116,6 +117,7 @@ void report_error(vm* v) {
     value err = v->error;
     status st = v->error_status;
     bool unc = v->uncatchable;
+    bool thrown = v->error_thrown;
     value handler = g->error_handler;
     stack_check(v, 4);
     *v->top++ = err;  // keep it alive while the handler runs
@@ -124,6 +126,7 @@ void report_error(vm* v) {
     v->error = err;
     v->error_status = st;
     v->uncatchable = unc;
+    v->error_thrown = thrown;
     g->in_handler = false;
 }
 
@@ -135,7 +138,7 @@ void call_debug_hook(vm* v, int event, const proto_obj* p, int line) {
                   value::make_int(line), p->name != nullptr ? value::make_obj(p->name) : value()};
     status st = protect(v, false, [&] { call_function(v, g->debug_hook, value::make_obj(g->root), a, 4); });
     g->in_hook = false;
-    if (st != status::ok) raise(v, v->error, st);
+    if (st != status::ok) raise(v, v->error, st, v->error_thrown);
 }
 
 void unwind_to(vm* v, size_t frames, size_t traps, size_t top) {

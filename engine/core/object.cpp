@@ -349,6 +349,7 @@ vm* vm_new(shared_state* g) {
     v->has_error = false;
     v->nesting = 0;
     v->uncatchable = false;
+    v->error_thrown = false;
     g->threads.push_back(v);
     return v;
 }

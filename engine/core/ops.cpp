@@ -39,7 +39,7 @@ bool call_get(vm* v, const value& mm, const value& obj, const value& key, value*
         return true;
     }
     if (st == status::runtime && v->error.is_null()) return false;
-    raise(v, v->error, st);
+    raise(v, v->error, st, v->error_thrown);
 }
 
 bool array_index(const value& key, integer* out) {

@@ -11,6 +11,7 @@ namespace {
 status thread_error(vm* t, const char* msg) {
     t->error = value::make_obj(str_new(t, msg));
     t->has_error = true;
+    t->error_thrown = false;
     t->error_status = status::runtime;
     return status::runtime;
 }

@@ -912,7 +912,7 @@ void run(vm* v) {
             VM_NEXT;
         VM_CASE(throw_)
             SAVE();
-            raise(v, sp[-1]);
+            raise(v, sp[-1], status::runtime, true);
         VM_CASE(closeupv) close_upvals(v, base + arg_a(ins)); VM_NEXT;
         VM_CASE(foreach) {
             value* slots = base + arg_a8(ins);

@@ -125,6 +125,7 @@ struct vm {
     core::value suspend_result;
     core::value thread_fn;   // a thread's main function
     bool uncatchable;        // the error in flight is an interrupt
+    bool error_thrown;       // the last error came from a script's throw
     core::value nil_slot;    // what a bad stack index reads
 };
 
@@ -225,7 +226,8 @@ value get_meta(vm* v, const value& obj, metamethod m);  // null when absent
 bool set_delegate(vm* v, table_obj* t, table_obj* d);  // false: delegate cycle
 
 // ---- call.cpp: calls, errors, protection
-[[noreturn]] void raise(vm* v, const value& err, status st = status::runtime);
+// `thrown`: the value comes from a script's throw statement.
+[[noreturn]] void raise(vm* v, const value& err, status st = status::runtime, bool thrown = false);
 [[noreturn]] void raise_msg(vm* v, const char* fmt, ...);
 [[noreturn]] void raise_uncatchable(vm* v, const value& err);
 // Calls the value at top[-argc-1] with the argc values above it (the first
