@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,10 @@ struct host_state {
     const std::atomic<bool>* interrupt = nullptr;  // the job's cancel flag
     std::exception_ptr held;                        // thrown inside a native
     std::atomic<bool> halt{false};                  // set once `held` is
+    std::string refused;                            // the last script_refuse message
 };
+
+std::atomic<bool> reports_full{false};
 
 host_state* state_of(engine::vm* v)
 {
@@ -49,6 +53,14 @@ void host_error_print(engine::vm* v, const char* text)
     host_state* s = state_of(v);
     if (s && s->interrupt && s->interrupt->load())
         return;
+    // The report of a refusal shrinks to its message: the line that opens
+    // the report prints it, the call stack and locals are left out.
+    if (!reports_full.load() && script_error_is_refusal(v)) {
+        static constexpr char opening[] = "AN ERROR HAS OCCURRED [";
+        if (std::strncmp(text, opening, sizeof opening - 1) == 0)
+            host_print(v, (std::string(engine::last_error(v)) + "\n").c_str());
+        return;
+    }
     host_print(v, text);
 }
 
@@ -387,4 +399,31 @@ bool script_holds_exception(engine::vm* v)
 {
     host_state* s = state_of(v);
     return s && s->held;
+}
+
+void script_reports_full(bool full)
+{
+    reports_full.store(full);
+}
+
+bool script_error_is_refusal(engine::vm* v)
+{
+    if (engine::last_error_thrown(v)) {
+        // Only a message string; a thrown table or instance is the script's
+        // own business and keeps its report.
+        engine::push_last_error(v);
+        const char* text = nullptr;
+        bool is_string = engine::get_string(v, -1, &text);
+        engine::pop(v, 1);
+        return is_string;
+    }
+    host_state* s = state_of(v);
+    return s && !s->refused.empty() && s->refused == engine::last_error(v);
+}
+
+int script_refuse(engine::vm* v, const char* message)
+{
+    if (host_state* s = state_of(v))
+        s->refused = message;
+    return script_raise(v, message);
 }

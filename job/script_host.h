@@ -96,6 +96,16 @@ void script_set_interrupt(engine::vm* v, const std::atomic<bool>* flag);
 
 // The sink the instance was opened with (null: standard output).
 const message_sink* script_sink(engine::vm* v);
+// How an error that stops a script is reported. A refusal of the user's
+// input on purpose (a script's throw of a message string, or a native's
+// script_refuse) prints its message alone on one line; an error in a
+// script's own code (or any error, with `full` set) prints the engine's
+// whole report with its call stack and locals. Process-wide, set once at
+// start-up from the settings key "script.report" ("full"); off by default.
+void script_reports_full(bool full);
+// True when the last error of `v` is such a refusal.
+bool script_error_is_refusal(engine::vm* v);
+
 // Prints already formatted text through the instance's print function.
 void script_print(engine::vm* v, const char* text);
 
@@ -122,6 +132,9 @@ int script_arg_job(engine::vm* v, void** job);
 int script_check_range(engine::vm* v, const char* name, int32_t value, value_range range);
 // Raises `message`; for natives' own failures.
 int script_raise(engine::vm* v, const char* message);
+// Raises `message` as a refusal of the user's input (a missing or short
+// file, say): reported as a plain line, like a script's own throw.
+int script_refuse(engine::vm* v, const char* message);
 // Pushes a boolean result; return the result from the native.
 int script_return_bool(engine::vm* v, bool value);
 

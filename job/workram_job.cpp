@@ -8,6 +8,7 @@
 
 #include "dump_job.h"
 #include "image/safe_file.h"
+#include "input_check.h"
 #include "job_pass.h"
 #include "latch_write.h"
 
@@ -36,12 +37,15 @@ long long file_length(const std::string& path)
 int check_ram_image(engine::vm* v, const dump_config& job)
 {
     long long length = file_length(job.image_file);
-    if (length < 0)
-        return script_raise(v, "RAM image open error");
+    if (length < 0) {
+        std::string problem = input_file_problem(job.image_file, "RAM image");
+        job_print(job, "%s\n", problem.empty() ? job.image_file.c_str() : problem.c_str());
+        return script_refuse(v, "RAM image open error");
+    }
     if (length < job.cpu.size) {
         job_print(job, "RAM image %s holds 0x%06llx bytes, the work RAM 0x%06x; nothing is written\n",
                   job.image_file.c_str(), length, static_cast<unsigned>(job.cpu.size));
-        return script_raise(v, "RAM image too short");
+        return script_refuse(v, "RAM image too short");
     }
     return 0;
 }
@@ -129,7 +133,7 @@ int write_memory_new(engine::vm* v)
         if (int r = check_ram_image(v, job); r < 0)
             return r;
         if (file_read_into(job.cpu.data, job.image_file.c_str(), static_cast<size_t>(job.cpu.size)) != 0)
-            return script_raise(v, "RAM image open error");
+            return script_refuse(v, "RAM image open error");
         job.cpu.offset = 0;
         c.backup.reset(new uint8_t[static_cast<size_t>(job.cpu.size)]());
         c.backup_length = 0;

@@ -1,3 +1,4 @@
+#include "job/input_check.h"
 #include "program_job.h"
 
 #include <chrono>
@@ -220,7 +221,11 @@ job_outcome program_job_run(program_config& job)
 
     image_owner image(job);
     if (!nes_image_load(&job.log, job.image_file.c_str(), &image.image)) {
-        job_print(job, "ROM image open error");
+        // Named, with its reason, on a line of its own.
+        std::string problem = input_file_problem(job.image_file, "ROM image");
+        if (problem.empty())
+            problem = "ROM image " + job.image_file + " is not a usable NES image";
+        job_print(job, "ROM image open error\n%s\n", problem.c_str());
         return stopped(job_outcome::stopped_before_writing);
     }
     job.cpu.title = program_flash_title;

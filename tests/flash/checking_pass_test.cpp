@@ -353,7 +353,7 @@ const std::string good_core = sides_core(0x4000, 0x2000);
 
 const refusal_case refusal_cases[] = {
     {"image missing", [](program_config& j, flash_fake&, const std::string& dir) { j.image_file = dir + "/none.nes"; },
-     job_outcome::stopped_before_writing, "ROM image open error", false, false},
+     job_outcome::stopped_before_writing, "ROM image open error\nROM image ", true, false},
     {"program image larger than the device",
      [](program_config& j, flash_fake&, const std::string&) { j.cpu.device.capacity = 0x2000; },
      job_outcome::stopped_before_writing, "Program Flash image size is larger than target device", false, false},
@@ -378,7 +378,7 @@ const refusal_case refusal_cases[] = {
      job_outcome::stopped_before_writing, "", false, true},
     {"testrun fails",
      [](program_config& j, flash_fake&, const std::string& dir) { j.core_script = dir + "/throws.nut"; },
-     job_outcome::stopped_before_writing, "\nAN ERROR HAS OCCURRED [board refused]", true, true},
+     job_outcome::stopped_before_writing, "board refused\n", true, true},
 };
 
 TEST_F(flash_job, refused_before_the_program_pass)

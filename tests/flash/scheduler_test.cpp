@@ -251,10 +251,10 @@ TEST_F(flash_scheduler, a_program_pass_that_fails_reports_the_failed_writing)
                                    "}\n"
                                    "function ppu_side(d, threads) { ppu_program(d, 0x0000, 0x2000); }\n";
     const failure_case cases[] = {
-        {"a thread fails; the other side finishes", core_with(cpu_throws), "AN ERROR HAS OCCURRED [cpu side broke]"},
+        {"a thread fails; the other side finishes", core_with(cpu_throws), "\ncpu side broke\n"},
         {"a request outside the windows", core_with(other_road), "address range must be 0x008000 to 0x00ffff"},
         {"program throws", core_with(two_and_one) + "function program(d, s, m, a, b, c, e, f, g) { throw \"late\"; }\n",
-         "AN ERROR HAS OCCURRED [late]"},
+         "main returned\nlate\n"},
         {"program missing",
          "function cpu_side(d, t) {}\nfunction ppu_side(d, t) {}\n"
          "function testrun(d, s, m, a, b, c, e, f, g) { cpu_program(d, 0x8000, 0x4000); }\n",

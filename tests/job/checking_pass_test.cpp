@@ -8,6 +8,7 @@
 
 #include "job/dump_job.h"
 #include "job/job_runner.h"
+#include "job/script_host.h"
 #include "job/workram_job.h"
 #include "job_fixture.h"
 
@@ -68,7 +69,13 @@ const checking_case dump_cases[] = {
     {"both sizes differ", "memory_new(d, 0x4000, 0x2000); nesfile_save(d, 0, 0);", false,
      {"cpu_romsize is not connected 0x000000/0x004000\n", "ppu_romsize is not connected 0x000000/0x002000\n"}, {}},
     {"negative size", "memory_new(d, -1, 0);", false, {"cpu_size range must be 0x000000 to 0x3fc000"}, {}},
-    {"script error", "throw \"board says no\";", false, {"[board says no]"}, {}},
+    // A script that refuses on purpose says so in one line; an error in a
+    // script's own code, or a thrown value that is no message, keeps the
+    // engine's report.
+    {"script refuses", "throw \"board says no\";", false, {"board says no\n"}, {"CALLSTACK", "AN ERROR"}},
+    {"script code error", "local t = {}; t.missing;", false,
+     {"AN ERROR HAS OCCURRED [the index 'missing' does not exist]", "CALLSTACK", "LOCALS"}, {}},
+    {"thrown table", "throw { code = 3 };", false, {"AN ERROR HAS OCCURRED", "CALLSTACK"}, {}},
     // Latch writes: the range is a cpu_read window with an exclusive end, and
     // the bytes searched are no part of the dump.
     {"latch write over the whole window", "cpu_latch_write(d, 0x8000, 0x10000, 0);" DUMP_TAIL, true, {}, {"error"}},
@@ -197,11 +204,11 @@ TEST_F(job_checking_pass, core_script_refuses_unusable_board_scripts)
         const char* text;   // its contents, or null for no file
         const char* expected;
     } faults[] = {
-        {job_kind::dump, "", nullptr, "[no board script chosen]"},
-        {job_kind::dump, "absent.ad", nullptr, "absent.ad: cannot open the file]"},
-        {job_kind::dump, "number.ad", "return 5;", "does not return a board table]"},
-        {job_kind::dump, "empty.ad", "return { mapper = 0 };", "declares no cpu_rom]"},
-        {job_kind::workram_read, nullptr, nullptr, "declares no work RAM]"},
+        {job_kind::dump, "", nullptr, "no board script chosen\n"},
+        {job_kind::dump, "absent.ad", nullptr, "absent.ad: cannot open the file\n"},
+        {job_kind::dump, "number.ad", "return 5;", "number.ad does not return a board table\n"},
+        {job_kind::dump, "empty.ad", "return { mapper = 0 };", "empty.ad declares no cpu_rom\n"},
+        {job_kind::workram_read, nullptr, nullptr, "nrom.ad declares no work RAM\n"},
     };
     for (const board_fault& f : faults) {
         m_log.text.clear();
@@ -215,8 +222,19 @@ TEST_F(job_checking_pass, core_script_refuses_unusable_board_scripts)
         job_outcome outcome = f.kind == job_kind::dump ? dump_job_run(job) : workram_job_run(job);
         EXPECT_EQ(outcome, job_outcome::stopped_before_writing) << f.expected;
         EXPECT_NE(m_log.text.find(f.expected), std::string::npos) << f.expected << "\n" << m_log.text;
+        EXPECT_EQ(m_log.text.find("CALLSTACK"), std::string::npos) << m_log.text;
         EXPECT_EQ(m_fake.count("open"), 0u) << f.expected;
     }
+}
+
+TEST_F(job_checking_pass, script_authors_can_have_the_full_report_of_a_refusal)
+{
+    script_reports_full(true);
+    dump_config job = make_job(job_kind::dump, "function dump(d, script, mapper, ci, pi) { throw \"board says no\"; }");
+    EXPECT_EQ(dump_job_run(job), job_outcome::stopped_before_writing);
+    script_reports_full(false);
+    EXPECT_NE(m_log.text.find("AN ERROR HAS OCCURRED [board says no]\n"), std::string::npos) << m_log.text;
+    EXPECT_NE(m_log.text.find("CALLSTACK"), std::string::npos) << m_log.text;
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST_F(job_workram, unusable_save_is_refused_before_the_reader_opens)
         const char* expected;
     } cases[] = {
         {"shorter than the RAM", 0x1FFF, "nothing is written"},
-        {"missing", 0, "[RAM image open error]"},
+        {"missing", 0, "does not exist\nRAM image open error\n"},
     };
     for (const refusal& c : cases) {
         m_log.text.clear();
