@@ -19,6 +19,7 @@
 #include "gui/romulet_panel_version.h"
 #include "gui/romulet_panel_workram.h"
 #include "gui/settings.h"
+#include "job/script_host.h"
 #include "reader/reader.h"
 
 #include "assets/romulet_icon.xpm"
@@ -30,6 +31,8 @@ romulet_frame::romulet_frame(wxWindow* parent, const reader_driver* driver) : fr
 {
     m_config_path = wxGetCwd().utf8_string() + "/" + settings::file_name;
     std::unique_ptr<wxFileConfig> config = settings::open(m_config_path);
+
+    script_reports_full(settings::read_text(*config, settings::script_report, "") == "full");
 
     if (driver && driver->name && std::strcmp(driver->name, "dummy") == 0)
         log_print(m_log, "%s", dummy_reader_note);

@@ -26,6 +26,9 @@ constexpr const char* program_cpu_device = "program.cpu.device";
 constexpr const char* program_ppu_device = "program.ppu.device";
 constexpr const char* workram_sound_success = "workram.sound.success";
 constexpr const char* workram_sound_fail = "workram.sound.fail";
+// "full": every script error prints the engine's whole report, a script's
+// refusal of its input too (for script authors).
+constexpr const char* script_report = "script.report";
 
 constexpr int default_position = 32;
 constexpr int default_width = 340;

@@ -304,6 +304,21 @@ TEST_F(gui_jobs, with_no_board_script_a_dump_still_starts_and_the_job_refuses_it
     EXPECT_GT(log().size(), mark) << "the job said nothing";
     EXPECT_FALSE(wxFileExists("game.nes"));
     EXPECT_TRUE(sounds.played.empty()) << log();
+    // A refusal, not a fault in a script: one plain line.
+    EXPECT_NE(log().find("\nno board script chosen\n"), std::string::npos) << log();
+    EXPECT_EQ(log().find("CALLSTACK"), std::string::npos) << log();
+
+    // Script authors can have the engine's whole report.
+    close();
+    file_write(path("romulet.cfg"), "script.report=full\n");
+    open(&dummy_reader);
+    dump()->m_romimage->GetTextCtrl()->SetValue("game.nes");
+    click(dump()->m_button);
+    ASSERT_TRUE(pump_until([&]() { return frame->job_state.idle(); }, 30000)) << log();
+    EXPECT_NE(log().find("AN ERROR HAS OCCURRED [no board script chosen]"), std::string::npos) << log();
+    close();
+    file_write(path("romulet.cfg"), "");
+    open(&dummy_reader);
 }
 
 TEST_F(gui_jobs, a_reader_failure_mid_dump_growls_and_gives_the_page_back)
