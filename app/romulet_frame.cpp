@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
@@ -115,5 +116,6 @@ romulet_frame::~romulet_frame()
     settings::write_int(*config, settings::size_y, size.y);
     settings::write_text(*config, settings::program_cpu_device, choice_selected_text(m_program_page->m_cpu_device));
     settings::write_text(*config, settings::program_ppu_device, choice_selected_text(m_program_page->m_ppu_device));
+    settings::write_int(*config, settings::program_compare, m_program_page->m_compare->IsChecked() ? 1 : 0);
     config->Flush();
 }

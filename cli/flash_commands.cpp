@@ -37,9 +37,9 @@ bool device_lookup(const command_context& c, const std::string& scripts, const s
 {
     flash_device* device = &side->device;
     std::string script = device_script(scripts);
-    if (same_name(name, "auto")) {
+    if (same_name(name, flash_device_auto)) {
         *device = flash_device{};
-        device->name = "auto";
+        device->name = flash_device_auto;
         side->device_auto = true;
         return true;
     }

@@ -1,5 +1,7 @@
 #include "romulet_panel_program.h"
 
+#include <tuple>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -47,11 +49,16 @@ romulet_panel_program::romulet_panel_program(wxWindow* parent, const reader_driv
     flash_device_list(device_name_target{m_cpu_device, m_ppu_device, choice_append}, &sink);
 
     if (!m_cpu_device->IsEmpty()) {
+        for (wxChoice* choice : {m_cpu_device, m_ppu_device})
+            choice_append(choice, flash_device_auto);
         choice_select_name(m_cpu_device, settings::read_text(config, settings::program_cpu_device, ""));
         choice_select_name(m_ppu_device, settings::read_text(config, settings::program_ppu_device, ""));
     } else {
         log_print(m_log, "warning: flash device parameter not found\n");
     }
+
+    // What was programmed is read back unless the user turned that off.
+    m_compare->SetValue(settings::read_int(config, settings::program_compare, 1) != 0);
 
     placement_fill(m_cpu_mode);
     placement_fill(m_ppu_mode);
@@ -91,10 +98,16 @@ bool romulet_panel_program::order_read(program_order* order)
     order->cpu_mode = placement_mode_value(m_cpu_mode);
     order->ppu_mode = placement_mode_value(m_ppu_mode);
     const message_sink sink{m_log, log_print, log_vprint};
-    const std::pair<wxChoice*, flash_device*> sides[] = {{m_cpu_device, &order->cpu_device},
-                                                         {m_ppu_device, &order->ppu_device}};
-    for (const auto& [choice, device] : sides) {
+    const std::tuple<wxChoice*, flash_device*, bool*> sides[] = {
+        {m_cpu_device, &order->cpu_device, &order->cpu_auto}, {m_ppu_device, &order->ppu_device, &order->ppu_auto}};
+    for (const auto& [choice, device, automatic] : sides) {
         std::string name = choice_selected_text(choice);
+        *automatic = name == flash_device_auto;
+        if (*automatic) {
+            *device = flash_device{};
+            device->name = name;
+            continue;
+        }
         if (!flash_device_find(name, device, &sink)) {
             log_print(m_log, "unknown flash memory device %s\n", name.c_str());
             return false;
@@ -114,6 +127,8 @@ void romulet_panel_program::job_start(running_job job)
         record.image_file = order.image_file;
         record.compare = order.compare;
         record.cpu.device = order.cpu_device;
+        record.cpu.device_auto = order.cpu_auto;
+        record.ppu.device_auto = order.ppu_auto;
         record.cpu.mode = order.cpu_mode;
         record.cpu.image_offset = 0;
         record.ppu.device = order.ppu_device;

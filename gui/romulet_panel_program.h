@@ -18,6 +18,8 @@ struct program_order {
     std::string image_file;
     bool compare = false;
     flash_device cpu_device;  // looked up in the flash device table
+    bool cpu_auto = false;    // "auto": the job takes the device of the chip's ID
+    bool ppu_auto = false;
     flash_placement cpu_mode = flash_placement::empty;
     flash_device ppu_device;
     flash_placement ppu_mode = flash_placement::empty;

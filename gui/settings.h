@@ -24,6 +24,8 @@ constexpr const char* program_sound_success = "program.sound.success";
 constexpr const char* program_sound_fail = "program.sound.fail";
 constexpr const char* program_cpu_device = "program.cpu.device";
 constexpr const char* program_ppu_device = "program.ppu.device";
+// 1: the program page's compare box is checked (the default), 0: not.
+constexpr const char* program_compare = "program.compare";
 constexpr const char* workram_sound_success = "workram.sound.success";
 constexpr const char* workram_sound_fail = "workram.sound.fail";
 // "full": every script error prints the engine's whole report, a script's

@@ -1,8 +1,10 @@
 // The dummy reader: a stand-in that needs no hardware. It echoes the short
 // CPU writes a board script makes (its mapper register writes), fills reads
 // with fixed patterns and sleeps to keep roughly the real reader's pace, so
-// that scripts and jobs run end to end without a cartridge. It never fails;
-// only a stop request (reader_stop_watch) ends an operation early.
+// that scripts and jobs run end to end without a cartridge. What a flash
+// job programs is kept at its bus addresses and read back there, so that a
+// compare against the dummy passes. It never fails; only a stop request
+// (reader_stop_watch) ends an operation early.
 #include "reader.h"
 
 #include <array>
@@ -24,6 +26,9 @@ struct dummy_handle {
     // Each work-RAM byte the CPU wrote since open, or wram_unwritten (such a
     // byte reads as the fixed patterns).
     std::array<int16_t, wram_end - wram_start> wram;
+    // The last byte programmed at each bus address since open or the bus's
+    // last erase (CPU, PPU), or wram_unwritten.
+    std::array<std::array<int16_t, 0x10000>, 2> flash;
 };
 
 dummy_handle* handle_of(reader_handle* h) { return reinterpret_cast<dummy_handle*>(h); }
@@ -59,8 +64,10 @@ void progress_add(const progress_control* progress, int delta)
 
 reader_handle* dummy_open(error_raise_fn raise, const message_sink* log)
 {
-    dummy_handle* d = new dummy_handle{raise, log, {}};
+    dummy_handle* d = new dummy_handle{raise, log, {}, {}};
     d->wram.fill(wram_unwritten);
+    for (auto& bus : d->flash)
+        bus.fill(wram_unwritten);
     return reinterpret_cast<reader_handle*>(d);
 }
 
@@ -94,18 +101,35 @@ void dummy_read(reader_handle* h, const progress_control* progress, int32_t, int
     }
 }
 
-// Reads the fixed patterns, with the work-RAM bytes written since open in
-// their places.
+void kept_bytes(const dummy_handle* d, int bus, int32_t address, int32_t length, uint8_t* buffer)
+{
+    for (int32_t i = 0; i < length; ++i) {
+        const int16_t b = d->flash[static_cast<size_t>(bus)][static_cast<size_t>((address + i) & 0xFFFF)];
+        if (b != wram_unwritten)
+            buffer[i] = static_cast<uint8_t>(b);
+    }
+}
+
+// Reads the fixed patterns, with the work-RAM and flash bytes written since
+// open in their places.
 void dummy_cpu_read(reader_handle* h, const progress_control* progress, int32_t address, int32_t length,
                     uint8_t* buffer)
 {
     dummy_read(h, progress, address, length, buffer);
     const dummy_handle* d = handle_of(h);
+    kept_bytes(d, 0, address, length, buffer);
     for (int32_t i = 0; i < length; ++i) {
         const int32_t a = address + i;
         if (a >= wram_start && a < wram_end && d->wram[a - wram_start] != wram_unwritten)
             buffer[i] = static_cast<uint8_t>(d->wram[a - wram_start]);
     }
+}
+
+void dummy_ppu_read(reader_handle* h, const progress_control* progress, int32_t address, int32_t length,
+                    uint8_t* buffer)
+{
+    dummy_read(h, progress, address, length, buffer);
+    kept_bytes(handle_of(h), 1, address, length, buffer);
 }
 
 void dummy_cpu_write(reader_handle* h, int32_t address, int32_t length, const uint8_t* data)
@@ -127,18 +151,26 @@ void dummy_ppu_write(reader_handle* h, int32_t, int32_t, const uint8_t*) { paced
 
 void dummy_flash_config(reader_handle*, int32_t, int32_t, int32_t, int32_t, uint8_t) {}
 
+template <int Bus>
 void dummy_flash_erase(reader_handle* h, int32_t, flash_wait wait)
 {
+    handle_of(h)->flash[Bus].fill(wram_unwritten);
     if (wait == flash_wait::poll)
         paced(handle_of(h), erase_ms);
 }
 
-// Accounts 512 bytes whatever it is given, as the jobs' pacing expects.
-int32_t dummy_flash_program(reader_handle* h, const progress_control* progress, int32_t, int32_t, const uint8_t*,
-                            flash_wait wait, uint8_t)
+// Accounts 512 bytes whatever it is given, as the jobs' pacing expects, and
+// keeps them (at most `length`; the jobs hand 512 readable bytes).
+template <int Bus>
+int32_t dummy_flash_program(reader_handle* h, const progress_control* progress, int32_t address, int32_t length,
+                            const uint8_t* data, flash_wait wait, uint8_t)
 {
     if (wait == flash_wait::poll && !paced(handle_of(h), program_ms))
         return 0;
+    auto& kept = handle_of(h)->flash[Bus];
+    const int32_t n = data ? (length < program_accounted ? length : program_accounted) : 0;
+    for (int32_t i = 0; i < n; ++i)
+        kept[static_cast<size_t>((address + i) & 0xFFFF)] = data[i];
     progress_add(progress, program_accounted);
     return program_accounted;
 }
@@ -158,6 +190,8 @@ const reader_driver dummy_reader = {
     dummy_init,
     dummy_flash_status,
     dummy_vram_connection,
-    {dummy_cpu_read, dummy_cpu_write, dummy_flash_config, dummy_flash_erase, dummy_flash_program, dummy_flash_id},
-    {dummy_read, dummy_ppu_write, dummy_flash_config, dummy_flash_erase, dummy_flash_program, dummy_flash_id},
+    {dummy_cpu_read, dummy_cpu_write, dummy_flash_config, dummy_flash_erase<0>, dummy_flash_program<0>,
+     dummy_flash_id},
+    {dummy_ppu_read, dummy_ppu_write, dummy_flash_config, dummy_flash_erase<1>, dummy_flash_program<1>,
+     dummy_flash_id},
 };

@@ -5,6 +5,7 @@
 
 const char flash_device_script[] = "flashdevice.nut";
 const char flash_device_hidden[] = "dummy";
+const char flash_device_auto[] = "auto";
 
 namespace {
 

@@ -55,6 +55,9 @@ extern const char flash_device_script[];
 
 // The name that every table may carry for tests and that lists never show.
 extern const char flash_device_hidden[];
+// The choice that is no device of the table: the flash job takes the device
+// whose ID the chip answers ("auto").
+extern const char flash_device_auto[];
 
 // Looks `name` up. True when flash_device_get returned a table with every
 // slot present and of exactly the right type: integers for capacity,

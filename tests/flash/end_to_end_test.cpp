@@ -319,12 +319,13 @@ TEST_F(flash_cartridge, a_lost_reader_or_a_cancel_mid_programming)
 }
 
 // The dummy reader (the program started with an argument) runs a shipped
-// board script to its end. It reports no nametable wiring, so the mirroring
-// check always warns, with '?' for the cartridge.
+// board script to its end, and keeps what it programmed, so the compare
+// passes. It reports no nametable wiring, so the mirroring check always
+// warns, with '?' for the cartridge.
 TEST_F(flash_cartridge, the_dummy_reader_runs_a_shipped_script)
 {
     board_case c = nrom_sst;
-    program_config job = sim_job(c, random_bytes(0x8000, 11), random_bytes(0x2000, 12), false);
+    program_config job = sim_job(c, random_bytes(0x8000, 11), random_bytes(0x2000, 12), true);
     job.driver = &dummy_reader;
     job.cpu.device = device("dummy");
     job.ppu.device = device("dummy");
@@ -332,8 +333,11 @@ TEST_F(flash_cartridge, the_dummy_reader_runs_a_shipped_script)
     job_result r = program_run(job);
     EXPECT_EQ(r.outcome, job_outcome::completed) << m_log.text;
     EXPECT_EQ(m_log.text.rfind("warning: vram connection is unmmacted\ncartridge:? romimage:V\n"
-                          "programmed: program flash dummy 0x008000 bytes, character flash dummy 0x002000 bytes, ", 0), 0u)
+                               "programmed: program flash dummy 0x008000 bytes, character flash dummy 0x002000 bytes, ",
+                               0),
+              0u)
         << m_log.text;
+    EXPECT_NE(m_log.text.find(", verified\n"), std::string::npos) << m_log.text;
 }
 
 // With the chips' datasheet times on the simulated clock the chips are

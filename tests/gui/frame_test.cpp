@@ -1,4 +1,5 @@
 // The main window: pages, the dummy-reader note, and the settings file.
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
@@ -60,7 +61,7 @@ TEST_F(gui_frame, dummy_reader_note_is_the_first_log_line_only_for_the_dummy)
     EXPECT_EQ(log().find("dummy"), std::string::npos) << log();
 }
 
-TEST_F(gui_frame, no_settings_file_opens_at_the_defaults_and_writes_only_the_six_keys)
+TEST_F(gui_frame, no_settings_file_opens_at_the_defaults_and_writes_only_the_window_keys)
 {
     open();
     EXPECT_EQ(frame->GetPosition(), wxPoint(32, 32));
@@ -78,7 +79,9 @@ TEST_F(gui_frame, no_settings_file_opens_at_the_defaults_and_writes_only_the_six
     // Nothing selected (no flash devices listed): empty values.
     EXPECT_EQ(value_of(text, "program.cpu.device"), "");
     EXPECT_EQ(value_of(text, "program.ppu.device"), "");
-    EXPECT_EQ(lines_of(text).size(), 6u) << text;
+    // The compare box starts checked.
+    EXPECT_EQ(value_of(text, "program.compare"), "1");
+    EXPECT_EQ(lines_of(text).size(), 7u) << text;
 }
 
 TEST_F(gui_frame, geometry_round_trip_and_hand_added_entries_survive)
@@ -166,6 +169,20 @@ TEST_F(gui_frame, device_choices_are_written_at_close)
     std::string text = file_read(path("romulet.cfg"));
     EXPECT_EQ(value_of(text, "program.cpu.device"), "W49F002");
     EXPECT_EQ(value_of(text, "program.ppu.device"), "AM29F040B");
+}
+
+// The program page's compare box starts checked; turned off, it stays off
+// the next time the window opens.
+TEST_F(gui_frame, the_compare_box_is_remembered)
+{
+    open();
+    EXPECT_TRUE(frame->program_page()->m_compare->IsChecked());
+    frame->program_page()->m_compare->SetValue(false);
+    close();
+    EXPECT_EQ(value_of(file_read(path("romulet.cfg")), "program.compare"), "0");
+    open();
+    EXPECT_FALSE(frame->program_page()->m_compare->IsChecked());
+    close();
 }
 
 TEST_F(gui_frame, growing_the_window_grows_only_the_log)
