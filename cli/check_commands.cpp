@@ -48,7 +48,7 @@ int command_check(command_context& c, const command_args& args)
         {"board", 'b', "FILE", "the board script to check"},
         {"mapper", 0, "N", "as dump --mapper"},
         {"cpu-increase", 0, "CHOICE", "check only this program ROM choice (x1, x2, x4, auto)"},
-        {"ppu-increase", 0, "CHOICE", "check only this character ROM choice (x1, x2, x4)"},
+        {"ppu-increase", 0, "CHOICE", "check only this character ROM choice (x1, x2, x4, auto)"},
         {"increase", 0, "CHOICE", "check only this work RAM choice (x1, x2, x4)"},
         {"cpu-device", 0, "NAME", "flash board: the program flash chip"},
         {"ppu-device", 0, "NAME", "flash board: the character flash chip"},
@@ -65,7 +65,7 @@ int command_check(command_context& c, const command_args& args)
         "would read or program. No cartridge or reader is needed.\n"
         "\n"
         "A dump board is checked with every increase choice (program ROM x1, x2, x4,\n"
-        "auto; character ROM x1, x2, x4) unless options pick one; a board with work\n"
+        "auto; character ROM x1, x2, x4, auto) unless options pick one; a board with work\n"
         "RAM (.ae, .ag) also with each work RAM choice. A flash board (.af, .ag) given\n"
         "an image and two devices also runs the flash job's checking pass, whose\n"
         "query of the cartridge's wiring the dummy reader answers.\n"
@@ -86,8 +86,8 @@ int command_check(command_context& c, const command_args& args)
 
     std::vector<increase_choice> cpu_choices = {increase_choice::x1, increase_choice::x2, increase_choice::x4,
                                                 increase_choice::automatic};
-    std::vector<increase_choice> ppu_choices = {increase_choice::x1, increase_choice::x2, increase_choice::x4};
-    std::vector<increase_choice> ram_choices = ppu_choices;
+    std::vector<increase_choice> ppu_choices = cpu_choices;
+    std::vector<increase_choice> ram_choices = {increase_choice::x1, increase_choice::x2, increase_choice::x4};
     increase_choice chosen = increase_choice::x1;
     if (a.has("cpu-increase")) {
         if (!increase_parse(a.value("cpu-increase"), true, &chosen))
@@ -95,8 +95,8 @@ int command_check(command_context& c, const command_args& args)
         cpu_choices = {chosen};
     }
     if (a.has("ppu-increase")) {
-        if (!increase_parse(a.value("ppu-increase"), false, &chosen))
-            return c.fail(exit_usage, "--ppu-increase takes x1, x2 or x4");
+        if (!increase_parse(a.value("ppu-increase"), true, &chosen))
+            return c.fail(exit_usage, "--ppu-increase takes x1, x2, x4 or auto");
         ppu_choices = {chosen};
     }
     if (a.has("increase")) {

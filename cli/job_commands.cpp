@@ -108,7 +108,8 @@ int command_dump(command_context& c, const command_args& args)
             {"mapper", 0, "N", "write mapper N (0-255) into the image instead of the board's"},
             {"battery", 0, nullptr, "mark the image as having battery-backed RAM"},
             {"cpu-increase", 0, "CHOICE", "program ROM size: x1, x2, x4 or auto (default auto)"},
-            {"ppu-increase", 0, "CHOICE", "character ROM size: x1, x2 or x4 (default x1)"},
+            {"ppu-increase", 0, "CHOICE", "character ROM size: x1, x2, x4 or auto (default auto)"},
+            {"single-read", 0, nullptr, "read each memory once (by default it is read twice and compared)"},
             {"database", 0, "FILE", "the cartridge database (default: dump.database of romulet.cfg, else "
                                         "\"NesCarts (2010-02-08).xml\")"},
             force_option,
@@ -135,14 +136,15 @@ int command_dump(command_context& c, const command_args& args)
     dump_config job;
     job.kind = job_kind::dump;
     job.cpu.increase = increase_choice::automatic;
-    job.ppu.increase = increase_choice::x1;
+    job.ppu.increase = increase_choice::automatic;
     if (a.has("cpu-increase") && !increase_parse(a.value("cpu-increase"), true, &job.cpu.increase))
         return c.fail(exit_usage, "--cpu-increase takes x1, x2, x4 or auto");
-    if (a.has("ppu-increase") && !increase_parse(a.value("ppu-increase"), false, &job.ppu.increase))
-        return c.fail(exit_usage, "--ppu-increase takes x1, x2 or x4");
+    if (a.has("ppu-increase") && !increase_parse(a.value("ppu-increase"), true, &job.ppu.increase))
+        return c.fail(exit_usage, "--ppu-increase takes x1, x2, x4 or auto");
     if (a.has("mapper") && !number_parse(a.value("mapper"), -1, 255, &job.mapper))
         return c.fail(exit_usage, "--mapper takes a number from 0 to 255");
     job.battery = a.flag("battery");
+    job.single_read = a.flag("single-read");
 
     job_setup s;
     if (!job_prepare(c, a, &s, &status))

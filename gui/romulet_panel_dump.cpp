@@ -36,12 +36,16 @@ romulet_panel_dump::romulet_panel_dump(wxWindow* parent, const reader_driver* dr
 
     m_sound_success = settings::read_text(config, settings::dump_sound_success, settings::default_sound_success);
     m_sound_fail = settings::read_text(config, settings::dump_sound_fail, settings::default_sound_fail);
+    m_single_read = settings::read_int(config, settings::dump_single_read, 0) == 1;
 
     script_list_fill(m_script, {"*.ad", "*.ae", "*.af", "*.ag"}, m_log);
     increase_choice_fill(m_cpu_increase);
     m_cpu_increase->Append("Auto");
     m_cpu_increase->SetSelection(3);
+    // Auto on both sides: a usual-size read would cut a larger ROM in half.
     increase_choice_fill(m_ppu_increase);
+    m_ppu_increase->Append("Auto");
+    m_ppu_increase->SetSelection(3);
     buttons_set({{m_button, running_job::dump}});
     Layout();
 }
@@ -117,6 +121,7 @@ void romulet_panel_dump::job_start(running_job job)
         record.image_file = order.image_file;
         record.mapper = order.mapper;
         record.battery = order.battery;
+        record.single_read = m_single_read;
         record.cpu.increase = order.cpu_increase;
         record.ppu.increase = order.ppu_increase;
         gauge_bind(*link, 0, m_cpu_gauge, m_cpu_counter, &record.cpu.progress);

@@ -50,4 +50,5 @@ private:
     file_field m_image_field{m_romimage};
     std::string m_database_path;
     std::unique_ptr<cartridge_database> m_database;  // loaded, or empty
+    bool m_single_read = false;  // settings: skip the dump's second read
 };

@@ -31,6 +31,8 @@ struct dump_config : job_record {
     int32_t mapper = -1;
     // The user's battery choice, written into the image header.
     bool battery = false;
+    // Dump: read every request once instead of twice and compared.
+    bool single_read = false;
     // The CRC-32 of the written image; 0 until the image is written.
     uint32_t crc = 0;
     // Set by a work-RAM write: the file that keeps the cartridge's previous

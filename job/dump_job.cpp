@@ -5,6 +5,7 @@
 #include "cancel_reader.h"
 #include "job_pass.h"
 #include "latch_write.h"
+#include "read_check.h"
 #include "reader/usb_protocol.h"
 
 namespace {
@@ -93,6 +94,26 @@ int write_ppu_ramfind(engine::vm* v)
     });
 }
 
+// Auto reads the largest size the board script declares and lets the mirror
+// fix cut what repeats. A memory that kept every byte read ended exactly at
+// that limit, so a larger chip would have been cut there: say so.
+void limit_note(const dump_config& job, const romimage& image)
+{
+    const struct {
+        const memory_transfer& read;
+        const memory_image& saved;
+        const char* name;
+    } sides[] = {{job.cpu, image.prg, "program ROM"}, {job.ppu, image.chr, "character ROM"}};
+    for (const auto& s : sides) {
+        if (s.read.increase != increase_choice::automatic || s.read.size <= 0 || s.saved.size != s.read.size)
+            continue;
+        job_print(job,
+                  "note: %s has no repeat within the 0x%06x bytes read, the largest size the board script "
+                  "declares; a larger ROM would be cut there\n",
+                  s.name, static_cast<unsigned>(s.read.size));
+    }
+}
+
 int write_nesfile_save(engine::vm* v)
 {
     return script_guarded_with<job_context>(v, [&](job_context& c) {
@@ -108,6 +129,17 @@ int write_nesfile_save(engine::vm* v)
         if (int r = check_sizes(v, job, true); r < 0)
             return r;
 
+        // Bytes a real cartridge cannot hold are no dump: nothing is written.
+        for (bool cpu_bus : {true, false}) {
+            if (!dump_reads_checked(job))
+                break;
+            std::string problem = read_content_problem(cpu_bus ? job.cpu : job.ppu, cpu_bus);
+            if (!problem.empty()) {
+                job_print(job, "%s", problem.c_str());
+                return script_raise(v, "the cartridge did not read as a cartridge");
+            }
+        }
+
         romimage image{};
         image.prg = job.cpu;
         image.chr = job.ppu;
@@ -122,6 +154,8 @@ int write_nesfile_save(engine::vm* v)
         image.battery = job.battery ? 1 : 0;
         job.crc = nes_image_save(&job.log, &image, job.image_file.c_str());
         c.finished = job.crc != 0;
+        if (c.finished)
+            limit_note(job, image);
         // The buffers stay the job's; the image only borrowed them.
         memory_release(job.cpu);
         memory_release(job.ppu);

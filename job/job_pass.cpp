@@ -5,6 +5,7 @@
 
 #include "cancel_reader.h"
 #include "dump_job.h"
+#include "read_check.h"
 #include "base/sink_print.h"
 
 void memory_transfer_reset(memory_transfer& m, memory_direction direction)
@@ -14,6 +15,7 @@ void memory_transfer_reset(memory_transfer& m, memory_direction direction)
     m.direction = direction;
     m.data = nullptr;
     m.count = 0;
+    m.open_bus_bytes = 0;
 }
 
 int job_of(engine::vm* v, job_context** out)
@@ -232,7 +234,13 @@ int transfer_read(engine::vm* v, memory_transfer dump_config::*memory, const tra
             m.ops->read(c.job.handle, &m.progress, address, 1, at);
             return 0;
         }
-        m.ops->read(c.job.handle, &m.progress, address, length, m.data + m.offset);
+        const bool cpu_bus = memory == &dump_config::cpu;
+        std::string failure = read_verified(c.job.handle, m, cpu_bus, address, length, m.data + m.offset, m.offset,
+                                            dump_reads_checked(c.job) && !c.job.single_read);
+        if (!failure.empty()) {
+            job_print(c.job, "%s", failure.c_str());
+            return script_raise(v, read_integrity_error);
+        }
         m.offset += length;
         return 0;
     });

@@ -21,9 +21,10 @@ struct memory_transfer : memory_image {
     memory_direction direction = memory_direction::unused;
     int32_t count = 0;                       // bytes the checking pass declared
     increase_choice increase = increase_choice::x1;  // handed to the core script
+    int32_t open_bus_bytes = 0;              // CPU bytes read that equal their address's high byte
     progress_control progress = null_progress;  // the gauge of this memory
 };
 
-// Sets size 0, offset 0, the direction, data null and count 0; keeps what the
+// Sets size 0, offset 0, the direction, data null and the counts 0; keeps what the
 // front set (ops, name, increase, progress).
 void memory_transfer_reset(memory_transfer& m, memory_direction direction);

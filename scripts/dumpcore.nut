@@ -14,6 +14,8 @@
 
 // The increase choice that reads the largest size the board family has.
 increase_auto <- 11;
+// What cpu_read and ppu_read raise when a block never read the same twice.
+read_integrity_error <- "read integrity error";
 // cpu_read takes at most this many bytes, ppu_read at most 0x2000.
 cpu_chunk <- 0x4000;
 ppu_chunk <- 0x2000;
@@ -71,9 +73,16 @@ function read_banks(d, board, memory, size, select, window, chunk, read)
 		local length = size - start;
 		if (length > bank_size)
 			length = bank_size;
-		for (local offset = 0; offset < length; offset += chunk) {
-			local n = length - offset;
-			read(d, window + offset, n > chunk ? chunk : n);
+		try {
+			for (local offset = 0; offset < length; offset += chunk) {
+				local n = length - offset;
+				read(d, window + offset, n > chunk ? chunk : n);
+			}
+		} catch (e) {
+			// The host has named the memory and the offsets; the bank is ours.
+			if (e == read_integrity_error)
+				print("the read failed in bank " + (start / bank_size) + " of " + bank_size + " bytes\n");
+			throw e;
 		}
 	}
 }

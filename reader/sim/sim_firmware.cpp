@@ -25,12 +25,34 @@ struct clock_rewind {
 sim_firmware::sim_firmware(sim_board* board, sim_clock& clock, uint8_t out_mask)
     : m_board(board), m_clock(clock), m_mask(out_mask) {}
 
+uint32_t sim_firmware::noise() {
+    m_noise ^= m_noise << 13;
+    m_noise ^= m_noise >> 17;
+    m_noise ^= m_noise << 5;
+    return m_noise;
+}
+
+void sim_firmware::spoil(int bus, uint8_t* data, int size) {
+    if (m_faults.flaky_rate > 0) {
+        const uint8_t line = static_cast<uint8_t>(1u << (m_faults.flaky_line & 7));
+        const double scale = 1.0 / 4294967296.0;
+        for (int i = 0; i < size; ++i)
+            if (m_bytes_read + static_cast<uint64_t>(i) >= m_faults.flaky_after &&
+                noise() * scale < m_faults.flaky_rate)
+                data[i] ^= line;
+    }
+    m_bytes_read += static_cast<uint64_t>(size);
+    if (m_faults.stuck_bus == bus) {
+        const uint8_t line = static_cast<uint8_t>(1u << (m_faults.stuck_line & 7));
+        for (int i = 0; i < size; ++i)
+            data[i] = m_faults.stuck_level ? data[i] | line : data[i] & static_cast<uint8_t>(~line);
+    }
+}
+
 uint8_t sim_firmware::read(int bus, uint16_t address) {
     if (!m_board) {
-        m_noise ^= m_noise << 13;
-        m_noise ^= m_noise >> 17;
-        m_noise ^= m_noise << 5;
-        return static_cast<uint8_t>(m_noise >> 11);
+        if (m_faults.open_bus) return bus == bus_cpu ? static_cast<uint8_t>(address >> 8) : 0xFF;
+        return static_cast<uint8_t>(noise() >> 11);
     }
     return bus == bus_cpu ? m_board->cpu_read(address) : m_board->ppu_read(address);
 }
@@ -122,12 +144,14 @@ int sim_firmware::control(int requesttype, int request, int value, int index, ui
     case request_ppu_read:
         if (out || index != bus_none) return -EPIPE;
         if (!m_board) {
-            for (int i = 0; i < size; ++i) data[i] = read(request == request_cpu_read ? bus_cpu : bus_ppu, 0);
+            for (int i = 0; i < size; ++i)
+                data[i] = read(request == request_cpu_read ? bus_cpu : bus_ppu, static_cast<uint16_t>(address + i));
         } else if (request == request_cpu_read) {
             m_board->cpu_read_block(address, data, size);
         } else {
             m_board->ppu_read_block(address, data, size);
         }
+        spoil(request == request_cpu_read ? bus_cpu : bus_ppu, data, size);
         return size;
     case request_cpu_write:
     case request_ppu_write:

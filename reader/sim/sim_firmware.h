@@ -38,6 +38,27 @@ struct sim_flash_config {
     bool retry = false;
 };
 
+// Faults of the cartridge's contacts, seen by every read the host makes
+// (the board itself is not touched, so writes and flash work as before).
+struct sim_read_faults {
+    // The chance, per byte read, that `flaky_line` reads the wrong level: a
+    // dirty or loose contact.
+    double flaky_rate = 0;
+    int flaky_line = 3;
+    // Bytes read before the line starts to flicker (a contact that fails
+    // once the cartridge has warmed up, after the first checks passed).
+    uint64_t flaky_after = 0;
+    // A data line that always reads `stuck_level` on bus `stuck_bus`
+    // (usb_protocol::bus_cpu or bus_ppu; bus_none for no stuck line).
+    int stuck_bus = usb_protocol::bus_none;
+    int stuck_line = 0;
+    int stuck_level = 0;
+    // An empty slot whose data lines hold their last value, as on a console:
+    // CPU reads return the high byte of the address (the last byte the bus
+    // carried), PPU reads the pull-ups' 0xFF. Only without a board.
+    bool open_bus = false;
+};
+
 class sim_firmware {
 public:
     // `board` may be null: no cartridge inserted. The data lines then float
@@ -53,6 +74,7 @@ public:
     bool bus_busy(int bus);
     uint8_t out_mask() const { return m_mask; }
     void set_board(sim_board* board) { m_board = board; }
+    void set_read_faults(const sim_read_faults& faults) { m_faults = faults; }
 
 private:
     uint8_t read(int bus, uint16_t address);
@@ -65,10 +87,15 @@ private:
     void program_block(int bus, uint16_t address, const uint8_t* data);
     void erase(int bus);
     void flash_id(int bus, uint8_t* out);
+    uint32_t noise();
+    // The read faults applied to bytes the bus returned.
+    void spoil(int bus, uint8_t* data, int size);
 
     sim_board* m_board;
     sim_clock& m_clock;
     uint8_t m_mask;
     sim_flash_config m_config[2];
-    uint32_t m_noise = 0x2545F491;  // xorshift state for a floating bus
+    uint32_t m_noise = 0x2545F491;  // xorshift state for a floating bus and flaky lines
+    sim_read_faults m_faults;
+    uint64_t m_bytes_read = 0;
 };

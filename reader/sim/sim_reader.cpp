@@ -107,7 +107,43 @@ struct side_file {
     std::string board, prg_flash, chr_flash;
     // Faults of the flash chips: bits that always read as `value`.
     std::vector<stuck_bits> prg_stuck, chr_stuck;
+    // Faults of the contacts, seen by every read.
+    sim_read_faults faults;
+    bool empty_slot = false;
 };
+
+// "D3" or "3": a data line 0-7; -1 otherwise.
+int data_line(const std::string& text) {
+    std::string digits = !text.empty() && (text[0] == 'D' || text[0] == 'd') ? text.substr(1) : text;
+    return digits.size() == 1 && digits[0] >= '0' && digits[0] <= '7' ? digits[0] - '0' : -1;
+}
+
+// The contact faults of a side file: "flaky=RATE[,Dn[,AFTER]]",
+// "stuck=cpu|ppu,Dn,0|1", "slot=empty". Malformed values are ignored, as
+// unknown keys are.
+void fault_parse(const std::string& key, const std::string& value, side_file* s) {
+    std::vector<std::string> parts;
+    std::istringstream fields(value);
+    for (std::string f; std::getline(fields, f, ',');) parts.push_back(f);
+    if (key == "flaky" && !parts.empty()) {
+        char* end = nullptr;
+        double rate = std::strtod(parts[0].c_str(), &end);
+        if (end == parts[0].c_str() || *end || rate < 0 || rate > 1) return;
+        s->faults.flaky_rate = rate;
+        if (parts.size() > 1 && data_line(parts[1]) >= 0) s->faults.flaky_line = data_line(parts[1]);
+        if (parts.size() > 2) s->faults.flaky_after = std::strtoull(parts[2].c_str(), nullptr, 10);
+    } else if (key == "stuck" && parts.size() == 3) {
+        int bus = parts[0] == "cpu" ? usb_protocol::bus_cpu : parts[0] == "ppu" ? usb_protocol::bus_ppu : 0;
+        int line = data_line(parts[1]);
+        if (!bus || line < 0 || (parts[2] != "0" && parts[2] != "1")) return;
+        s->faults.stuck_bus = bus;
+        s->faults.stuck_line = line;
+        s->faults.stuck_level = parts[2] == "1";
+    } else if (key == "slot") {
+        s->empty_slot = value == "empty";
+        s->faults.open_bus = s->empty_slot;
+    }
+}
 
 // "OFFSET,MASK,VALUE" in C notation (0x... for hexadecimal).
 bool parse_stuck(const std::string& text, stuck_bits* out) {
@@ -140,6 +176,7 @@ side_file side_file_parse(const std::vector<uint8_t>& bytes) {
             stuck_bits b;
             if (parse_stuck(value, &b)) (key == "prg_stuck" ? s.prg_stuck : s.chr_stuck).push_back(b);
         }
+        else fault_parse(key, value, &s);
     }
     return s;
 }
@@ -214,6 +251,8 @@ std::unique_ptr<sim_session> sim_session_open(const sim_options& options, std::s
                                        std::pair{&side.chr_stuck, s->m_board->chr().chip()}})
         for (const stuck_bits& b : *faults)
             if (chip) chip->stick_bits(b.offset, b.mask, b.value);
+    s->m_firmware->set_read_faults(side.faults);
+    if (side.empty_slot) s->set_inserted(false);
     if (!s->m_battery) {
         // Without a battery the RAM forgets: a stray IMAGE.wram means nothing.
         std::vector<uint8_t>& wram = s->m_board->wram().bytes();

@@ -41,6 +41,8 @@ const board_case boards[] = {
     {"snrom.ae", 1, "SNROM", 0x40000, 0, true, nullptr, nullptr},
     {"surom.ae", 1, "SUROM", 0x80000, 0, true, nullptr, nullptr},
     {"txrom.ad", 4, "TSROM", 0x20000, 0x20000, false, nullptr, nullptr},
+    // The family's largest sizes, which the default choices read whole.
+    {"txrom.ad", 4, "TLROM", 0x80000, 0x40000, false, nullptr, nullptr},
     {"txrom.ae", 4, "TKROM", 0x40000, 0x20000, true, nullptr, nullptr},
     {"mmc2.ad", 9, "", 0x20000, 0x20000, false, nullptr, nullptr},
     {"mmc4.ae", 10, "", 0x40000, 0x20000, true, nullptr, nullptr},
@@ -123,7 +125,7 @@ TEST_F(cli_job, every_board_dumps_and_round_trips_through_a_virtual_cartridge)
             ASSERT_EQ(programmed.status, 0) << programmed.out << programmed.err;
         }
 
-        std::vector<std::string> dump = {"dump", "--board", b.script, "-o", stem + "-dump.nes"};
+        std::vector<std::string> dump = {"dump", "--board", b.script, "-o", stem + "-dump.nes", "--force"};
         dump.insert(dump.end(), sim.begin(), sim.end());
         cli_result dumped = run(dump);
         ASSERT_EQ(dumped.status, 0) << dumped.out << dumped.err;
@@ -237,6 +239,64 @@ TEST_F(cli_job, jobs_that_stop_or_fail_exit_with_their_own_status)
         // A work-RAM job that stopped before writing left the save alone.
         EXPECT_TRUE(file_bytes(here / "wram.nes.wram") == old_save);
     }
+}
+
+// A cartridge with bad contacts: every dump either comes back byte for byte
+// or fails with the reason and writes nothing; none reports success with
+// wrong bytes.
+TEST_F(cli_job, contact_faults_give_an_exact_dump_or_a_failure_without_a_file)
+{
+    std::vector<uint8_t> prg = random_bytes(0x8000, 51), chr = random_bytes(0x2000, 52);
+    nes_write(here / "cart.nes", 0, prg, chr, true, false);
+    enum class expect { exact, failure, either };
+    struct fault_case {
+        const char* sim_line;  // the fault in the cartridge's .sim file
+        expect outcome;
+        // In the log of a failure. A flaky line may already fail the
+        // connection check before the dump (exit 2), with its own message.
+        const char* reason;
+    };
+    const char* unstable = "never read the same twice";
+    const fault_case cases[] = {
+        {"", expect::exact, ""},
+        {"flaky=0.0002,D3", expect::either, unstable},
+        {"flaky=0.003,D6", expect::either, unstable},
+        {"flaky=0.03,D1", expect::failure, unstable},
+        {"flaky=0.5,D0", expect::failure, unstable},
+        // Past the connection check's reads: a rare flicker is read again
+        // until two reads agree; a frequent one fails the dump.
+        {"flaky=0.0005,D3,1024", expect::exact, ""},
+        {"flaky=0.05,D5,1024", expect::failure, unstable},
+        {"stuck=cpu,D5,0", expect::failure, "data line D5 reads always 0"},
+        {"stuck=cpu,D0,1", expect::failure, "data line D0 reads always 1"},
+        {"stuck=ppu,D2,1", expect::failure, "data line D2 reads always 1"},
+        {"stuck=ppu,D7,0", expect::failure, "data line D7 reads always 0"},
+        {"slot=empty", expect::failure, "no cartridge, or it is not seated"},
+    };
+    for (const fault_case& f : cases) {
+        SCOPED_TRACE(f.sim_line);
+        file_write(here / "cart.nes.sim", std::string(f.sim_line) + "\n");
+        std::filesystem::remove(here / "out.nes");
+        cli_result r = run({"dump", "--board", "nrom.ad", "-o", "out.nes", "--reader", "sim:cart.nes"});
+        if (r.status == 0) {
+            EXPECT_NE(f.outcome, expect::failure) << r.out << r.err;
+            nes_data back = nes_read(here / "out.nes");
+            EXPECT_TRUE(back.ok && back.prg == prg && back.chr == chr) << "success with wrong bytes";
+            continue;
+        }
+        EXPECT_NE(f.outcome, expect::exact) << r.out << r.err;
+        const bool before = r.status == 2 && f.reason == unstable;
+        EXPECT_TRUE(r.status == 3 || before) << r.out << r.err;
+        EXPECT_TRUE(contains(r.out + r.err, before ? "maybe cartridge connection error" : f.reason))
+            << r.out << r.err;
+        EXPECT_FALSE(file_exists(here / "out.nes"));
+    }
+    // Asked to, the dump reads once: a rare flaky bit then goes unseen, but
+    // a stuck line is still refused.
+    file_write(here / "cart.nes.sim", std::string("stuck=cpu,D4,1\n"));
+    cli_result once = run({"dump", "--board", "nrom.ad", "-o", "out.nes", "--reader", "sim:cart.nes", "--single-read"});
+    EXPECT_EQ(once.status, 3) << once.out << once.err;
+    EXPECT_TRUE(contains(once.out + once.err, "data line D4 reads always 1"));
 }
 
 // Ctrl-C: the job stops, closes the reader and leaves no output behind.

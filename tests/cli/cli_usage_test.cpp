@@ -123,7 +123,7 @@ const error_case error_cases[] = {
      "--reader sim: needs the virtual cartridge's NES image", false},
     {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--sim-board", "SNROM"}, "need --reader sim:IMAGE.nes", false},
     {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--cpu-increase", "x3"}, "--cpu-increase takes", false},
-    {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--ppu-increase", "auto"}, "--ppu-increase takes x1, x2 or x4",
+    {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--ppu-increase", "x8"}, "--ppu-increase takes x1, x2, x4 or auto",
      false},
     {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--mapper", "4x"}, "--mapper takes a number from 0 to 255", false},
     {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--mapper", "256"}, "--mapper takes a number from 0 to 255",

@@ -84,8 +84,8 @@ TEST_F(gui_pages, increase_choices_and_their_values)
     open();
     EXPECT_EQ(items_of(dump()->m_cpu_increase), (std::vector<std::string>{"x1", "x2", "x4", "Auto"}));
     EXPECT_EQ(increase_choice_value(dump()->m_cpu_increase), increase_choice::automatic);
-    EXPECT_EQ(items_of(dump()->m_ppu_increase), (std::vector<std::string>{"x1", "x2", "x4"}));
-    EXPECT_EQ(increase_choice_value(dump()->m_ppu_increase), increase_choice::x1);
+    EXPECT_EQ(items_of(dump()->m_ppu_increase), (std::vector<std::string>{"x1", "x2", "x4", "Auto"}));
+    EXPECT_EQ(increase_choice_value(dump()->m_ppu_increase), increase_choice::automatic);
     const increase_choice values[] = {increase_choice::x1, increase_choice::x2, increase_choice::x4,
                                       increase_choice::automatic};
     for (int i = 0; i < 4; ++i) {

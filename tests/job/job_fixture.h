@@ -13,13 +13,15 @@
 #include "tests/support/captured_log.h"
 #include "tests/support/folder_test.h"
 #include "tests/support/recording_reader.h"
+#include "tests/support/test_data.h"
 
 // A reader without hardware or delays. CPU $8000-$FFFF shows `prg`
 // (repeating), $6000-$7FFF `wram`; the PPU bus shows `chr`. Every call is
 // recorded in `events` ("open", "init", "read cpu 8000 4000", ...).
 struct fake_reader : recording_reader {
-    std::vector<uint8_t> prg = std::vector<uint8_t>(0x8000, 0x11);
-    std::vector<uint8_t> chr = std::vector<uint8_t>(0x2000, 0x22);
+    // Varied bytes: a dump refuses memories that read as one repeated byte.
+    std::vector<uint8_t> prg = random_bytes(0x8000, 11);
+    std::vector<uint8_t> chr = random_bytes(0x2000, 22);
     std::vector<uint8_t> wram = std::vector<uint8_t>(0x2000, 0x33);
     bool chr_ram = false;       // PPU writes stick
     bool wram_keeps = true;     // CPU writes to $6000-$7FFF stick

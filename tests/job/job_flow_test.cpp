@@ -250,7 +250,7 @@ TEST_F(job_dump_flow, runner_reports_the_reader_failure_text_last)
 TEST_F(job_dump_flow, runner_names_a_completed_dump_from_the_database)
 {
     dump_config job = make_job(job_kind::dump, plain_dump);
-    std::vector<uint8_t> prg(0x4000, 0x11), chr(0x2000, 0x22);
+    std::vector<uint8_t> prg(m_fake.prg.begin(), m_fake.prg.begin() + 0x4000), chr = m_fake.chr;
     uint32_t crc = crc32_update(crc32(prg.data(), prg.size()), chr.data(), chr.size());
     char xml[256];
     std::snprintf(xml, sizeof xml,
@@ -299,3 +299,55 @@ TEST_F(job_dump_flow, cancel_stops_a_script_that_never_ends)
 }
 
 }  // namespace
+
+// Every request is read twice and compared unless the user asks for one
+// read; a read that disagrees once is read again and the dump still matches.
+TEST_F(job_dump_flow, each_request_is_read_twice_unless_single_read)
+{
+    const struct {
+        bool single_read;
+        size_t reads_per_request;
+    } cases[] = {{false, 2}, {true, 1}};
+    for (const auto& c : cases) {
+        m_fake.events.clear();
+        std::filesystem::remove(path("out.nes"));
+        dump_config job = make_job(job_kind::dump, plain_dump);
+        job.single_read = c.single_read;
+        EXPECT_EQ(dump_job_run(job), job_outcome::completed) << m_log.text;
+        EXPECT_EQ(m_fake.count("read cpu 8000 1000"), c.reads_per_request) << c.single_read;
+        EXPECT_EQ(m_fake.count("read ppu 0000 2000"), c.reads_per_request) << c.single_read;
+    }
+}
+
+// Auto reads the most the script declares; when the mirror fix finds no
+// repeat there, a larger chip would have been cut, and the log says so.
+TEST_F(job_dump_flow, an_auto_read_that_ends_at_its_limit_is_noted)
+{
+    // Reads 0x8000 bytes of program ROM.
+    const char* const larger_dump = "function dump(d, script, mapper, ci, pi) {"
+                                    "  memory_new(d, 0x8000, 0x2000);"
+                                    "  cpu_read(d, 0x8000, 0x4000); cpu_read(d, 0xC000, 0x4000);"
+                                    "  ppu_read(d, 0, 0x2000);"
+                                    "  nesfile_save(d, 0, 0);"
+                                    "}";
+    const struct {
+        increase_choice increase;
+        const char* core;
+        const char* note;  // null: no note
+    } cases[] = {
+        {increase_choice::automatic, plain_dump, "note: program ROM has no repeat within the 0x004000 bytes read"},
+        {increase_choice::automatic, larger_dump, nullptr},  // the fake's 0x4000 bytes repeat: cut, whole
+        {increase_choice::x1, plain_dump, nullptr},
+    };
+    for (const auto& c : cases) {
+        m_log.text.clear();
+        std::filesystem::remove(path("out.nes"));
+        m_fake.prg = random_bytes(0x4000, 7);
+        dump_config job = make_job(job_kind::dump, c.core);
+        job.cpu.increase = c.increase;
+        EXPECT_EQ(dump_job_run(job), job_outcome::completed) << m_log.text;
+        EXPECT_EQ(m_log.text.find(c.note ? c.note : "note: program ROM") != std::string::npos, c.note != nullptr)
+            << increase_text(c.increase) << "\n"
+            << m_log.text;
+    }
+}
