@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "console.h"
+#include "json.h"
 #include "image/cartridge_database.h"
 #include "reader/reader.h"
 #include "reader/settings_file.h"
@@ -72,7 +73,17 @@ int command_context::fail(int status, const std::string& reason) const
         out->error_line(line);
     else
         std::fprintf(stderr, "%s\n", line.c_str());
+    if (json && status != exit_ok && !json_printed)
+        json_print(json_object().text("command", name).number("exit_status", status).text("error", reason).str());
     return status;
+}
+
+void command_context::json_print(const std::string& value) const
+{
+    json_printed = true;
+    std::fflush(stderr);
+    std::fputs((value + "\n").c_str(), stdout);
+    std::fflush(stdout);
 }
 
 void command_context::note(const std::string& text) const
@@ -310,6 +321,9 @@ const char reader_help[] =
     "written back into IMAGE.nes and its battery RAM into IMAGE.nes.wram.\n";
 
 const option_def help_option = {"help", 'h', nullptr, "show this help and exit"};
+const option_def json_option = {"json", 0, nullptr,
+                                "print the result as one JSON object on standard output (the log goes to "
+                                "standard error)"};
 
 bool reader_open(const command_context& c, const parsed_args& a, reader_choice* out, std::string* error)
 {

@@ -32,8 +32,17 @@ struct command_context {
     // The absolute folder the command was run in.
     std::string working_dir;
 
-    // Prints the reason on standard error and returns `status`.
+    // --json: the command's result goes to standard output as one JSON
+    // value (json_print), its log to standard error.
+    bool json = false;
+    mutable bool json_printed = false;
+
+    // Prints the reason on standard error and returns `status`. With --json a
+    // failure that ends the command before it printed its JSON value prints
+    // {"command", "exit_status", "error"} instead.
     int fail(int status, const std::string& reason) const;
+    // Prints the command's one JSON value on standard output.
+    void json_print(const std::string& value) const;
     // A note that does not end the command.
     void note(const std::string& text) const;
 };
@@ -127,6 +136,8 @@ extern const char reader_help[];
 
 // Help and version options every command takes.
 extern const option_def help_option;
+// --json, for the commands that can report their result as JSON.
+extern const option_def json_option;
 
 // Reads romulet.cfg of the working folder for the USB reader's settings.
 void usb_settings_load(const command_context& c);

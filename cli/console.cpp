@@ -161,8 +161,8 @@ void console::write_log(const std::string& text)
     bool bars = m_style == progress_style::bars && m_log_on_terminal;
     if (bars)
         clear_locked();
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
+    std::fputs(text.c_str(), m_log_stream);
+    std::fflush(m_log_stream);
     if (!text.empty())
         m_log_at_line_start = text.back() == '\n';
     if (bars)

@@ -41,6 +41,9 @@ public:
 
     // Changes the progress display before the first job starts.
     void set_style(progress_style style) { m_style = style; }
+    // Sends the log to standard error, so that standard output carries only
+    // what a command prints for programs (--json).
+    void set_log_to_stderr() { m_log_stream = stderr; }
 
     // The log text printed so far (for the end-of-job summary).
     const std::string& log_text() const { return m_log_text; }
@@ -56,6 +59,7 @@ private:
     std::string render(const meter& m, size_t width) const;
 
     progress_style m_style;
+    std::FILE* m_log_stream = stdout;
     bool m_log_on_terminal;
     std::mutex m_lock;
     std::vector<std::unique_ptr<meter>> m_meters;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "commands.h"
+#include "json.h"
 #include "console.h"
 #include "image/nes_image.h"
 #include "interrupt.h"
@@ -217,6 +218,7 @@ int command_program(command_context& c, const command_args& args)
         {"compare", 0, nullptr, "read every programmed block back and compare it with the image (the default)"},
         {"no-compare", 0, nullptr, "do not read back what was programmed: the result is unverified"},
         {"no-progress", 0, nullptr, "show no progress display"},
+        json_option,
     };
     options.insert(options.end(), reader_options.begin(), reader_options.end());
     const std::string usage = std::string(
@@ -259,7 +261,30 @@ int command_program(command_context& c, const command_args& args)
         r = program_run(job);
     }
     c.out->finish();
-    if (!reader_finish(reader, &error))
+    const bool kept = reader_finish(reader, &error);
+    if (c.json) {
+        auto chip = [](const flash_memory& m) {
+            return json_object()
+                .text("device", m.device.name)
+                .text("placement", placement_text(m.mode))
+                .number("bytes", m.planned)
+                .str();
+        };
+        json_object o;
+        o.text("command", c.name)
+            .number("exit_status", kept ? exit_status_of(r.outcome) : exit_reader_failed)
+            .text("outcome", job_outcome_name(r.outcome))
+            .text("board", job.script_file)
+            .text("image", job.image_file)
+            .text("reader", reader.name)
+            .raw("program_flash", chip(job.cpu))
+            .raw("character_flash", chip(job.ppu))
+            .boolean("compared", job.compare && r.outcome == job_outcome::completed);
+        if (!r.failure.empty())
+            o.text("failure", failure_text(r.failure));
+        c.json_print(o.str());
+    }
+    if (!kept)
         return c.fail(exit_reader_failed, "virtual cartridge: " + error);
     switch (r.outcome) {
     case job_outcome::completed:
@@ -281,9 +306,10 @@ int command_devices(command_context& c, const command_args& args)
 {
     const std::vector<option_def> options = {
         {"scripts", 0, "DIR", "where flashdevice.nut is (default: here, else beside romulet-cli)"},
+        json_option,
     };
     const std::string usage =
-        "Usage: romulet-cli devices [--scripts DIR]\n"
+        "Usage: romulet-cli devices [--scripts DIR] [--json]\n"
         "\n"
         "Lists the flash chips of the device table (flashdevice.nut): name, size,\n"
         "identification bytes, program page size and whether the chip is erased first.\n"
@@ -309,9 +335,24 @@ int command_devices(command_context& c, const command_args& args)
     size_t width = 0;
     for (const std::string& n : names)
         width = std::max(width, n.size());
+    std::vector<std::string> listed;
     for (const std::string& n : names) {
         flash_device d;
-        if (!flash_device_find(n, &d, &log, script.c_str())) {
+        bool complete = flash_device_find(n, &d, &log, script.c_str());
+        if (c.json) {
+            json_object o;
+            o.text("name", n).boolean("complete", complete);
+            if (complete)
+                o.number("size", d.capacity)
+                    .number("manufacturer_id", d.id_manufacurer)
+                    .number("device_id", d.id_device)
+                    .number("page_size", d.pagesize)
+                    .boolean("erased_first", d.erase_require)
+                    .number("command_mask", d.command_mask);
+            listed.push_back(o.str());
+            continue;
+        }
+        if (!complete) {
             log.print(log.object, "%s%s  (incomplete entry)\n", n.c_str(), std::string(width - n.size(), ' ').c_str());
             continue;
         }
@@ -322,5 +363,8 @@ int command_devices(command_context& c, const command_args& args)
                                        d.erase_require ? ", erased first" : "");
         log.print(log.object, "%s", line.c_str());
     }
+    if (c.json)
+        c.json_print(json_object().text("command", c.name).number("exit_status", exit_ok)
+                         .raw("devices", json_array(listed)).str());
     return exit_ok;
 }

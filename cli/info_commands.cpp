@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "console.h"
+#include "json.h"
 #include "image/cartridge_database.h"
 #include "image/nes_image.h"
 
@@ -16,9 +17,10 @@ int command_boards(command_context& c, const command_args& args)
 {
     const std::vector<option_def> options = {
         {"scripts", 0, "DIR", "the folder to list (default: here, else beside romulet-cli)"},
+        json_option,
     };
     const std::string usage =
-        "Usage: romulet-cli boards [--scripts DIR]\n"
+        "Usage: romulet-cli boards [--scripts DIR] [--json]\n"
         "\n"
         "Lists the board scripts of the scripts folder with the jobs each serves:\n"
         "*.ad dump; *.ae dump and work RAM; *.af dump and flash; *.ag all three.\n"
@@ -55,12 +57,25 @@ int command_boards(command_context& c, const command_args& args)
     for (const std::string& n : names)
         width = std::max(width, n.size());
     message_sink log = c.out->log();
+    std::vector<std::string> listed;
     for (const std::string& n : names) {
         board_kind kind;
         board_kind_of(n, &kind);
+        if (c.json) {
+            listed.push_back(json_object()
+                                 .text("file", n)
+                                 .boolean("dump", kind.dump)
+                                 .boolean("workram", kind.workram)
+                                 .boolean("flash", kind.flash)
+                                 .str());
+            continue;
+        }
         std::string line = n + std::string(width - n.size() + 2, ' ') + board_kind_text(kind) + "\n";
         log.print(log.object, "%s", line.c_str());
     }
+    if (c.json)
+        c.json_print(json_object().text("command", c.name).number("exit_status", exit_ok).text("folder", folder)
+                         .raw("boards", json_array(listed)).str());
     return exit_ok;
 }
 
@@ -108,12 +123,16 @@ struct lazy_database {
     }
 };
 
-bool lookup_one(const command_context& c, const std::string& given, lazy_database& lazy, bool* first)
+// With `json` the report is one object added there instead of log lines.
+bool lookup_one(const command_context& c, const std::string& given, lazy_database& lazy, bool* first,
+                std::vector<std::string>* json)
 {
     std::string error;
     std::string path = input_file(c, given, "image", &error);
     if (path.empty()) {
         c.fail(exit_usage, error);
+        if (json)
+            json->push_back(json_object().text("image", given).text("error", error).str());
         return false;
     }
     size_t length = 0;
@@ -124,7 +143,10 @@ bool lookup_one(const command_context& c, const std::string& given, lazy_databas
     if (!bytes || !nes_image_parse(&keep, bytes.get(), length, &image)) {
         while (!messages.empty() && messages.back() == '\n')
             messages.pop_back();
-        c.fail(exit_usage, given + ": not an NES image" + (messages.empty() ? "" : " (" + messages + ")"));
+        std::string reason = given + ": not an NES image" + (messages.empty() ? "" : " (" + messages + ")");
+        c.fail(exit_usage, reason);
+        if (json)
+            json->push_back(json_object().text("image", given).text("error", reason).str());
         return false;
     }
     uint32_t crc = crc32(image.prg.data, static_cast<size_t>(image.prg.size));
@@ -132,6 +154,31 @@ bool lookup_one(const command_context& c, const std::string& given, lazy_databas
         crc = crc32_update(crc, image.chr.data, static_cast<size_t>(image.chr.size));
     bool battery = (bytes[6] & 0x02) != 0;
 
+    if (json) {
+        json_object o;
+        o.text("image", path)
+            .number("mapper", image.mapper)
+            .text("mirroring", image.mirroring == nes_mirroring::vertical ? "vertical" : "horizontal")
+            .boolean("battery", battery)
+            .number("program_rom_size", image.prg.size)
+            .number("character_rom_size", image.chr.size)
+            .crc("crc32", crc)
+            .crc("file_crc32", crc32(bytes.get(), length));
+        romimage_free(&image);
+        cartridge_entry entry;
+        const cartridge_database* database = lazy.get();
+        if (database && database->find(crc, &entry))
+            o.raw("database", json_object()
+                                  .text("name", entry.name)
+                                  .text("region", entry.region)
+                                  .text("catalog", entry.catalog)
+                                  .text("revision", entry.revision)
+                                  .str());
+        else
+            o.null("database");
+        json->push_back(o.str());
+        return true;
+    }
     message_sink log = c.out->log();
     if (!*first)
         log.print(log.object, "\n");
@@ -169,9 +216,10 @@ int command_lookup(command_context& c, const command_args& args)
         {"database", 0, "FILE", "the cartridge database (default: dump.database of romulet.cfg, else "
                                         "\"NesCarts (2010-02-08).xml\")"},
         {"scripts", 0, "DIR", "the scripts folder, where the database is looked for last"},
+        json_option,
     };
     const std::string usage =
-        "Usage: romulet-cli lookup IMAGE.nes... [--database FILE]\n"
+        "Usage: romulet-cli lookup IMAGE.nes... [--database FILE] [--json]\n"
         "\n"
         "Shows each NES image's header, the CRC-32 of its program and character ROM\n"
         "(the key of the cartridge database, as a dump reports it), the CRC-32 of\n"
@@ -194,7 +242,17 @@ int command_lookup(command_context& c, const command_args& args)
     lazy_database database{c, database_path(c, a, scripts), false, nullptr};
     bool all = true;
     bool first = true;
+    std::vector<std::string> json;
+    // An image that cannot be read is one entry of the JSON list, not the
+    // command's whole answer.
+    const bool as_json = c.json;
+    c.json = false;
     for (const std::string& image : a.positional)
-        all = lookup_one(c, image, database, &first) && all;
-    return all ? exit_ok : exit_usage;
+        all = lookup_one(c, image, database, &first, as_json ? &json : nullptr) && all;
+    c.json = as_json;
+    const int result = all ? exit_ok : exit_usage;
+    if (as_json)
+        c.json_print(json_object().text("command", c.name).number("exit_status", result)
+                         .raw("images", json_array(json)).str());
+    return result;
 }

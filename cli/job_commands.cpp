@@ -5,7 +5,9 @@
 #include "commands.h"
 #include "console.h"
 #include "image/cartridge_database.h"
+#include "image/nes_image.h"
 #include "interrupt.h"
+#include "json.h"
 #include "job/job_runner.h"
 #include "reader/sim/sim_reader.h"
 
@@ -67,6 +69,63 @@ bool job_prepare(command_context& c, const parsed_args& a, job_setup* s, int* st
     return true;
 }
 
+// The --json report of a job that ran: its outcome, its files and, for a
+// written image or save, what it holds (read back from the file).
+std::string job_json(const command_context& c, const dump_config& job, const job_setup& s, const job_result& r,
+                     int status, const cartridge_database* database)
+{
+    json_object o;
+    o.text("command", c.name)
+        .number("exit_status", status)
+        .text("outcome", job_outcome_name(r.outcome))
+        .text("board", s.board)
+        .text("reader", s.reader.name);
+    if (!r.failure.empty())
+        o.text("failure", failure_text(r.failure));
+    const bool wrote = r.outcome == job_outcome::completed && job.kind != job_kind::workram_write;
+    o.text(job.kind == job_kind::workram_write ? "input" : "output", job.image_file).boolean("written", wrote);
+    if (!job.backup_file.empty())
+        o.text("backup", job.backup_file);
+    size_t length = 0;
+    std::unique_ptr<uint8_t[]> bytes;
+    if (r.outcome == job_outcome::completed)
+        bytes.reset(file_load(job.image_file.c_str(), &length));
+    if (!bytes)
+        return o.str();
+    if (job.kind != job_kind::dump) {
+        o.number("size", static_cast<long long>(length)).crc("crc32", crc32(bytes.get(), length));
+        return o.str();
+    }
+    romimage image{};
+    if (!nes_image_parse(nullptr, bytes.get(), length, &image))
+        return o.str();
+    uint32_t crc = crc32(image.prg.data, static_cast<size_t>(image.prg.size));
+    json_object prg, chr;
+    prg.number("size", image.prg.size).crc("crc32", crc);
+    chr.number("size", image.chr.size);
+    if (image.chr.size != 0) {
+        chr.crc("crc32", crc32(image.chr.data, static_cast<size_t>(image.chr.size)));
+        crc = crc32_update(crc, image.chr.data, static_cast<size_t>(image.chr.size));
+    }
+    o.number("mapper", image.mapper)
+        .text("mirroring", image.mirroring == nes_mirroring::vertical ? "vertical" : "horizontal")
+        .raw("program_rom", prg.str())
+        .raw("character_rom", chr.str())
+        .crc("crc32", crc);
+    romimage_free(&image);
+    cartridge_entry entry;
+    if (database && database->find(crc, &entry))
+        o.raw("database", json_object()
+                              .text("name", entry.name)
+                              .text("region", entry.region)
+                              .text("catalog", entry.catalog)
+                              .text("revision", entry.revision)
+                              .str());
+    else
+        o.null("database");
+    return o.str();
+}
+
 int job_execute(command_context& c, dump_config& job, job_setup& s, const cartridge_database* database)
 {
     job.script_file = s.board;
@@ -85,7 +144,10 @@ int job_execute(command_context& c, dump_config& job, job_setup& s, const cartri
         chr.label_print(chr.label, "none (character RAM)");
     c.out->finish();
     std::string error;
-    if (!reader_finish(s.reader, &error)) {
+    const bool kept = reader_finish(s.reader, &error);
+    if (c.json)
+        c.json_print(job_json(c, job, s, r, kept ? exit_status_of(r.outcome) : exit_reader_failed, database));
+    if (!kept) {
         job_end(c, job, r);
         return c.fail(exit_reader_failed, "virtual cartridge: " + error);
     }
@@ -114,6 +176,7 @@ int command_dump(command_context& c, const command_args& args)
                                         "\"NesCarts (2010-02-08).xml\")"},
             force_option,
             no_progress_option,
+            json_option,
         },
         reader_options);
     const std::string usage = std::string(
@@ -182,10 +245,12 @@ int workram_command(command_context& c, const command_args& args, job_kind kind)
                                         {"output", 'o', "OUT.sav", "the RAM image to write"},
                                         {"increase", 0, "CHOICE", "work RAM size: x1, x2 or x4 (default x1)"},
                                         force_option,
-                                        no_progress_option}
+                                        no_progress_option,
+                                        json_option}
              : std::vector<option_def>{{"board", 'b', "FILE", "the board script (.ae or .ag)"},
                                         {"increase", 0, "CHOICE", "work RAM size: x1, x2 or x4 (default x1)"},
-                                        no_progress_option},
+                                        no_progress_option,
+                                        json_option},
         reader_options);
     const std::string usage =
         std::string(read ? "Usage: romulet-cli ram-read --board FILE -o OUT.sav [options]\n"

@@ -188,7 +188,9 @@ def prepare(example, words, folder, run_dir):
 
 
 def run(example, run_dir):
-    words = shlex.split(example.command)
+    # What a pipe hands the output to is the reader's own tool: the example
+    # is the command before it.
+    words = shlex.split(example.command.split("|")[0])
     with tempfile.TemporaryDirectory(prefix="romulet-doc-") as folder:
         # Commands that follow an earlier one of the same line share its
         # folder in the document; each runs here in a folder of its own, so
