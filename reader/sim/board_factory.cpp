@@ -4,16 +4,19 @@
 
 #include "image/nes_image.h"
 
+#include "boards/board_action53.h"
 #include "boards/board_axrom.h"
 #include "boards/board_bnrom.h"
 #include "boards/board_cnrom.h"
 #include "boards/board_color_dreams.h"
+#include "boards/board_gtrom.h"
 #include "boards/board_gxrom.h"
 #include "boards/board_mmc1.h"
 #include "boards/board_mmc2.h"
 #include "boards/board_mmc3.h"
 #include "boards/board_mmc5.h"
 #include "boards/board_nrom.h"
+#include "boards/board_unrom512.h"
 #include "boards/board_uxrom.h"
 #include "boards/board_vrc.h"
 
@@ -126,12 +129,21 @@ const board_row board_rows[] = {
     {25, "VRC4d", chr_need::any, 0x2000, false, submapper_is<2, false>, [] { return made<board_vrc24>(vrc4d); }},
     {25, "VRC2c", chr_need::any, 0, false, submapper_is<3, false>, [] { return made<board_vrc24>(vrc2c); }},
     {26, "VRC6b", chr_need::any, 0x2000, false, any_image, [] { return made<board_vrc6>("VRC6b", true); }},
+    {28, "Action 53", chr_need::ram, 0, false, any_image, [] { return made<board_action53>(); }},
+    // The self-flashable wiring; the variants differ in their nametables.
+    {30, "UNROM512", chr_need::ram, 0, false, any_image,
+     [] { return made<board_unrom512>("UNROM512", board_unrom512::screens::solder); }},
+    {30, "UNROM512-1S", chr_need::ram, 0, false, nullptr,
+     [] { return made<board_unrom512>("UNROM512-1S", board_unrom512::screens::one); }},
+    {30, "UNROM512-4S", chr_need::ram, 0, false, nullptr,
+     [] { return made<board_unrom512>("UNROM512-4S", board_unrom512::screens::four); }},
     {34, "BNROM", chr_need::any, 0, false, any_image, [] { return made<board_bnrom>(); }},
     {66, "GxROM", chr_need::any, 0, false, any_image, [] { return made<board_gxrom>(); }},
     {75, "VRC1", chr_need::any, 0, false, any_image, [] { return made<board_vrc1>(); }},
     // VRC7b (submapper 1) carries character ROM, VRC7a (2) character RAM.
     {85, "VRC7b", chr_need::any, 0x2000, false, vrc7b_fits, [] { return made<board_vrc7>("VRC7b", 3); }},
     {85, "VRC7a", chr_need::any, 0x2000, false, any_image, [] { return made<board_vrc7>("VRC7a", 4); }},
+    {111, "GTROM", chr_need::ram, 0, false, any_image, [] { return made<board_gtrom>(); }},
 };
 
 std::string upper(std::string s) {

@@ -39,6 +39,11 @@ const flash_board boards[] = {
     {"surom.ag", 1, "SUROM", 0x10000, 0, wide_chips::refused, wide_chips::direct},
     {"skrom.ag", 1, "SKROM", 0x10000, 0x8000, wide_chips::refused, wide_chips::refused},
     {"tkrom.ag", 4, "TKROM", 0x10000, 0x8000, wide_chips::direct, wide_chips::direct},
+    {"unrom512.af", 30, "UNROM512", 0x10000, 0, wide_chips::cycles, wide_chips::direct},
+    {"unrom512.af", 30, "UNROM512-1S", 0x10000, 0, wide_chips::cycles, wide_chips::direct},
+    {"unrom512.af", 30, "UNROM512-4S", 0x10000, 0, wide_chips::cycles, wide_chips::direct},
+    {"action53.af", 28, "", 0x10000, 0, wide_chips::direct, wide_chips::direct},
+    {"gtrom.af", 111, "", 0x10000, 0, wide_chips::direct, wide_chips::direct},
 };
 
 struct chip {

@@ -52,6 +52,9 @@ const board_case boards[] = {
     {"surom.ag", 1, "SUROM", 0x80000, 0, true, "Am29F040B", ""},
     {"skrom.ag", 1, "SKROM", 0x40000, 0x20000, true, "MX29F040", "Am29F040B"},
     {"tkrom.ag", 4, "TKROM", 0x80000, 0x40000, true, "Am29F040B", "SST39SF020A"},
+    {"unrom512.af", 30, "", 0x20000, 0, false, "SST39SF040", ""},
+    {"action53.af", 28, "", 0x40000, 0, false, "SST39SF040", ""},
+    {"gtrom.af", 111, "", 0x80000, 0, false, "SST39SF040", ""},
 };
 
 class cli_job : public ::testing::Test {

@@ -75,7 +75,66 @@ const flash_board_case cases[] = {
          mmc3_poke(h, 5, 0);
          mmc3_poke(h, 4, static_cast<uint8_t>(bank));
      }},
+    // The homebrew boards: UNROM 512 with a chip the reader reaches through
+    // $8000, GTROM and Action 53 with one 32 KiB window, registers at $5000.
+    {"unrom512_amd", 30, "", "AM29F040B", "", false, 32, 0x8000, 0x4000, 0x8000, 0x82AA, 0x8555,
+     [](reader_handle* h, int bank) { cpu_poke(h, 0xC000, static_cast<uint8_t>(bank)); }},
+    {"gtrom", 111, "", "SST39SF040", "", false, 16, 0x8000, 0x8000, 0x8000, 0xAAAA, 0xD555,
+     [](reader_handle* h, int bank) { cpu_poke(h, 0x5000, static_cast<uint8_t>(bank)); }},
+    {"action53", 28, "", "SST39SF040", "", false, 16, 0x8000, 0x8000, 0x8000, 0xAAAA, 0xD555,
+     [](reader_handle* h, int bank) {
+         for (auto [address, value] : {std::pair{0x5000, 0x80}, {0x8000, 0x02}, {0x5000, 0x81},
+                                       {0x8000, bank}, {0x5000, 0x00}})
+             cpu_poke(h, static_cast<uint16_t>(address), static_cast<uint8_t>(value));
+     }},
 };
+
+// UNROM 512 with an SST39SF040, as a game flashes itself: every command
+// cycle with its bank latched first (0x5555 in bank 1 at $9555, 0x2AAA in
+// bank 0 at $AAAA), then the data in its own bank; a 4 KiB sector erase the
+// same way. Bus writes only, no flash request of the reader.
+TEST(flash_board_cycles, unrom512_is_flashed_cycle_by_cycle) {
+    sim_cartridge_setup setup;
+    setup.mapper = 30;
+    setup.prg_flash = flash_chip_model_find("SST39SF040");
+    sim_options o;
+    o.time_scale = 0;
+    std::string error;
+    auto s = sim_session_build(setup, o, &error);
+    ASSERT_TRUE(s) << error;
+    reader_handle* h = usb_reader.open(error_raise, nullptr);
+    ASSERT_NE(h, nullptr);
+    auto command = [&](std::initializer_list<std::pair<int, uint8_t>> cycles) {
+        for (auto [offset, value] : cycles) {
+            cpu_poke(h, 0xC000, static_cast<uint8_t>(offset / 0x4000));
+            cpu_poke(h, static_cast<uint16_t>(0x8000 + offset % 0x4000), value);
+        }
+    };
+    auto program = [&](int bank, uint16_t address, uint8_t value) {
+        command({{0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0xA0}});
+        cpu_poke(h, 0xC000, static_cast<uint8_t>(bank));
+        cpu_poke(h, address, value);
+    };
+    program(0, 0x8000, 0x12);
+    program(5, 0x9234, 0x34);
+    program(31, 0xBFFF, 0x56);
+    flash_chip& chip = *s->board().prg().chip();
+    EXPECT_EQ(chip.peek(0x00000), 0x12);
+    EXPECT_EQ(chip.peek(5 * 0x4000 + 0x1234), 0x34);
+    EXPECT_EQ(chip.peek(0x7FFFF), 0x56);
+    // Without the bank switches the cycles miss the command cells.
+    cpu_poke(h, 0xC000, 0);
+    for (auto [address, value] : {std::pair{0x9555, 0xAA}, {0xAAAA, 0x55}, {0x9555, 0xA0}, {0x8001, 0x00}})
+        cpu_poke(h, static_cast<uint16_t>(address), static_cast<uint8_t>(value));
+    EXPECT_EQ(chip.peek(0x00001), 0xFF);
+    // Sector erase: the sector of bank 5's byte goes, the others stay.
+    command({{0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0x80}, {0x5555, 0xAA}, {0x2AAA, 0x55}});
+    cpu_poke(h, 0xC000, 5);
+    cpu_poke(h, 0x9000, 0x30);
+    EXPECT_EQ(chip.peek(5 * 0x4000 + 0x1234), 0xFF);
+    EXPECT_EQ(chip.peek(0x00000), 0x12);
+    usb_reader.close(h);
+}
 
 class flash_board : public ::testing::TestWithParam<flash_board_case> {};
 
