@@ -107,7 +107,8 @@ size_t live_objects(vm* v);
 // Runs a full collection, cycles included; returns the objects freed.
 size_t collect_garbage(vm* v);
 
-// Maximum depth of nested calls before "stack overflow" (default 10000).
+// Maximum depth of nested calls before "stack overflow" (default 250000;
+// a stack of 4M slots stops deep calls of large functions earlier).
 void set_call_depth_limit(vm* v, int depth);
 
 // -------------------------------------------------------------------------

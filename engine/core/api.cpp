@@ -444,7 +444,7 @@ status new_class(vm* v, bool has_base) {
     }
     class_obj* k = nullptr;
     status st = guarded(v, [&] {
-        if (has_base && b.type != vt::klass) raise_msg(v, "invalid base type");
+        if (has_base && b.type != vt::klass) raise_msg(v, "trying to inherit from a %s", type_name(b.type));
         k = class_new(v, has_base ? b.k : nullptr);
     });
     if (has_base) pop(v, 1);

@@ -29,7 +29,6 @@ std::string mask_text(uint32_t mask) {
     std::string s;
     for (int t = 0; t <= static_cast<int>(vt::weakref); t++) {
         if ((mask & (1u << t)) == 0) continue;
-        if (t == static_cast<int>(vt::native) && (mask & type_bit(vt::closure))) continue;
         if (!s.empty()) s += '|';
         s += type_name(static_cast<vt>(t));
     }
@@ -39,10 +38,8 @@ std::string mask_text(uint32_t mask) {
 // Runs a native in a frame of its own. Returns its result code.
 int call_native(vm* v, value* fn, int argc) {
     native_obj* n = fn->n;
-    if (n->count > 0 && argc != n->count)
-        raise_msg(v, "wrong number of parameters (%d passed, %d required)", argc, n->count);
-    if (n->count < 0 && argc < -n->count)
-        raise_msg(v, "wrong number of parameters (%d passed, at least %d required)", argc, -n->count);
+    if ((n->count > 0 && argc != n->count) || (n->count < 0 && argc < -n->count))
+        raise_msg(v, "wrong number of parameters");
     for (uint32_t i = 0; i < n->nmask && i < static_cast<uint32_t>(argc); i++) {
         vt t = fn[1 + i].type;
         if (n->masks[i] != 0 && (n->masks[i] & type_bit(t)) == 0)

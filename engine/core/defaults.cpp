@@ -430,7 +430,9 @@ int arr_sort(vm* v) {
             uint32_t i = lo, j = mid, o = lo;
             while (i < mid && j < hi) {
                 value x = src->data[i], y = src->data[j];
-                if (sort_compare(v, f, y, x) < 0) tmp->data[o++] = y, j++;
+                // only "greater than" is asked, so a comparator answering a
+                // bool (true as 1, false as 0) sorts too; ties keep their order
+                if (sort_compare(v, f, x, y) > 0) tmp->data[o++] = y, j++;
                 else tmp->data[o++] = x, i++;
             }
             while (i < mid) tmp->data[o++] = src->data[i++];
@@ -559,7 +561,7 @@ int cls_getattributes(vm* v) {
     value key = arg(v, 1);
     if (key.is_null()) return ret(v, k->attrs);
     value* m = table_find(k->members, key);
-    if (m == nullptr) native_fail(v, "the index '%s' does not exist", key_text(key).c_str());
+    if (m == nullptr) native_fail(v, "wrong index");
     uint32_t i = static_cast<uint32_t>(m->i) >> 2;
     return ret(v, (m->i & 3) == member_field ? k->field_attrs[i] : k->method_attrs[i]);
 }
@@ -574,7 +576,7 @@ int cls_setattributes(vm* v) {
         return ret(v, old);
     }
     value* m = table_find(k->members, key);
-    if (m == nullptr) native_fail(v, "the index '%s' does not exist", key_text(key).c_str());
+    if (m == nullptr) native_fail(v, "wrong index");
     uint32_t i = static_cast<uint32_t>(m->i) >> 2;
     value& slot = (m->i & 3) == member_field ? k->field_attrs[i] : k->method_attrs[i];
     old = slot;
@@ -718,7 +720,7 @@ const native_entry array_methods[] = {
 const native_entry function_methods[] = {
     {"call", fn_call, -2, nullptr},         {"pcall", fn_pcall, -2, nullptr},
     {"acall", fn_acall, 2, ".a"},           {"pacall", fn_pacall, 2, ".a"},
-    {"bindenv", fn_bindenv, 2, nullptr},    {"getinfos", fn_getinfos, 1, nullptr},
+    {"bindenv", fn_bindenv, 2, ".t|y|x"},    {"getinfos", fn_getinfos, 1, nullptr},
     {"getroot", fn_getroot, 1, nullptr},    {"setroot", fn_setroot, 2, ".t"},
     {"tostring", any_tostring, 1, nullptr}, {"weakref", any_weakref, 1, nullptr},
     {nullptr, nullptr, 0, nullptr},

@@ -69,7 +69,9 @@ int lexer::advance() {
     return c;
 }
 
-void lexer::fail(const std::string& msg) const { throw compile_error{msg, m_line, m_column > 1 ? m_column - 1 : 1}; }
+void lexer::fail(const std::string& msg) const {
+    throw compile_error{msg, m_line, reported_column(m_line, m_column > 1 ? m_column - 1 : 1)};
+}
 
 void lexer::skip_space(bool& newline) {
     for (;;) {

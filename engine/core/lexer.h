@@ -24,6 +24,11 @@ enum token_type : int {
     tk_true, tk_false, tk_static, tk_enum, tk_const,
 };
 
+// Compile errors report columns as the classic compiler does: on every line
+// after the first one more than the character's place, since it counts the
+// line feed as the next line's first column.
+inline int reported_column(int line, int column) { return line > 1 ? column + 1 : column; }
+
 // A compile error: message, and the line and column where it was noticed.
 // `fatal` ones (nesting too deep) end the compile at once.
 struct compile_error {

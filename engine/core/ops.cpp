@@ -183,10 +183,13 @@ bool get_slot(vm* v, const value& obj, const value& key, value* out, bool raw) {
                 *out = *s;
                 return true;
             }
+            // the default methods (len, keys, ...) come before _get is asked
+            if (default_method(v, vt::table, key, out)) return true;
             value mm = get_meta(v, obj, mm_get);
             if (!mm.is_null() && call_get(v, mm, obj, key, out)) return true;
+        } else if (default_method(v, vt::table, key, out)) {
+            return true;
         }
-        if (default_method(v, vt::table, key, out)) return true;
         if (key.type == vt::string && key.s == v->g->str_parent) {
             *out = obj.t->delegate != nullptr ? value::make_obj(obj.t->delegate) : value();
             return true;
@@ -315,6 +318,8 @@ void set(vm* v, const value& obj, const value& key, const value& val, bool raw) 
         break;
     }
     case vt::klass: {
+        // members of a class change through `<-` only (rawset aside)
+        if (!raw) raise_msg(v, "trying to set 'class'");
         class_obj* k = obj.k;
         if (value* m = table_find(k->members, key)) {
             uint32_t index = static_cast<uint32_t>(m->i) >> 2;
@@ -352,7 +357,10 @@ void new_slot(vm* v, const value& obj, const value& key, const value& val, bool 
         table_set(v, obj.t, key, val);
         return;
     case vt::klass:
-        if (obj.k->locked) raise_msg(v, "trying to modify a class that has already been instantiated");
+        // once instances exist, only methods may still be added or replaced:
+        // a new field would not fit the instances made before
+        if (obj.k->locked && val.type != vt::closure && val.type != vt::native)
+            raise_msg(v, "trying to modify a class that has already been instantiated");
         class_add_member(v, obj.k, key, val, is_static, value());
         return;
     case vt::instance: raise_msg(v, "class instances do not support the new slot operator");
@@ -361,6 +369,7 @@ void new_slot(vm* v, const value& obj, const value& key, const value& val, bool 
 }
 
 value delete_slot(vm* v, const value& obj, const value& key) {
+    if (obj.type == vt::instance) raise_msg(v, "cannot delete a slot from instance");
     if (obj.type != vt::table) raise_msg(v, "attempt to delete a slot from a %s", type_name(obj.type));
     if (obj.t->delegate != nullptr) {
         value mm = get_meta(v, obj, mm_delslot);
@@ -404,14 +413,15 @@ bool equal(const value& a, const value& b) {
         default: return a.p == b.p;
         }
     }
-    if (a.is_number() && b.is_number()) return a.to_real() == b.to_real();
+    if (a.is_number() && b.is_number()) return a.to_double() == b.to_double();
     return false;
 }
 
 int compare(vm* v, const value& a, const value& b) {
     if (a.type == vt::integer && b.type == vt::integer) return a.i < b.i ? -1 : a.i > b.i ? 1 : 0;
     if (a.is_number() && b.is_number()) {
-        real x = a.to_real(), y = b.to_real();
+        // 16777217 > 16777216.0, though both are 16777216.0 as floats
+        double x = a.to_double(), y = b.to_double();
         return x < y ? -1 : x > y ? 1 : 0;
     }
     if (a.type == vt::string && b.type == vt::string) {
@@ -424,12 +434,12 @@ int compare(vm* v, const value& a, const value& b) {
     if (!mm.is_null()) {
         value r = call_function(v, mm, a, &b, 1);
         if (r.type == vt::integer) return r.i < 0 ? -1 : r.i > 0 ? 1 : 0;
-        if (r.type == vt::real) return r.f < 0 ? -1 : r.f > 0 ? 1 : 0;
         raise_msg(v, "_cmp must return an integer");
     }
-    if (a.type == b.type && (a.type == vt::null || a.type == vt::boolean)) {
-        int x = a.type == vt::boolean ? a.b : 0, y = b.type == vt::boolean ? b.b : 0;
-        if (a.type == vt::null) return 0;
+    // null orders before every other value
+    if (a.type == vt::null || b.type == vt::null) return a.type == b.type ? 0 : a.type == vt::null ? -1 : 1;
+    if (a.type == b.type && a.type == vt::boolean) {
+        int x = a.b, y = b.b;
         return x < y ? -1 : x > y ? 1 : 0;
     }
     raise_msg(v, "comparison between '%s' and '%s'", comparison_text(a).c_str(), comparison_text(b).c_str());
@@ -520,7 +530,7 @@ void append_text(vm* v, std::string& out, const value& a) {
         [[fallthrough]];
     }
     default:
-        std::snprintf(buf, sizeof buf, "(%s : 0x%p)", a.type == vt::native ? "native function" : type_name(a.type), a.p);
+        std::snprintf(buf, sizeof buf, "(%s : 0x%p)", type_name(a.type), a.p);
         break;
     }
     out += buf;
@@ -556,13 +566,24 @@ value type_of_value(vm* v, const value& a) {
 
 bool instance_of(vm* v, const value& obj, const value& cls) {
     if (cls.type != vt::klass)
-        raise_msg(v, "cannot apply instanceof between a %s and a %s", type_name(obj.type), type_name(cls.type));
+        raise_msg(v, "cannot apply instanceof between a %s and a %s", type_name(cls.type), type_name(obj.type));
     if (obj.type != vt::instance) return false;
     for (class_obj* k = obj.in->klass; k != nullptr; k = k->base) {
         if (k == cls.k) return true;
     }
     return false;
 }
+
+namespace {
+// _cloned runs on the copy with the original as its argument; the copy stays
+// on the stack meanwhile, so the collector sees it.
+void call_cloned(vm* v, const value& mm, const value& copy, const value& original) {
+    stack_check(v, 1);
+    *v->top++ = copy;
+    call_function(v, mm, copy, &original, 1);
+    v->top--;
+}
+}  // namespace
 
 value clone_value(vm* v, const value& a) {
     switch (a.type) {
@@ -571,7 +592,12 @@ value clone_value(vm* v, const value& a) {
         for (int i = table_next(a.t, 0); i >= 0; i = table_next(a.t, i + 1))
             table_set(v, t, a.t->nodes[i].key, a.t->nodes[i].val);
         t->delegate = a.t->delegate;
-        return value::make_obj(t);
+        value r = value::make_obj(t);
+        if (t->delegate != nullptr) {
+            value mm = get_meta(v, r, mm_cloned);
+            if (!mm.is_null()) call_cloned(v, mm, r, a);
+        }
+        return r;
     }
     case vt::array: {
         array_obj* r = array_new(v, 0);
@@ -585,13 +611,7 @@ value clone_value(vm* v, const value& a) {
         for (uint32_t i = 0; i < in->nfields; i++) in->fields[i] = a.in->fields[i];
         value r = value::make_obj(in);
         value mm = in->klass->meta[mm_cloned];
-        if (!mm.is_null()) {
-            // keep the copy on the stack while _cloned runs
-            stack_check(v, 1);
-            *v->top++ = r;
-            call_function(v, mm, r, &a, 1);
-            v->top--;
-        }
+        if (!mm.is_null()) call_cloned(v, mm, r, a);
         return r;
     }
     default: raise_msg(v, "cloning a %s", type_name(a.type));

@@ -55,7 +55,9 @@ private:
         advance();
     }
     [[noreturn]] void fail(const std::string& msg) const {
-        throw compile_error{msg, m_tok.line, m_tok.column};
+        // at the token's last character, as the classic compiler reports it
+        int last = m_tok.end_column > m_tok.column + 1 ? m_tok.end_column - 1 : m_tok.column;
+        throw compile_error{msg, m_tok.line, reported_column(m_tok.line, last)};
     }
     string_obj* intern(const std::string& s) { return str_new(m_vm, s); }
     // `base` is a keyword of 3.x but a plain name in 2.2 scripts.
@@ -68,6 +70,12 @@ private:
         string_obj* s = intern(m_tok.text);
         advance();
         return s;
+    }
+    // A method's name: a name, or `constructor` (function constructor(x) in
+    // a class body, function T::constructor(x) outside it).
+    string_obj* method_name() {
+        if (accept(tk_constructor)) return intern("constructor");
+        return expect_name();
     }
     // A member name after '.': identifiers, and keywords used as names.
     string_obj* member_name() {
@@ -611,7 +619,7 @@ void parser::function_statement() {
     } else {
         expr e = name_expression(name);
         while (accept(tk_doublecolon)) {
-            string_obj* part = expect_name();
+            string_obj* part = method_name();
             if (check(tk_doublecolon)) {
                 discharge(e);
                 e.kind = ek::fieldk;
@@ -681,12 +689,14 @@ void parser::enum_statement() {
     expect('{');
     table_obj* t = table_new(m_vm);
     table_set(m_vm, m_vm->g->consts, value::make_obj(name), value::make_obj(t));
+    // members without a value count from 0 on their own, whatever the
+    // valued ones hold: enum { A = 0x8000, B, C } gives B = 0 and C = 1
     integer next = 0;
     while (!check('}')) {
         string_obj* key = expect_name();
-        value v = value::make_int(next);
+        value v;
         if (accept('=')) v = constant_literal();
-        if (v.type == vt::integer) next = static_cast<integer>(static_cast<uint32_t>(v.i) + 1);
+        else v = value::make_int(next++);
         table_set(m_vm, t, value::make_obj(key), v);
         accept(',');
     }
@@ -1095,7 +1105,7 @@ expr parser::primary() {
     }
     case '(': {
         advance();
-        load(expression());
+        comma_expression();  // (a = 5, a + 1): the last one's value
         expect(')');
         return expr{};
     }
@@ -1183,7 +1193,7 @@ void parser::table_literal(int terminator) {
 }
 
 // funcbody -> '(' [param {',' param}] [',' '...'] ')' [':' '(' NAME {',' NAME} ')']
-//             ('{' statements '}' | expr for a lambda)
+//             ('{' statements '}' | statement | expr for a lambda)
 // param -> NAME ['=' expr]
 void parser::function_literal(string_obj* name, bool lambda) {
     nesting_guard guard(m_nesting, m_tok.line);
@@ -1247,10 +1257,13 @@ void parser::function_literal(string_obj* name, bool lambda) {
         if (lambda) {
             load(expression());
             fs.emit(op_return_);
-        } else {
-            expect('{');
+        } else if (check('{')) {
+            advance();
             statement_list('}');
             expect('}');
+            fs.emit(op_returnnull);
+        } else {
+            statement();  // a body of one statement: function min(x, y) return x < y ? x : y;
             fs.emit(op_returnnull);
         }
         fs.finish();
@@ -1284,7 +1297,7 @@ void parser::class_body() {
         }
         if (accept(tk_static)) member |= 1;
         if (accept(tk_function)) {
-            string_obj* name = expect_name();
+            string_obj* name = method_name();
             emit_key(name);
             function_literal(name, false);
         } else if (accept(tk_constructor)) {

@@ -73,6 +73,8 @@ struct value {
     bool is_number() const { return type == vt::integer || type == vt::real; }
     bool is_object() const { return type >= vt::string && type != vt::userpointer; }
     real to_real() const { return type == vt::integer ? static_cast<real>(i) : f; }
+    // For comparing an integer with a float: every integer is exact in double.
+    double to_double() const { return type == vt::integer ? static_cast<double>(i) : static_cast<double>(f); }
 };
 
 // A float as an integer: truncated toward zero, saturated at the integer

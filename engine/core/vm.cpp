@@ -684,7 +684,7 @@ void run(vm* v) {
                 default: r = a.i >= b.i; break;
                 }
             } else if (a.is_number() && b.is_number()) {
-                real x = a.to_real(), y = b.to_real();
+                double x = a.to_double(), y = b.to_double();
                 switch (op_of(ins)) {
                 case op_lt: r = x < y; break;
                 case op_le: r = x <= y; break;
@@ -868,13 +868,15 @@ void run(vm* v) {
             if (flags & 1) basecls = args[0];
             if (flags & 2) attrs = args[flags & 1];
             SLOW({
-                if ((flags & 1) && basecls.type != vt::klass) raise_msg(v, "invalid base type");
+                if ((flags & 1) && basecls.type != vt::klass)
+                    raise_msg(v, "trying to inherit from a %s", type_name(basecls.type));
                 class_obj* nk = class_new(v, (flags & 1) ? basecls.k : nullptr);
                 nk->attrs = attrs;
                 value cls = value::make_obj(nk);
                 *v->top++ = cls;
+                // the base's _inherited runs on the new class with its attributes
                 if ((flags & 1) && !basecls.k->meta[mm_inherited].is_null())
-                    call_function(v, basecls.k->meta[mm_inherited], basecls, &cls, 1);
+                    call_function(v, basecls.k->meta[mm_inherited], cls, &attrs, 1);
                 v->top = args;
                 *v->top++ = cls;
             });
@@ -1065,7 +1067,7 @@ void run(vm* v) {
                 SLOW({
                     value x = sp[-2], y = sp[-1];
                     if (x.is_number() && y.is_number()) {
-                        real fx = x.to_real(), fy = y.to_real();
+                        double fx = x.to_double(), fy = y.to_double();
                         c = fx < fy ? -1 : fx > fy ? 1 : fx == fy ? 0 : 2;
                     } else {
                         c = compare(v, x, y);

@@ -105,7 +105,7 @@ TEST_F(vm_test, compile_errors_report_line_and_column) {
     const std::string src = "local a = 1\nlocal b = (a + ) * 2\n";
     EXPECT_EQ(engine::compile(v, src.data(), src.size(), "bad.nut", true), status::syntax);
     EXPECT_STREQ(engine::last_error(v), "expression expected");
-    EXPECT_EQ(io.err, "bad.nut line = (2) column = (16) : error expression expected\n");
+    EXPECT_EQ(io.err, "bad.nut line = (2) column = (17) : error expression expected\n");
     EXPECT_EQ(engine::top(v), 0);
     io.err.clear();
     EXPECT_EQ(engine::compile(v, src.data(), src.size(), "bad.nut", false), status::syntax);

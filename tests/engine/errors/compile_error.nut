@@ -4,4 +4,4 @@ local a = 1
 local b = (a + ) * 2
 print("never runs\n")
 // expect exit: 254
-// expect stderr: compile_error.nut line = (4) column = (16) : error expression expected
+// expect stderr: compile_error.nut line = (4) column = (17) : error expression expected

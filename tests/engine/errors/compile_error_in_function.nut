@@ -4,4 +4,4 @@ function f() {
 }
 local y = ;
 // expect exit: 254
-// expect stderr: compile_error_in_function.nut line = (3) column = (9) : error expected 'IDENTIFIER'
+// expect stderr: compile_error_in_function.nut line = (3) column = (10) : error expected 'IDENTIFIER'

@@ -8,4 +8,4 @@ local ns = {
 }
 local after = ;
 // expect exit: 254
-// expect stderr: compile_error_in_method.nut line = (5) column = (14) : error expression expected
+// expect stderr: compile_error_in_method.nut line = (5) column = (15) : error expression expected

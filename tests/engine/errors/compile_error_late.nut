@@ -10,4 +10,4 @@ function broken() {
   }
 }
 // expect exit: 254
-// expect stderr: compile_error_late.nut line = (10) column = (3) : error expression expected
+// expect stderr: compile_error_late.nut line = (10) column = (4) : error expression expected

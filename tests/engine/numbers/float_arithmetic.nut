@@ -9,7 +9,7 @@ print((0.1 + 0.2 == 0.3) + "\n")   // expect: true
 print(16777217.0 + "\n")           // expect: 1.67772e+07
 print(16777216.0 + "\n")           // expect: 1.67772e+07
 print((16777216.0 + 1 == 16777216.0) + "\n") // expect: true
-print((16777217 == 16777216.0) + " " + (16777217 > 16777216.0) + "\n") // expect: true false
+print((16777217 == 16777216.0) + " " + (16777217 > 16777216.0) + "\n") // expect: false true
 print(100.0 + "\n")                // expect: 100
 print(123456.0 + "\n")             // expect: 123456
 print(1234567.0 + "\n")            // expect: 1.23457e+06

@@ -83,4 +83,4 @@ show(typeof low + " " + (low >= 0) + " " + (high <= RAND_MAX) + " " + (distinct.
 show(low < RAND_MAX / 100 && high > RAND_MAX / 100 * 99);  // expect: true
 
 show(error_of(@() sqrt("4")));         // expect: parameter 1 has an invalid type 'string' ; expected: 'integer|float'
-show(error_of(@() pow(2)));            // expect: wrong number of parameters (2 passed, 3 required)
+show(error_of(@() pow(2)));            // expect: wrong number of parameters

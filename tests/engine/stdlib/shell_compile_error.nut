@@ -2,4 +2,4 @@
 print("never printed\n");
 local x = ;
 // expect exit: 254
-// expect stderr: shell_compile_error.nut line = (3) column = (11) : error expression expected
+// expect stderr: shell_compile_error.nut line = (3) column = (12) : error expression expected

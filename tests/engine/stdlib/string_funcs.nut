@@ -74,4 +74,4 @@ show(printf("") == null);                 // expect: true
 show(error_of(@() printf("%d", "x")));    // expect: integer expected for the specified format
 
 show(error_of(@() strip(1)));             // expect: parameter 1 has an invalid type 'integer' ; expected: 'string'
-show(error_of(@() split("a")));           // expect: wrong number of parameters (2 passed, at least 3 required)
+show(error_of(@() split("a")));           // expect: wrong number of parameters

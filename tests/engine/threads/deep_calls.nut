@@ -7,7 +7,9 @@ function g() { yield depth(5000) }
 print((resume g()) + "\n")                 // expect: 5000
 local t2 = newthread(function() { local r = depth(3000); suspend(r); return depth(4000) })
 print(t2.call() + " " + t2.wakeup() + "\n") // expect: 3000 4000
-local t3 = newthread(function() { return depth(100000) })
+print(newthread(depth).call(100000) + "\n") // expect: 100000
+function endless(n) { return endless(n + 1) + 1 }
+local t3 = newthread(function() { return endless(0) })
 local msg = "none"
 try { t3.call() } catch (e) { msg = e }
 print(msg + "\n")                          // expect: stack overflow
