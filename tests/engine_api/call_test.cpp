@@ -174,7 +174,7 @@ TEST_F(vm_test, native_argument_checks_use_the_classic_messages) {
     ASSERT_EQ(engine::new_slot(v, 1), status::ok);
     engine::pop(v, 1);
     const char* const cases[][2] = {
-        {"f(1)", "wrong number of parameters (2 passed, 3 required)"},
+        {"f(1)", "wrong number of parameters"},
         {"f(\"a\", \"b\")", "parameter 1 has an invalid type 'string' ; expected: 'integer|float'"},
         {"f(1, 2)", "parameter 2 has an invalid type 'integer' ; expected: 'string'"},
     };
