@@ -111,23 +111,6 @@ progress_style progress_style_auto()
     return isatty(STDERR_FILENO) ? progress_style::bars : progress_style::lines;
 }
 
-std::string bytes_text(double bytes)
-{
-    if (bytes < 1024)
-        return format_text("%.0f B", bytes);
-    if (bytes < 1024.0 * 1024)
-        return format_text("%.1f KiB", bytes / 1024);
-    return format_text("%.1f MiB", bytes / (1024.0 * 1024));
-}
-
-std::string duration_text(double seconds)
-{
-    long s = seconds < 0 ? 0 : static_cast<long>(seconds + 0.5);
-    if (s >= 3600)
-        return format_text("%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-    return format_text("%ld:%02ld", s / 60, s % 60);
-}
-
 console::console(progress_style style)
     : m_style(style), m_log_on_terminal(isatty(STDOUT_FILENO) && isatty(STDERR_FILENO))
 {
@@ -239,20 +222,14 @@ std::string console::render(const meter& m, size_t width) const
     if (m.range <= 1)
         return title + "skip";
     double fraction = std::min(1.0, static_cast<double>(m.value) / m.range);
-    // Both counts in the unit of the whole: "115.0/256.0 KiB".
-    double unit = m.range < 1024 ? 1 : m.range < 1024 * 1024 ? 1024 : 1024.0 * 1024;
-    const char* unit_name = unit == 1 ? "B" : unit == 1024 ? "KiB" : "MiB";
-    std::string tail = unit == 1 ? format_text(" %3d%%  %d/%d B", static_cast<int>(fraction * 100), m.value, m.range)
-                                 : format_text(" %3d%%  %.1f/%.1f %s", static_cast<int>(fraction * 100),
-                                               m.value / unit, m.range / unit, unit_name);
+    std::string tail = " " + progress_amount_text(m.value, m.range);
     if (m.value >= m.range) {
         tail += "  done";
     } else if (m.moving) {
         double seconds = std::chrono::duration<double>(clock_type::now() - m.first_time).count();
-        if (seconds > 0.2 && m.value > m.first_value) {
-            double rate = (m.value - m.first_value) / seconds;
-            tail += "  " + bytes_text(rate) + "/s  " + duration_text((m.range - m.value) / rate) + " left";
-        }
+        std::string rate = progress_rate_text(m.value - m.first_value, seconds, m.range - m.value);
+        if (!rate.empty())
+            tail += "  " + rate;
     }
     // The same bar width on every line, whatever each tail holds.
     const size_t tail_room = 46;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/progress_text.h"
 #include "base/report.h"
 
 enum class progress_style { bars, lines, none };
@@ -70,7 +71,3 @@ private:
     std::string m_log_text;
 };
 
-// "512 B", "1.5 KiB", "2.0 MiB".
-std::string bytes_text(double bytes);
-// "0:07", "1:02:03".
-std::string duration_text(double seconds);

@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "base/progress_text.h"
 #include "log.h"
 #include "progress.h"
 #include "text.h"
@@ -146,6 +147,7 @@ void job_link::gauge_range(gauge_slot* slot, int count)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         slot->shown_range = slot->range;
+        slot->moving = false;
         slot->gauge_dirty = m_gauges_dirty = true;
     }
     wake();
@@ -153,18 +155,44 @@ void job_link::gauge_range(gauge_slot* slot, int count)
 
 void job_link::gauge_value(gauge_slot* slot, bool with_label, int value)
 {
+    const int previous = slot->value;
     slot->value = value;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         slot->shown_range = slot->range;
         slot->shown_value = value;
+        if (!slot->moving && value > previous) {
+            slot->moving = true;
+            slot->first_value = value;
+            slot->first_time = std::chrono::steady_clock::now();
+        } else if (value < previous) {
+            slot->moving = false;
+        }
         slot->gauge_dirty = m_gauges_dirty = true;
         if (with_label) {
-            slot->label_text = progress_counter_text(value, slot->range);
+            // The text is made on the GUI thread, once per pass.
+            slot->label_text.clear();
             slot->label_dirty = true;
         }
     }
     wake();
+}
+
+std::string gauge_counter_text(int value, int range, bool moving, int first_value,
+                               std::chrono::steady_clock::time_point first_time)
+{
+    std::string text = progress_amount_text(value, range);
+    if (range <= 1)
+        return text;
+    if (value >= range)
+        return text + "  done";
+    if (moving) {
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - first_time).count();
+        std::string rate = progress_rate_text(value - first_value, seconds, range - value);
+        if (!rate.empty())
+            text += "  " + rate;
+    }
+    return text;
 }
 
 void job_link::gauge_label(gauge_slot* slot, std::string text)
@@ -184,6 +212,9 @@ void job_link::gauges_apply()
         bool gauge_dirty, label_dirty;
         int range, value;
         std::string text;
+        bool moving;
+        int first_value;
+        std::chrono::steady_clock::time_point first_time;
     } state[gauge_slots];
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -192,7 +223,8 @@ void job_link::gauges_apply()
         m_gauges_dirty = false;
         for (int i = 0; i < gauge_slots; ++i) {
             gauge_slot& s = m_slots[i];
-            state[i] = {s.gauge_dirty, s.label_dirty, s.shown_range, s.shown_value, std::move(s.label_text)};
+            state[i] = {s.gauge_dirty,   s.label_dirty,   s.shown_range,  s.shown_value, std::move(s.label_text),
+                        s.moving,        s.first_value,   s.first_time};
             s.gauge_dirty = s.label_dirty = false;
             s.label_text.clear();
         }
@@ -210,7 +242,8 @@ void job_link::gauges_apply()
                 s.gauge->SetValue(bar);
         }
         if (n.label_dirty && s.label) {
-            wxString label = text_to_wx(n.text);
+            wxString label = text_to_wx(
+                n.text.empty() ? gauge_counter_text(n.value, n.range, n.moving, n.first_value, n.first_time) : n.text);
             if (s.label->GetLabel() != label)
                 s.label->SetLabel(label);
         }

@@ -36,6 +36,12 @@ class wxGauge;
 class wxStaticText;
 class wxTextCtrl;
 
+// A counter label's text: the share and amount done, then "done", or the
+// speed and time left once the transfer has moved (`first_value` at
+// `first_time`); "skip" for a memory the job skips.
+std::string gauge_counter_text(int value, int range, bool moving, int first_value,
+                               std::chrono::steady_clock::time_point first_time);
+
 class job_link : public std::enable_shared_from_this<job_link> {
 public:
     // One gauge with its optional counter label. The worker keeps the range
@@ -55,7 +61,12 @@ public:
         int shown_range = 1;
         int shown_value = 0;
         bool label_dirty = false;
-        std::string label_text;
+        std::string label_text;  // free text; empty: the counter of the numbers
+        // Where the transfer began to move, for its speed: the value and time
+        // of its first step after the range was set.
+        bool moving = false;
+        int first_value = 0;
+        std::chrono::steady_clock::time_point first_time{};
     };
 
     enum { gauge_slots = 2 };

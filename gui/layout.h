@@ -16,4 +16,9 @@ wxSizer* min_width(wxWindow* window, int width);
 wxFont counter_font();
 
 // The text a counter label shows before the first report.
-constexpr const char* counter_initial_text = "0x000000/0x000000";
+constexpr const char* counter_initial_text = "";
+
+class wxStaticText;
+// A counter label in the counter font, wide enough for its longest text, so
+// that a changing count never moves the controls beside it.
+wxStaticText* counter_new(wxWindow* parent);

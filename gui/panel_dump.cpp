@@ -42,7 +42,7 @@ panel_dump::panel_dump(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     m_cpu_label = new wxStaticText(this, wxID_ANY, "Program ROM");
     m_cpu_label->Wrap(-1);
     cpu_row->Add(min_width(m_cpu_label, 80), 0, wxALL, 5);
-    m_cpu_gauge = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxSize(-1, 12), wxGA_HORIZONTAL);
+    m_cpu_gauge = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL);
     cpu_row->Add(m_cpu_gauge, 1, wxALIGN_CENTER_VERTICAL, 0);
     top->Add(cpu_row, 1, wxEXPAND, 0);
 
@@ -50,9 +50,7 @@ panel_dump::panel_dump(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     m_cpu_increase = new wxChoice(this, wxID_ANY);
     m_cpu_increase->SetSelection(0);
     cpu_counter_row->Add(min_width(m_cpu_increase, 60), 0, wxALL, 5);
-    m_cpu_counter = new wxStaticText(this, wxID_ANY, counter_initial_text);
-    m_cpu_counter->Wrap(-1);
-    m_cpu_counter->SetFont(counter_font());
+    m_cpu_counter = counter_new(this);
     cpu_counter_row->Add(m_cpu_counter, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     top->Add(cpu_counter_row, 1, wxALIGN_RIGHT, 0);
 
@@ -63,7 +61,7 @@ panel_dump::panel_dump(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     m_ppu_label = new wxStaticText(this, wxID_ANY, "Charcter ROM");
     m_ppu_label->Wrap(-1);
     ppu_row->Add(min_width(m_ppu_label, 80), 0, wxALL, 5);
-    m_ppu_gauge = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxSize(-1, 12), wxGA_HORIZONTAL);
+    m_ppu_gauge = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL);
     ppu_row->Add(m_ppu_gauge, 1, wxALIGN_CENTER_VERTICAL, 0);
     top->Add(ppu_row, 1, wxEXPAND, 0);
 
@@ -71,9 +69,7 @@ panel_dump::panel_dump(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     m_ppu_increase = new wxChoice(this, wxID_ANY);
     m_ppu_increase->SetSelection(0);
     ppu_counter_row->Add(min_width(m_ppu_increase, 60), 0, wxALL, 5);
-    m_ppu_counter = new wxStaticText(this, wxID_ANY, counter_initial_text);
-    m_ppu_counter->Wrap(-1);
-    m_ppu_counter->SetFont(counter_font());
+    m_ppu_counter = counter_new(this);
     ppu_counter_row->Add(m_ppu_counter, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     top->Add(ppu_counter_row, 1, wxALIGN_RIGHT, 0);
 

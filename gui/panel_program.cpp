@@ -59,7 +59,7 @@ panel_program::panel_program(wxWindow* parent, wxWindowID id, const wxPoint& pos
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         *s.label = new wxStaticText(this, wxID_ANY, s.text);
         row->Add(min_width(*s.label, 80), 0, wxALL, 5);
-        *s.gauge = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxSize(-1, 12), wxGA_HORIZONTAL);
+        *s.gauge = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL);
         row->Add(*s.gauge, 1, wxALIGN_CENTER_VERTICAL, 0);
         top->Add(row, 1, wxEXPAND, 0);
 
@@ -68,8 +68,7 @@ panel_program::panel_program(wxWindow* parent, wxWindowID id, const wxPoint& pos
         choices->Add(min_width(*s.device, 100), 0, wxALL, 5);
         *s.mode = new wxChoice(this, wxID_ANY);
         choices->Add(min_width(*s.mode, 60), 0, wxALL, 5);
-        *s.counter = new wxStaticText(this, wxID_ANY, counter_initial_text);
-        (*s.counter)->SetFont(counter_font());
+        *s.counter = counter_new(this);
         choices->Add(*s.counter, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
         top->Add(choices, 1, wxALIGN_RIGHT, 0);
 

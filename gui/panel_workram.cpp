@@ -24,6 +24,7 @@ struct half {
     wxFilePickerCtrl** image;
     long picker_style;
     wxGauge** gauge;
+    wxStaticText** counter;
     wxChoice** increase;
     wxButton** button;
     const char* button_text;
@@ -57,13 +58,15 @@ void build_half(wxWindow* parent, wxSizer* top, const half& h)
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     *h.gauge = new wxGauge(parent, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL);
-    (*h.gauge)->SetMinSize(wxSize(-1, 12));
-    row->Add(*h.gauge, 1, wxALL, 2);
+    row->Add(*h.gauge, 1, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     *h.increase = new wxChoice(parent, wxID_ANY);
     row->Add(min_width(*h.increase, 40), 0, wxALL, 2);
     *h.button = new wxButton(parent, wxID_ANY, h.button_text);
     row->Add(*h.button, 0, wxALL, 5);
     top->Add(row, 0, wxEXPAND, 2);
+
+    *h.counter = counter_new(parent);
+    top->Add(*h.counter, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT, 5);
 }
 
 }  // namespace
@@ -77,11 +80,11 @@ panel_workram::panel_workram(wxWindow* parent, wxWindowID id, const wxPoint& pos
     build_half(this, top,
                {&m_read_line1, &m_read_title, "RAM read", &m_read_line2, &m_read_script_label, "&script",
                 &m_read_script, &m_read_image_label, &m_read_image, wxFLP_SAVE | wxFLP_OVERWRITE_PROMPT,
-                &m_read_gauge, &m_read_increase, &m_read_button, "&read", 1});
+                &m_read_gauge, &m_read_counter, &m_read_increase, &m_read_button, "&read", 1});
     build_half(this, top,
                {&m_write_line1, &m_write_title, "RAM write", &m_write_line2, &m_write_script_label, "s&cript",
                 &m_write_script, &m_write_image_label, &m_write_image, wxFLP_OPEN | wxFLP_FILE_MUST_EXIST,
-                &m_write_gauge, &m_write_increase, &m_write_button, "&write", 0});
+                &m_write_gauge, &m_write_counter, &m_write_increase, &m_write_button, "&write", 0});
     SetSizer(top);
     Layout();
     top->Fit(this);

@@ -26,6 +26,7 @@ public:
     wxStaticText* m_read_image_label;
     wxFilePickerCtrl* m_read_image;
     wxGauge* m_read_gauge;
+    wxStaticText* m_read_counter;
     wxChoice* m_read_increase;
     wxButton* m_read_button;
     wxStaticLine* m_write_line1;
@@ -36,6 +37,7 @@ public:
     wxStaticText* m_write_image_label;
     wxFilePickerCtrl* m_write_image;
     wxGauge* m_write_gauge;
+    wxStaticText* m_write_counter;
     wxChoice* m_write_increase;
     wxButton* m_write_button;
 

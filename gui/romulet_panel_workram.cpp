@@ -87,7 +87,7 @@ void romulet_panel_workram::job_start(running_job job)
         record.script_file = order.script_file;
         record.image_file = order.image_file;
         record.cpu.increase = order.increase;
-        gauge_bind(*link, 0, read ? m_read_gauge : m_write_gauge, nullptr, &record.cpu.progress);
+        gauge_bind(*link, 0, read ? m_read_gauge : m_write_gauge, read ? m_read_counter : m_write_counter, &record.cpu.progress);
         record.log = link->worker_sink();
         record.error_callback = error_raise;
         record.crc = 0;

@@ -246,9 +246,9 @@ TEST_F(gui_jobs, dump_runs_to_the_end_and_gives_the_page_back)
     EXPECT_TRUE(dump()->m_script->IsEnabled());
     EXPECT_TRUE(wxFileExists("game.nes")) << log();
     // Both gauges reached the end of what the script declared.
-    EXPECT_EQ(utf8(dump()->m_cpu_counter->GetLabel()), "0x008000/0x008000");
+    EXPECT_EQ(utf8(dump()->m_cpu_counter->GetLabel()), "100%  32.0/32.0 KiB  done");
     EXPECT_EQ(dump()->m_cpu_gauge->GetValue(), dump()->m_cpu_gauge->GetRange());
-    EXPECT_EQ(utf8(dump()->m_ppu_counter->GetLabel()), "0x002000/0x002000");
+    EXPECT_EQ(utf8(dump()->m_ppu_counter->GetLabel()), "100%  8.0/8.0 KiB  done");
     EXPECT_EQ(dump()->m_ppu_gauge->GetValue(), dump()->m_ppu_gauge->GetRange());
     ASSERT_EQ(sounds.played.size(), 1u) << log();
     EXPECT_EQ(sounds.played[0], path("tinkalink2.wav"));
@@ -259,7 +259,7 @@ TEST_F(gui_jobs, dump_runs_to_the_end_and_gives_the_page_back)
 
     // The next job's gauges start empty.
     dump_start("nrom.ad", "again.nes");
-    EXPECT_EQ(utf8(dump()->m_cpu_counter->GetLabel()), "0x000000/0x000000");
+    EXPECT_EQ(utf8(dump()->m_cpu_counter->GetLabel()), "");
     EXPECT_EQ(dump()->m_cpu_gauge->GetValue(), 0);
     ASSERT_TRUE(pump_until([&]() { return frame->job_state.idle(); }, 30000)) << log();
 }

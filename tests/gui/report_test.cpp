@@ -136,12 +136,14 @@ TEST_F(report_fixture, gui_counter_label_texts)
         int bar;
     };
     const step steps[] = {
-        {"range 0 is skipped", 0, 0, "skip             ", 0},
-        {"range 1 looks skipped too", 1, 0, "skip             ", 0},
-        {"start of a 256 KiB memory", 0x40000, 0, "0x000000/0x040000", 0},
-        {"the end", 0x40000, 0x40000, "0x040000/0x040000", 0x40000},
-        {"seven digits", 0x1000000, 0x1000000, "0x1000000/0x1000000", 0x1000000},
-        {"above the range: full bar, true numbers", 0x100, 0x180, "0x000180/0x000100", 0x100},
+        {"range 0 is skipped", 0, 0, "skip", 0},
+        {"range 1 looks skipped too", 1, 0, "skip", 0},
+        {"start of a 256 KiB memory", 0x40000, 0, "  0%  0.0/256.0 KiB", 0},
+        {"a quarter, no speed yet", 0x40000, 0x10000, " 25%  64.0/256.0 KiB", 0x10000},
+        {"the end", 0x40000, 0x40000, "100%  256.0/256.0 KiB  done", 0x40000},
+        {"MiB", 0x1000000, 0x1000000, "100%  16.0/16.0 MiB  done", 0x1000000},
+        {"under a KiB in bytes", 0x200, 0x80, " 25%  128/512 B", 0x80},
+        {"above the range: full bar, true numbers", 0x100, 0x180, "100%  384/256 B  done", 0x100},
     };
     for (const step& s : steps) {
         on_worker([&]() {
@@ -150,6 +152,31 @@ TEST_F(report_fixture, gui_counter_label_texts)
         });
         EXPECT_EQ(utf8(label->GetLabel()), s.label) << s.what;
         EXPECT_EQ(gauge->GetValue(), s.bar) << s.what;
+    }
+}
+
+TEST(gui_counter_text, speed_and_time_left_once_the_transfer_moves)
+{
+    const auto now = std::chrono::steady_clock::now();
+    struct row {
+        int value, range;
+        bool moving;
+        int first_value;
+        double seconds_ago;
+        const char* text;
+    };
+    const row rows[] = {
+        {0x10000, 0x40000, true, 0, 1.0, " 25%  64.0/256.0 KiB  64.0 KiB/s  0:03 left"},
+        {0x30000, 0x40000, true, 0x10000, 2.0, " 75%  192.0/256.0 KiB  64.0 KiB/s  0:01 left"},
+        // Too soon to tell a speed, or not moving at all.
+        {0x10000, 0x40000, true, 0, 0.1, " 25%  64.0/256.0 KiB"},
+        {0x10000, 0x40000, false, 0, 5.0, " 25%  64.0/256.0 KiB"},
+        {0x40000, 0x40000, true, 0, 1.0, "100%  256.0/256.0 KiB  done"},
+    };
+    for (const row& r : rows) {
+        auto first = now - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                               std::chrono::duration<double>(r.seconds_ago));
+        EXPECT_EQ(gauge_counter_text(r.value, r.range, r.moving, r.first_value, first), r.text);
     }
 }
 
@@ -163,7 +190,7 @@ TEST_F(report_fixture, gui_value_add_counts_on_the_worker_and_the_last_value_sho
         for (int i = 0; i < 0x40000 / 16; ++i)
             progress.value_add(progress.gauge, progress.label, 16);
     });
-    EXPECT_EQ(utf8(label->GetLabel()), "0x040000/0x040000");
+    EXPECT_EQ(utf8(label->GetLabel()), "100%  256.0/256.0 KiB  done");
     EXPECT_EQ(gauge->GetRange(), 0x40000);
     EXPECT_EQ(gauge->GetValue(), 0x40000);
 }
@@ -190,7 +217,7 @@ TEST_F(report_fixture, gui_label_print_and_counter_keep_their_order)
         progress.label_print(progress.label, "erasing ");
         progress.value_set(progress.gauge, progress.label, 0x100);
     });
-    EXPECT_EQ(utf8(label->GetLabel()), "0x000100/0x002000");
+    EXPECT_EQ(utf8(label->GetLabel()), "  3%  0.2/8.0 KiB");
 }
 
 TEST_F(report_fixture, gui_cut_link_drops_queued_and_later_reports)
