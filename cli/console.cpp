@@ -140,7 +140,6 @@ progress_control console::progress(const std::string& title)
 void console::write_log(const std::string& text)
 {
     std::lock_guard<std::mutex> g(m_lock);
-    m_log_text += text;
     bool bars = m_style == progress_style::bars && m_log_on_terminal;
     if (bars)
         clear_locked();

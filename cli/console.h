@@ -46,9 +46,6 @@ public:
     // what a command prints for programs (--json).
     void set_log_to_stderr() { m_log_stream = stderr; }
 
-    // The log text printed so far (for the end-of-job summary).
-    const std::string& log_text() const { return m_log_text; }
-
     struct meter;
 
 private:
@@ -68,6 +65,5 @@ private:
     size_t m_drawn_lines = 0;  // lines of the block now on screen
     bool m_log_at_line_start = true;
     std::chrono::steady_clock::time_point m_last_draw{};
-    std::string m_log_text;
 };
 

@@ -95,8 +95,3 @@ int file_read_into(uint8_t* buffer, const char* path, size_t length)
     // buffer that holds only part of what the file says.
     return file.read(buffer, length, &done) ? 0 : 1;
 }
-
-bool file_save(const uint8_t* bytes, const char* path, size_t length, std::string* error)
-{
-    return safe_file_write(path, bytes, length, error);
-}

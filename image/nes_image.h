@@ -74,7 +74,3 @@ uint32_t crc32(const uint8_t* bytes, size_t length);
 uint8_t* file_load(const char* path, size_t* length);
 // 0 after reading up to `length` bytes from the start; 1 when it cannot be opened.
 int file_read_into(uint8_t* buffer, const char* path, size_t length);
-// Writes the bytes safely (temporary file in the same folder, then rename).
-// Returns true on success; on failure the old file is intact and `error`
-// (when given) receives the reason.
-bool file_save(const uint8_t* bytes, const char* path, size_t length, std::string* error = nullptr);

@@ -26,8 +26,8 @@ host_state* state_of(engine::vm* v)
     return static_cast<host_state*>(engine::foreign(v));
 }
 
-// message_sink::vprint takes a va_list; this builds one for a single "%s".
-void sink_vprint(const message_sink* sink, const char* format, ...)
+// message_sink::vprint takes a va_list; this builds one from its arguments.
+void sink_vprint_args(const message_sink* sink, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -39,7 +39,7 @@ void host_print(engine::vm* v, const char* text)
 {
     host_state* s = state_of(v);
     if (s && s->sink && s->sink->vprint)
-        sink_vprint(s->sink, "%s", text);
+        sink_vprint_args(s->sink, "%s", text);
     else {
         std::fputs(text, stdout);
         std::fflush(stdout);
@@ -160,12 +160,6 @@ void script_set_interrupt(engine::vm* v, const std::atomic<bool>* flag)
     s->interrupt = flag;
     if (!s->halt.load())
         engine::set_interrupt(v, flag);
-}
-
-const message_sink* script_sink(engine::vm* v)
-{
-    host_state* s = state_of(v);
-    return s ? s->sink : nullptr;
 }
 
 void script_print(engine::vm* v, const char* text)

@@ -94,8 +94,6 @@ int script_call(engine::vm* v, const char* name, void* job, const char* text, st
 // cancelled job does not fill the log with call stacks. Null removes it.
 void script_set_interrupt(engine::vm* v, const std::atomic<bool>* flag);
 
-// The sink the instance was opened with (null: standard output).
-const message_sink* script_sink(engine::vm* v);
 // How an error that stops a script is reported. A refusal of the user's
 // input on purpose (a script's throw of a message string, or a native's
 // script_refuse) prints its message alone on one line; an error in a

@@ -67,14 +67,14 @@ TEST_F(file_io_test, file_save_creates_and_replaces)
 {
     const std::string file = path("game.sav");
     std::string error = "untouched";
-    ASSERT_TRUE(file_save(some_bytes.data(), file.c_str(), some_bytes.size(), &error));
+    ASSERT_TRUE(safe_file_write(file.c_str(), some_bytes.data(), some_bytes.size(), &error));
     EXPECT_EQ(read_bytes(file), some_bytes);
     EXPECT_EQ(error, "untouched");
 
     const std::vector<uint8_t> shorter = {9, 8};
-    ASSERT_TRUE(file_save(shorter.data(), file.c_str(), shorter.size()));
+    ASSERT_TRUE(safe_file_write(file.c_str(), shorter.data(), shorter.size(), nullptr));
     EXPECT_EQ(read_bytes(file), shorter);
-    ASSERT_TRUE(file_save(nullptr, file.c_str(), 0));
+    ASSERT_TRUE(safe_file_write(file.c_str(), static_cast<const uint8_t*>(nullptr), 0, nullptr));
     EXPECT_TRUE(read_bytes(file).empty());
     EXPECT_EQ(entries(), std::vector<std::string>{"game.sav"});
 }
@@ -82,7 +82,7 @@ TEST_F(file_io_test, file_save_creates_and_replaces)
 TEST_F(file_io_test, a_new_file_gets_the_usual_permissions_and_a_replaced_one_keeps_its_own)
 {
     const std::string fresh = path("fresh.sav");
-    ASSERT_TRUE(file_save(some_bytes.data(), fresh.c_str(), some_bytes.size()));
+    ASSERT_TRUE(safe_file_write(fresh.c_str(), some_bytes.data(), some_bytes.size(), nullptr));
     mode_t mask = umask(022);
     umask(mask);
     struct stat st;
@@ -92,7 +92,7 @@ TEST_F(file_io_test, a_new_file_gets_the_usual_permissions_and_a_replaced_one_ke
     const std::string kept = path("kept.sav");
     write_bytes(kept, some_bytes);
     ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
-    ASSERT_TRUE(file_save(some_bytes.data(), kept.c_str(), 2));
+    ASSERT_TRUE(safe_file_write(kept.c_str(), some_bytes.data(), 2, nullptr));
     ASSERT_EQ(stat(kept.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
@@ -103,7 +103,7 @@ TEST_F(file_io_test, a_link_is_written_through_and_stays_a_link)
     const std::string link = path("link.sav");
     write_bytes(real, {1});
     ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
-    ASSERT_TRUE(file_save(some_bytes.data(), link.c_str(), some_bytes.size()));
+    ASSERT_TRUE(safe_file_write(link.c_str(), some_bytes.data(), some_bytes.size(), nullptr));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(read_bytes(real), some_bytes);
 }
@@ -119,16 +119,16 @@ TEST_F(file_io_test, a_failed_save_keeps_the_old_file_and_names_file_and_reason)
     std::string error;
     {
         file_size_limit limit(0x100);
-        EXPECT_FALSE(file_save(big.data(), old_file.c_str(), big.size(), &error));
+        EXPECT_FALSE(safe_file_write(old_file.c_str(), big.data(), big.size(), &error));
     }
     EXPECT_EQ(error, "cannot write " + old_file + ": File too large");
     EXPECT_EQ(read_bytes(old_file), some_bytes);
 
-    EXPECT_FALSE(file_save(big.data(), folder().c_str(), big.size(), &error));
+    EXPECT_FALSE(safe_file_write(folder().c_str(), big.data(), big.size(), &error));
     EXPECT_EQ(error, "cannot write " + folder() + ": Is a directory");
 
     const std::string nowhere = path("no/such/folder.sav");
-    EXPECT_FALSE(file_save(big.data(), nowhere.c_str(), big.size(), &error));
+    EXPECT_FALSE(safe_file_write(nowhere.c_str(), big.data(), big.size(), &error));
     EXPECT_EQ(error, "cannot write " + nowhere + ": No such file or directory");
 
     EXPECT_FALSE(safe_file_write("", big.data(), big.size(), &error));
@@ -159,7 +159,7 @@ TEST_F(file_io_test, what_the_user_may_not_write_is_refused)
         ASSERT_EQ(chmod(file.c_str(), c.file_mode), 0);
         ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0);
         std::string error;
-        EXPECT_FALSE(file_save(some_bytes.data(), file.c_str(), 2, &error));
+        EXPECT_FALSE(safe_file_write(file.c_str(), some_bytes.data(), 2, &error));
         chmod(folder.c_str(), 0755);
         EXPECT_EQ(error, "cannot write " + file + ": Permission denied");
         EXPECT_EQ(read_bytes(file), some_bytes);
@@ -170,7 +170,7 @@ TEST_F(file_io_test, what_the_user_may_not_write_is_refused)
 TEST_F(file_io_test, a_name_at_the_length_limit_can_still_be_saved)
 {
     const std::string file = path(std::string(250, 'n') + ".sav");
-    ASSERT_TRUE(file_save(some_bytes.data(), file.c_str(), some_bytes.size()));
+    ASSERT_TRUE(safe_file_write(file.c_str(), some_bytes.data(), some_bytes.size(), nullptr));
     EXPECT_EQ(read_bytes(file), some_bytes);
     EXPECT_EQ(entries().size(), 1u);
 }
