@@ -20,6 +20,10 @@ struct job_context {
     int32_t backup_length = 0;
     // The writing pass loaded the RAM image into the work-RAM buffer.
     bool image_loaded = false;
+    // Work RAM moved byte by byte (serial_workram.h): bytes that went
+    // through workram_byte, and how many of them workram_check has checked.
+    int32_t serial_bytes = 0;
+    int32_t serial_checked = 0;
     // The writing pass finished its work: image written, RAM image saved or
     // every block written and verified.
     bool finished = false;

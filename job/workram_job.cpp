@@ -10,6 +10,7 @@
 #include "image/safe_file.h"
 #include "input_check.h"
 #include "job_pass.h"
+#include "serial_workram.h"
 #include "latch_write.h"
 
 namespace {
@@ -61,6 +62,7 @@ int check_memory_new(engine::vm* v)
         if (int r = declare_sizes(v, job, "ram_size", workram_size_maximum, "other_size"); r < 0)
             return r;
         memory_transfer_allocate(job.cpu);
+        serial_workram_reset(c);
         if (job.kind == job_kind::workram_write)
             return check_ram_image(v, job);
         return 0;
@@ -72,17 +74,40 @@ int check_cpu_ramrw(engine::vm* v)
     return check_read(v, &dump_config::cpu, cpu_ramrw_window);
 }
 
+// Everything declared was counted, and every byte moved one at a time was
+// checked too.
+int check_workram_counted(engine::vm* v)
+{
+    return script_guarded_with<job_context>(v, [&](job_context& c) {
+        if (int r = check_sizes(v, c.job, false); r < 0)
+            return r;
+        return serial_workram_verified(v, c);
+    });
+}
+
 const script_native_entry checking_natives[] = {
     {"memory_new", check_memory_new},
     {"cpu_write", cpu_write_check},
     {"cpu_latch_write", check_cpu_latch_write},
     {"cpu_ramrw", check_cpu_ramrw},
-    {"memory_finalize", check_sizes_counted},
+    {"cpu_peek", check_cpu_peek},
+    {"workram_byte", check_workram_byte},
+    {"workram_check", check_workram_check},
+    {"memory_finalize", check_workram_counted},
     {nullptr, nullptr},
 };
 
 // ---------------------------------------------------------------------------
 // Writing pass, read job.
+
+// The buffer is the checking pass's; only the byte counts start again.
+int read_memory_new(engine::vm* v)
+{
+    return script_guarded_with<job_context>(v, [&](job_context& c) {
+        serial_workram_reset(c);
+        return 0;
+    });
+}
 
 int read_cpu_ramrw(engine::vm* v)
 {
@@ -96,6 +121,10 @@ int read_memory_finalize(engine::vm* v)
         if (!job.cpu.data)
             return 0;
         if (int r = check_sizes(v, job, true); r < 0) {
+            memory_release(job.cpu);
+            return r;
+        }
+        if (int r = serial_workram_verified(v, c); r < 0) {
             memory_release(job.cpu);
             return r;
         }
@@ -114,8 +143,11 @@ int read_memory_finalize(engine::vm* v)
 const script_native_entry read_natives[] = {
     {"cpu_write", native_cpu_write},
     {"cpu_latch_write", native_cpu_latch_write},
-    {"memory_new", native_nothing},
+    {"memory_new", read_memory_new},
     {"cpu_ramrw", read_cpu_ramrw},
+    {"cpu_peek", native_cpu_peek},
+    {"workram_byte", read_workram_byte},
+    {"workram_check", native_workram_check},
     {"memory_finalize", read_memory_finalize},
     {nullptr, nullptr},
 };
@@ -138,6 +170,7 @@ int write_memory_new(engine::vm* v)
         c.backup.reset(new uint8_t[static_cast<size_t>(job.cpu.size)]());
         c.backup_length = 0;
         c.image_loaded = true;
+        serial_workram_reset(c);
         return 0;
     });
 }
@@ -176,6 +209,8 @@ int write_memory_finalize(engine::vm* v)
         memory_release(job.cpu);
         if (!all_written && c.image_loaded)
             return check_sizes(v, job, true);
+        if (int r = serial_workram_verified(v, c); r < 0)
+            return r;
         c.finished = all_written;
         if (all_written)
             job_print(job, "work RAM 0x%06x bytes written and verified\n", static_cast<unsigned>(job.cpu.size));
@@ -188,6 +223,9 @@ const script_native_entry write_natives[] = {
     {"cpu_latch_write", native_cpu_latch_write},
     {"memory_new", write_memory_new},
     {"cpu_ramrw", write_cpu_ramrw},
+    {"cpu_peek", native_cpu_peek},
+    {"workram_byte", write_workram_byte},
+    {"workram_check", native_workram_check},
     {"memory_finalize", write_memory_finalize},
     {nullptr, nullptr},
 };

@@ -156,18 +156,24 @@ function workram_rw(d, script, increase)
 	local enable = board_has(board, "workram_enable") ? board.workram_enable : null;
 	if (enable != null)
 		enable.call(board, d, true);
+	// Where a bank of the RAM shows; boards whose RAM is not a memory on the
+	// bus (serial EEPROMs) move it themselves with workram_transfer.
+	local window = ("window" in ram) ? ram.window : 0x6000;
 	try {
-		for (local start = 0; start < size; start += bank_size) {
-			if (select != null)
-				select.call(board, d, start / bank_size);
-			local length = size - start;
-			if (length > bank_size)
-				length = bank_size;
-			for (local offset = 0; offset < length; offset += workram_block) {
-				local n = length - offset;
-				cpu_ramrw(d, 0x6000 + offset, n > workram_block ? workram_block : n);
+		if (board_has(board, "workram_transfer"))
+			board.workram_transfer(d, size);
+		else
+			for (local start = 0; start < size; start += bank_size) {
+				if (select != null)
+					select.call(board, d, start / bank_size);
+				local length = size - start;
+				if (length > bank_size)
+					length = bank_size;
+				for (local offset = 0; offset < length; offset += workram_block) {
+					local n = length - offset;
+					cpu_ramrw(d, window + offset, n > workram_block ? workram_block : n);
+				}
 			}
-		}
 	} catch (e) {
 		// Leave the RAM protected even when a block failed.
 		if (enable != null)

@@ -6,6 +6,7 @@
 
 #include "boards/board_action53.h"
 #include "boards/board_axrom.h"
+#include "boards/board_bandai.h"
 #include "boards/board_bnrom.h"
 #include "boards/board_cnrom.h"
 #include "boards/board_color_dreams.h"
@@ -72,6 +73,13 @@ const vrc24_variant vrc4b{"VRC4b", 1, 0, true, false};
 const vrc24_variant vrc4d{"VRC4d", 3, 2, true, false};
 const vrc24_variant vrc2c{"VRC2c", 1, 0, false, false};
 
+using eeprom_kind = serial_eeprom::kind;
+const bandai_variant bandai_fcg{"FCG", true, false, false, eeprom_kind::c24c02, false};
+const bandai_variant bandai_24c02{"LZ93D50-24C02", false, true, true, eeprom_kind::c24c02, false};
+const bandai_variant bandai_any{"Bandai FCG", true, true, true, eeprom_kind::c24c02, false};
+const bandai_variant bandai_sram{"LZ93D50-SRAM", false, true, false, eeprom_kind::c24c02, true};
+const bandai_variant bandai_24c01{"LZ93D50-24C01", false, true, true, eeprom_kind::x24c01, false};
+
 const mmc1_variant mmc1_snrom{"SNROM", true, false, -1, 0};
 const mmc1_variant mmc1_surom{"SUROM", false, true, -1, 0};
 const mmc1_variant mmc1_skrom{"SKROM", false, false, -1, 0};
@@ -116,6 +124,12 @@ const board_row board_rows[] = {
     {9, "MMC2", chr_need::any, 0, false, any_image, [] { return made<board_mmc2>(); }},
     {10, "MMC4", chr_need::any, 0x2000, false, any_image, [] { return made<board_mmc4>(); }},
     {11, "Color Dreams", chr_need::any, 0, false, any_image, [] { return made<board_color_dreams>(); }},
+    // Bandai FCG: submapper 4 the FCG-1/2 (registers at $6000), 5 the
+    // LZ93D50 with a 24C02; without one both register ranges answer.
+    {16, "FCG", chr_need::any, 0, false, submapper_is<4, false>, [] { return made<board_bandai>(bandai_fcg); }},
+    {16, "LZ93D50-24C02", chr_need::any, 0x100, true, submapper_is<5, false>,
+     [] { return made<board_bandai>(bandai_24c02); }},
+    {16, "Bandai FCG", chr_need::any, 0x100, false, any_image, [] { return made<board_bandai>(bandai_any); }},
     // VRC2/VRC4: the NES 2.0 submapper picks the address lines; an image
     // without one gets the mapper's most common board.
     {21, "VRC4a", chr_need::any, 0x2000, false, submapper_is<1, true>, [] { return made<board_vrc24>(vrc4a); }},
@@ -144,6 +158,8 @@ const board_row board_rows[] = {
     {85, "VRC7b", chr_need::any, 0x2000, false, vrc7b_fits, [] { return made<board_vrc7>("VRC7b", 3); }},
     {85, "VRC7a", chr_need::any, 0x2000, false, any_image, [] { return made<board_vrc7>("VRC7a", 4); }},
     {111, "GTROM", chr_need::ram, 0, false, any_image, [] { return made<board_gtrom>(); }},
+    {153, "LZ93D50-SRAM", chr_need::ram, 0x2000, true, any_image, [] { return made<board_bandai>(bandai_sram); }},
+    {159, "LZ93D50-24C01", chr_need::any, 0x80, true, any_image, [] { return made<board_bandai>(bandai_24c01); }},
 };
 
 std::string upper(std::string s) {

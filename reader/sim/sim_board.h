@@ -100,6 +100,12 @@ protected:
     void select_chr(int slot, int bank);
     // The 8 KiB work RAM bank at $6000 (boards with more than 8 KiB).
     void select_wram(int bank);
+    // The wiring byte of the usual mirroring codes of mapper registers:
+    // 0 vertical, 1 horizontal, 2 one-screen lower, 3 one-screen upper.
+    static uint8_t wiring_of(int code) {
+        static const uint8_t wiring[4] = {10, 12, 0, 15};
+        return wiring[code & 3];
+    }
     // The value the data lines hold (open bus).
     uint8_t cpu_bus() const { return m_cpu_bus; }
     bool flash_board() const { return m_prg.type() == sim_memory::kind::flash; }

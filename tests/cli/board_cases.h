@@ -27,6 +27,12 @@ inline const mapper_board_case mapper_board_cases[] = {
     {"ekrom.ae", 5, "EWROM", 0x40000, 0x20000, "", 0x8000, "x4", true, true},
     {"ewrom.ae", 5, "EWROM", 0x80000, 0x80000, "x4", 0x8000, "", true, true},
     {"ewrom.ae", 5, "", 0x100000, 0x20000, "", 0x10000, "x2", true, true},
+    // Bandai: the EEPROM is the save, written and read bit by bit.
+    {"bandai.ad", 16, "FCG", 0x40000, 0x20000, "", 0, "", false, false},
+    {"bandai.ad", 16, "", 0x40000, 0x40000, "x2", 0, "", false, false},
+    {"bandai24c02.ae", 16, "LZ93D50-24C02", 0x40000, 0x20000, "", 0x100, "", true, false},
+    {"bandai24c01.ae", 159, "", 0x20000, 0x20000, "", 0x80, "", true, false},
+    {"bandai153.ae", 153, "", 0x80000, 0, "", 0x2000, "", true, true},
     // One script per mapper number serves each of its address-line variants.
     {"vrc4ac.ae", 21, "VRC4a", 0x40000, 0x80000, "x4", 0x2000, "", true, true},
     {"vrc4ac.ae", 21, "VRC4c", 0x20000, 0x20000, "", 0x2000, "", false, true},

@@ -114,3 +114,28 @@ TEST_F(board_roundtrip, dumps_and_saves_survive_separate_runs)
 }
 
 }  // namespace
+
+namespace {
+
+// A board script for a serial EEPROM on a board without one (or with a dead
+// chip): no acknowledge ever comes, and both jobs must stop with that said,
+// leaving no save file behind.
+TEST_F(board_roundtrip, a_serial_eeprom_that_never_answers_stops_the_job)
+{
+    const char* scripts_for_eeproms[] = {"bandai24c02.ae", "bandai24c01.ae"};
+    nes_write(here / "fcg.nes", 16, random_bytes(0x40000, 7), random_bytes(0x20000, 8), true, true);
+    file_write(here / "save.sav", random_bytes(0x100, 9));
+    for (const char* script : scripts_for_eeproms) {
+        SCOPED_TRACE(script);
+        for (std::vector<std::string> job : {std::vector<std::string>{"ram-read", "-o", "out.sav", "--force"},
+                                             std::vector<std::string>{"ram-write", "save.sav"}}) {
+            job.insert(job.end(), {"--board", script, "--reader", "sim:fcg.nes", "--sim-board", "FCG"});
+            cli_result r = run(job);
+            EXPECT_NE(r.status, 0) << r.out << r.err;
+            EXPECT_TRUE(contains(r.out + r.err, "the EEPROM does not answer")) << r.out << r.err;
+        }
+        EXPECT_FALSE(file_exists(here / "out.sav"));
+    }
+}
+
+}  // namespace

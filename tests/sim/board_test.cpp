@@ -456,8 +456,8 @@ TEST(board, every_listed_mapper_and_variant_builds) {
     sim_clock clock;
     std::string error;
     std::vector<int> mappers = sim_board_mappers();
-    EXPECT_EQ(mappers,
-              (std::vector<int>{0, 1, 2, 3, 4, 5, 7, 9, 10, 11, 21, 22, 23, 24, 25, 26, 28, 30, 34, 66, 75, 85, 111}));
+    EXPECT_EQ(mappers, (std::vector<int>{0, 1, 2, 3, 4, 5, 7, 9, 10, 11, 16, 21, 22, 23, 24, 25, 26, 28, 30, 34, 66,
+                                         75, 85, 111, 153, 159}));
     for (int m : mappers) {
         std::vector<std::string> variants = sim_board_variants(m);
         variants.push_back("");

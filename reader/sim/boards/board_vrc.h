@@ -29,17 +29,6 @@
 
 #include "../sim_board.h"
 
-namespace vrc_detail {
-
-// CIRAM A10 per nametable for the usual mirroring codes: 0 vertical,
-// 1 horizontal, 2 one-screen lower, 3 one-screen upper.
-inline uint8_t wiring_of(int code) {
-    static const uint8_t wiring[4] = {10, 12, 0, 15};
-    return wiring[code & 3];
-}
-
-}  // namespace vrc_detail
-
 struct vrc24_variant {
     const char* name;
     int line0;  // the address line of register bit 0
@@ -52,7 +41,7 @@ class board_vrc24 : public sim_board {
 public:
     explicit board_vrc24(const vrc24_variant& v) : m_variant(v) {}
     const char* name() const override { return m_variant.name; }
-    uint8_t wiring() const override { return vrc_detail::wiring_of(m_variant.vrc4 ? m_mirror : m_mirror & 1); }
+    uint8_t wiring() const override { return wiring_of(m_variant.vrc4 ? m_mirror : m_mirror & 1); }
 
 protected:
     uint32_t prg_page_size() const override { return 0x2000; }
@@ -116,7 +105,7 @@ private:
 class board_vrc1 : public sim_board {
 public:
     const char* name() const override { return "VRC1"; }
-    uint8_t wiring() const override { return vrc_detail::wiring_of(m_control & 1); }
+    uint8_t wiring() const override { return wiring_of(m_control & 1); }
 
 protected:
     uint32_t prg_page_size() const override { return 0x2000; }
@@ -159,7 +148,7 @@ class board_vrc6 : public sim_board {
 public:
     board_vrc6(const char* name, bool swapped) : m_name(name), m_swapped(swapped) {}
     const char* name() const override { return m_name; }
-    uint8_t wiring() const override { return vrc_detail::wiring_of((m_control >> 2) & 3); }
+    uint8_t wiring() const override { return wiring_of((m_control >> 2) & 3); }
 
 protected:
     uint32_t prg_page_size() const override { return 0x2000; }
@@ -211,7 +200,7 @@ class board_vrc7 : public sim_board {
 public:
     board_vrc7(const char* name, int pair_line) : m_name(name), m_pair_line(pair_line) {}
     const char* name() const override { return m_name; }
-    uint8_t wiring() const override { return vrc_detail::wiring_of(m_control & 3); }
+    uint8_t wiring() const override { return wiring_of(m_control & 3); }
 
 protected:
     uint32_t prg_page_size() const override { return 0x2000; }
