@@ -55,6 +55,7 @@ int command_check(command_context& c, const command_args& args)
         {"cpu-mode", 0, "MODE", "flash board: full, top, bottom or empty (default full)"},
         {"ppu-mode", 0, "MODE", "flash board: as --cpu-mode"},
         {"scripts", 0, "DIR", "where the core and board scripts are (default: here, else beside romulet-cli)"},
+        verbose_option,
     };
     const std::string usage = std::string(
         "Usage: romulet-cli check --board FILE [options]\n"

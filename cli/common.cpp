@@ -321,6 +321,9 @@ const char reader_help[] =
     "written back into IMAGE.nes and its battery RAM into IMAGE.nes.wram.\n";
 
 const option_def help_option = {"help", 'h', nullptr, "show this help and exit"};
+const option_def verbose_option = {"verbose", 'v', nullptr,
+                                   "print the script engine's whole report (call stack, locals) for every "
+                                   "script error"};
 const option_def json_option = {"json", 0, nullptr,
                                 "print the result as one JSON object on standard output (the log goes to "
                                 "standard error)"};

@@ -138,6 +138,9 @@ extern const char reader_help[];
 extern const option_def help_option;
 // --json, for the commands that can report their result as JSON.
 extern const option_def json_option;
+// --verbose, for the commands that run scripts: the engine's whole report for
+// every script error, a refusal of the user's input too.
+extern const option_def verbose_option;
 
 // Reads romulet.cfg of the working folder for the USB reader's settings.
 void usb_settings_load(const command_context& c);

@@ -219,6 +219,7 @@ int command_program(command_context& c, const command_args& args)
         {"no-compare", 0, nullptr, "do not read back what was programmed: the result is unverified"},
         {"no-progress", 0, nullptr, "show no progress display"},
         json_option,
+        verbose_option,
     };
     options.insert(options.end(), reader_options.begin(), reader_options.end());
     const std::string usage = std::string(

@@ -30,6 +30,8 @@ int job_end(const command_context& c, const dump_config& job, const job_result& 
     case job_outcome::completed:
         return exit_ok;
     case job_outcome::stopped_before_writing:
+        if (!job.refusal.empty())
+            return c.fail(exit_stopped, job.refusal + "; the cartridge was not touched");
         return c.fail(exit_stopped, "stopped before the writing pass; the cartridge was not touched (see the log)");
     case job_outcome::writing_failed:
         return c.fail(exit_writing_failed, "the writing pass failed (see the log)" + backup);
@@ -177,6 +179,7 @@ int command_dump(command_context& c, const command_args& args)
             force_option,
             no_progress_option,
             json_option,
+            verbose_option,
         },
         reader_options);
     const std::string usage = std::string(
@@ -246,11 +249,13 @@ int workram_command(command_context& c, const command_args& args, job_kind kind)
                                         {"increase", 0, "CHOICE", "work RAM size: x1, x2 or x4 (default x1)"},
                                         force_option,
                                         no_progress_option,
-                                        json_option}
+                                        json_option,
+                                        verbose_option}
              : std::vector<option_def>{{"board", 'b', "FILE", "the board script (.ae or .ag)"},
                                         {"increase", 0, "CHOICE", "work RAM size: x1, x2 or x4 (default x1)"},
                                         no_progress_option,
-                                        json_option},
+                                        json_option,
+                                        verbose_option},
         reader_options);
     const std::string usage =
         std::string(read ? "Usage: romulet-cli ram-read --board FILE -o OUT.sav [options]\n"

@@ -112,6 +112,8 @@ bool command_parse(command_context& c, const command_args& args, std::vector<opt
     }
     if (out->flag("no-progress"))
         c.out->set_style(progress_style::none);
+    if (out->flag("verbose"))
+        script_reports_full(true);
     if (out->flag("json")) {
         c.json = true;
         c.out->set_style(progress_style::none);

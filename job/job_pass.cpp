@@ -110,6 +110,9 @@ bool run_core(engine::vm* v, job_context& c, const char* entry, std::initializer
         return false;
     }
     if (script_call(v, entry, &c, job.script_file.c_str(), values) < 0) {
+        // A native may have left a more detailed reason already.
+        if (job.refusal.empty())
+            job.refusal = script_refusal_text(v);
         memory_release(job.cpu);
         memory_release(job.ppu);
         return false;
@@ -123,6 +126,7 @@ job_outcome job_passes_run(job_context& c, const script_native_entry* checking, 
 {
     dump_config& job = c.job;
     auto stopped = [&](job_outcome o) { return job.cancelled() ? job_outcome::cancelled : o; };
+    job.refusal.clear();
 
     {
         script_instance pass = job_pass_open(job, checking);

@@ -46,6 +46,11 @@ struct job_record {
     error_raise_fn error_callback = error_raise;
     // The core script; a bare name is taken from the working directory.
     std::string core_script;
+    // Set by the job when a script or a native refused the user's input on
+    // purpose (a short save, a board table without its mapper): the message,
+    // which the log shows alone and a front may repeat as its one-line
+    // reason. Empty otherwise.
+    std::string refusal;
     // Set (from any thread) to stop the job. Copies of the record share it,
     // so a front keeps one copy to cancel the job that runs on another. A
     // front that reuses a record for the next job clears it first.

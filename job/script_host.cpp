@@ -415,6 +415,11 @@ bool script_error_is_refusal(engine::vm* v)
     return s && !s->refused.empty() && s->refused == engine::last_error(v);
 }
 
+std::string script_refusal_text(engine::vm* v)
+{
+    return script_error_is_refusal(v) ? std::string(engine::last_error(v)) : std::string();
+}
+
 int script_refuse(engine::vm* v, const char* message)
 {
     if (host_state* s = state_of(v))

@@ -103,6 +103,8 @@ void script_set_interrupt(engine::vm* v, const std::atomic<bool>* flag);
 void script_reports_full(bool full);
 // True when the last error of `v` is such a refusal.
 bool script_error_is_refusal(engine::vm* v);
+// The message of that refusal; empty when the last error is none.
+std::string script_refusal_text(engine::vm* v);
 
 // Prints already formatted text through the instance's print function.
 void script_print(engine::vm* v, const char* text);

@@ -35,17 +35,21 @@ long long file_length(const std::string& path)
 
 // A write job must have a whole save to write: a shorter file would leave
 // part of the cartridge's RAM overwritten with whatever the buffer held.
-int check_ram_image(engine::vm* v, const dump_config& job)
+// The detail of a refusal goes into the log and, as the job's one-line
+// reason, into job.refusal.
+int check_ram_image(engine::vm* v, dump_config& job)
 {
     long long length = file_length(job.image_file);
     if (length < 0) {
         std::string problem = input_file_problem(job.image_file, "RAM image");
-        job_print(job, "%s\n", problem.empty() ? job.image_file.c_str() : problem.c_str());
+        job.refusal = problem.empty() ? job.image_file : problem;
+        job_print(job, "%s\n", job.refusal.c_str());
         return script_refuse(v, "RAM image open error");
     }
     if (length < job.cpu.size) {
-        job_print(job, "RAM image %s holds 0x%06llx bytes, the work RAM 0x%06x; nothing is written\n",
-                  job.image_file.c_str(), length, static_cast<unsigned>(job.cpu.size));
+        job.refusal = format_text("RAM image %s holds 0x%06llx bytes, the work RAM 0x%06x; nothing is written",
+                                  job.image_file.c_str(), length, static_cast<unsigned>(job.cpu.size));
+        job_print(job, "%s\n", job.refusal.c_str());
         return script_refuse(v, "RAM image too short");
     }
     return 0;

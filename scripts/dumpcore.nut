@@ -34,9 +34,51 @@ function board_load(script)
 	}
 	if (typeof board != "table")
 		throw script + " does not return a board table";
+	if (!("mapper" in board))
+		throw script + ": the board table has no slot mapper";
+	if (typeof board.mapper != "integer" || board.mapper < 0 || board.mapper > 255)
+		throw script + ": slot mapper must be a number from 0 to 255, not " + board.mapper;
 	if (!("cpu_rom" in board))
 		throw script + " declares no cpu_rom";
+	memory_check(script, "cpu_rom", board.cpu_rom, 0x8000, 0x10000);
+	if (board_has(board, "ppu_rom"))
+		memory_check(script, "ppu_rom", board.ppu_rom, 0x0000, 0x2000);
 	return board;
+}
+
+// "0x6000": a number in hexadecimal, as the natives' messages show them.
+function hex(n)
+{
+	local digits = "0123456789abcdef";
+	local text = "";
+	do {
+		text = digits.slice(n & 15, (n & 15) + 1) + text;
+		n = n >> 4;
+	} while (n > 0);
+	return "0x" + text;
+}
+
+// A memory description: a table whose sizes are numbers and whose window,
+// when it has one, lies inside the bus range [low, high). A fault here is
+// the script author's, reported with the file and the slot.
+function memory_check(script, name, memory, low, high)
+{
+	if (typeof memory != "table")
+		throw script + ": slot " + name + " must be a table { size, max, bank, window }";
+	if (!("size" in memory))
+		throw script + ": slot " + name + " has no size";
+	foreach (key in ["size", "max", "bank", "window"]) {
+		if ((key in memory) && typeof memory[key] != "integer")
+			throw script + ": slot " + name + "." + key + " must be a number, not " + memory[key];
+	}
+	if (memory.size <= 0)
+		throw script + ": slot " + name + ".size must be more than 0";
+	if ("window" in memory) {
+		local bank = ("bank" in memory) ? memory.bank : memory.size;
+		if (memory.window < low || memory.window + bank > high)
+			throw script + ": slot " + name + ".window " + hex(memory.window) + " with banks of " + hex(bank)
+				+ " bytes reaches outside " + hex(low) + " to " + hex(high - 1);
+	}
 }
 
 function board_has(board, key)

@@ -216,7 +216,7 @@ TEST_F(cli_job, jobs_that_stop_or_fail_exit_with_their_own_status)
         {{"ram-write", "--board", "refused.ae", "new.sav", "--reader", "sim:wram.nes", "--sim-board", "SNROM"}, 2,
          "stopped before the writing pass", nullptr},
         {{"ram-write", "--board", "snrom.ae", "short.sav", "--reader", "sim:wram.nes", "--sim-board", "SNROM"}, 2,
-         "stopped before the writing pass", nullptr},
+         "holds 0x001000 bytes, the work RAM 0x002000; nothing is written; the cartridge was not touched", nullptr},
         {{"dump", "--board", "late.ad", "--reader", "sim:chrram.nes", "-o", "b.nes"}, 3,
          "the writing pass failed", "b.nes"},
     };
@@ -462,4 +462,39 @@ TEST_F(cli_job, a_folder_in_place_of_a_virtual_cartridge_file_is_refused)
             EXPECT_TRUE(one_line(r.err)) << r.err;
         }
     }
+}
+
+// A refusal of the user's input is the command's one-line reason, naming the
+// file or slot; the engine's report with its call stack and locals comes only
+// with --verbose.
+TEST_F(cli_job, a_refusal_is_one_line_and_the_engine_report_needs_verbose)
+{
+    nes_write(here / "cart.nes", 4, random_bytes(0x20000, 20), random_bytes(0x20000, 21), true, true);
+    file_write(here / "short.sav", random_bytes(100, 22));
+    file_write(here / "nomapper.ad", std::string("return { name = \"x\", cpu_rom = { size = 0x8000 } };\n"));
+    file_write(here / "badwindow.ad",
+               std::string("return { mapper = 0, cpu_rom = { size = 0x8000, window = 0x6000 } };\n"));
+    struct refusal_case {
+        std::vector<std::string> args;
+        const char* reason;
+    };
+    const refusal_case cases[] = {
+        {{"ram-write", "short.sav", "--board", "txrom.ae"}, "romulet-cli: ram-write: RAM image "},
+        {{"dump", "--board", "./nomapper.ad", "-o", "x.nes"}, "nomapper.ad: the board table has no slot mapper"},
+        {{"dump", "--board", "./badwindow.ad", "-o", "x.nes"}, "badwindow.ad: slot cpu_rom.window 0x6000"},
+    };
+    for (const refusal_case& r : cases) {
+        SCOPED_TRACE(r.reason);
+        std::vector<std::string> args = r.args;
+        args.insert(args.end(), {"--reader", "sim:cart.nes", "--no-progress"});
+        cli_result quiet = run(args);
+        EXPECT_EQ(quiet.status, 2);
+        EXPECT_TRUE(contains(quiet.err, r.reason)) << quiet.err;
+        EXPECT_FALSE(contains(quiet.out + quiet.err, "CALLSTACK")) << quiet.out;
+        args.push_back("--verbose");
+        cli_result verbose = run(args);
+        EXPECT_EQ(verbose.status, 2);
+        EXPECT_TRUE(contains(verbose.out, "CALLSTACK")) << verbose.out;
+    }
+    EXPECT_FALSE(file_exists(here / "x.nes"));
 }
