@@ -12,11 +12,16 @@
 #include "boards/board_color_dreams.h"
 #include "boards/board_gtrom.h"
 #include "boards/board_gxrom.h"
+#include "boards/board_irem.h"
+#include "boards/board_jaleco.h"
 #include "boards/board_mmc1.h"
 #include "boards/board_mmc2.h"
 #include "boards/board_mmc3.h"
 #include "boards/board_mmc5.h"
 #include "boards/board_nrom.h"
+#include "boards/board_rambo1.h"
+#include "boards/board_sunsoft.h"
+#include "boards/board_taito.h"
 #include "boards/board_unrom512.h"
 #include "boards/board_uxrom.h"
 #include "boards/board_vrc.h"
@@ -130,6 +135,7 @@ const board_row board_rows[] = {
     {16, "LZ93D50-24C02", chr_need::any, 0x100, true, submapper_is<5, false>,
      [] { return made<board_bandai>(bandai_24c02); }},
     {16, "Bandai FCG", chr_need::any, 0x100, false, any_image, [] { return made<board_bandai>(bandai_any); }},
+    {18, "SS88006", chr_need::any, 0x2000, false, any_image, [] { return made<board_ss88006>(); }},
     // VRC2/VRC4: the NES 2.0 submapper picks the address lines; an image
     // without one gets the mapper's most common board.
     {21, "VRC4a", chr_need::any, 0x2000, false, submapper_is<1, true>, [] { return made<board_vrc24>(vrc4a); }},
@@ -151,9 +157,20 @@ const board_row board_rows[] = {
      [] { return made<board_unrom512>("UNROM512-1S", board_unrom512::screens::one); }},
     {30, "UNROM512-4S", chr_need::ram, 0, false, nullptr,
      [] { return made<board_unrom512>("UNROM512-4S", board_unrom512::screens::four); }},
+    {32, "G-101", chr_need::any, 0, false, any_image, [] { return made<board_g101>(); }},
+    {33, "TC0190", chr_need::any, 0, false, any_image, [] { return made<board_tc0190>("TC0190", false); }},
     {34, "BNROM", chr_need::any, 0, false, any_image, [] { return made<board_bnrom>(); }},
+    {48, "TC0690", chr_need::any, 0, false, any_image, [] { return made<board_tc0190>("TC0690", true); }},
+    {64, "RAMBO-1", chr_need::any, 0, false, any_image, [] { return made<board_rambo1>(); }},
+    {65, "H3001", chr_need::any, 0, false, any_image, [] { return made<board_h3001>(); }},
     {66, "GxROM", chr_need::any, 0, false, any_image, [] { return made<board_gxrom>(); }},
+    {67, "Sunsoft-3", chr_need::any, 0, false, any_image, [] { return made<board_sunsoft3>(); }},
+    {68, "Sunsoft-4", chr_need::any, 0x2000, false, any_image, [] { return made<board_sunsoft4>(); }},
+    {69, "FME-7", chr_need::any, 0x2000, false, any_image, [] { return made<board_fme7>(); }},
     {75, "VRC1", chr_need::any, 0, false, any_image, [] { return made<board_vrc1>(); }},
+    // X1-005: its 128 bytes of RAM are inside the chip.
+    {80, "X1-005", chr_need::any, 0x80, false, any_image, [] { return made<board_x1005>(); }},
+    {82, "X1-017", chr_need::any, 0x1400, false, any_image, [] { return made<board_x1017>(); }},
     // VRC7b (submapper 1) carries character ROM, VRC7a (2) character RAM.
     {85, "VRC7b", chr_need::any, 0x2000, false, vrc7b_fits, [] { return made<board_vrc7>("VRC7b", 3); }},
     {85, "VRC7a", chr_need::any, 0x2000, false, any_image, [] { return made<board_vrc7>("VRC7a", 4); }},

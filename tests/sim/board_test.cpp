@@ -171,6 +171,30 @@ const bank_case cases[] = {
     {"vrc7b_a3", 85, "VRC7b", 0x40000, 0x40000, writes({{0x8000, 3}, {0x8008, 4}, {0x9000, 5}, {0xD008, 9}}),
      {3, 4, 5, 31}, {0, 0, 0, 0, 0, 0, 0, 9}},
 
+    {"fme7_commands", 69, "", 0x40000, 0x40000,
+     writes({{0x8000, 9}, {0xA000, 5}, {0x8000, 0x0B}, {0xA000, 7}, {0x8000, 3}, {0xA000, 40}}), {5, 1, 7, 31},
+     {0, 0, 0, 40, 0, 0, 0, 0}},
+    {"ss88006_nibbles", 18, "", 0x40000, 0x40000, writes({{0x8000, 5}, {0x8001, 1}, {0xA002, 3}, {0xA003, 2}}),
+     {21, 1, 2, 31}, {0, 35, 0, 0, 0, 0, 0, 0}},
+    {"x1005", 80, "", 0x40000, 0x40000, writes({{0x7EFA, 5}, {0x7EFE, 3}, {0x7EF0, 6}, {0x7EF3, 9}}), {5, 0, 3, 31},
+     {6, 7, 0, 1, 0, 9, 0, 0}},
+    {"x1017_prg_in_bits_2_to_7", 82, "", 0x40000, 0x40000, writes({{0x7EFA, 5 << 2}, {0x7EF0, 6}, {0x7EF2, 9}}),
+     {5, 0, 0, 31}, {6, 7, 0, 1, 9, 0, 0, 0}},
+    {"tc0190_2k_units", 33, "", 0x40000, 0x40000, writes({{0x8000, 0x45}, {0x8001, 6}, {0x8002, 3}, {0xA001, 9}}),
+     {5, 6, 30, 31}, {6, 7, 0, 1, 0, 9, 0, 0}},
+    {"sunsoft3_needs_a11", 67, "", 0x40000, 0x40000, writes({{0xF000, 3}, {0xF800, 5}, {0x8000, 4}, {0x8800, 2}}),
+     {10, 11, 30, 31}, {4, 5, 0, 1, 0, 1, 0, 1}},
+    {"sunsoft4", 68, "", 0x40000, 0x40000, writes({{0xF000, 3}, {0x9000, 5}}), {6, 7, 30, 31},
+     {0, 1, 10, 11, 0, 1, 0, 1}},
+    {"g101_prg_mode1", 32, "", 0x40000, 0x40000, writes({{0x9000, 2}, {0x8000, 4}}), {30, 1, 4, 31},
+     {0, 0, 0, 0, 0, 0, 0, 0}},
+    {"h3001", 65, "", 0x40000, 0x40000, writes({{0x8000, 4}, {0xC000, 6}, {0xB007, 9}}), {4, 1, 6, 31},
+     {0, 0, 0, 0, 0, 0, 0, 9}},
+    {"rambo1_1k_mode", 64, "", 0x40000, 0x40000, writes({{0x8000, 0x20}, {0x8001, 3}, {0x8000, 0x28}, {0x8001, 9}}),
+     {0, 1, 2, 31}, {3, 9, 0, 0, 0, 0, 0, 0}},
+    {"rambo1_prg_mode1", 64, "", 0x40000, 0x40000, writes({{0x8000, 0x4F}, {0x8001, 7}}), {7, 0, 1, 31},
+     {0, 1, 0, 1, 0, 0, 0, 0}},
+
     {"axrom_power_on", 7, "", 0x40000, 0, writes({}), {0, 1, 2, 3}, {}},
     {"axrom_bank_and_screen_bit", 7, "", 0x40000, 0, writes({{0x8000, 0x13}}), {12, 13, 14, 15}, {}},
 
@@ -334,6 +358,13 @@ const wram_case wram_cases[] = {
     {"vrc6_enabled", 26, "", 0x2000, writes({{0xB003, 0x80}}), true, true},
     {"vrc7_enabled", 85, "VRC7b", 0x2000, writes({{0xE000, 0x80}}), true, true},
     {"vrc7_disabled", 85, "VRC7b", 0x2000, writes({{0xE000, 0x40}}), false, false},
+    {"ss88006_disabled_at_power_on", 18, "", 0x2000, writes({}), false, false},
+    {"ss88006_read_only", 18, "", 0x2000, writes({{0x9002, 1}}), true, false},
+    {"ss88006_enabled", 18, "", 0x2000, writes({{0x9002, 3}}), true, true},
+    {"sunsoft4_disabled_at_power_on", 68, "", 0x2000, writes({}), false, false},
+    {"sunsoft4_enabled", 68, "", 0x2000, writes({{0xF000, 0x10}}), true, true},
+    {"fme7_ram_selected_not_enabled", 69, "", 0x2000, writes({{0x8000, 8}, {0xA000, 0x40}}), false, false},
+    {"fme7_enabled", 69, "", 0x2000, writes({{0x8000, 8}, {0xA000, 0xC0}}), true, true},
     {"elrom_has_none", 5, "ELROM", 0x2000, writes({{0x5102, 2}, {0x5103, 1}}), false, false},
 };
 
@@ -426,6 +457,55 @@ TEST(board, work_ram_banks_of_exrom_boards) {
     }
 }
 
+// RAM outside the plain $6000 window: FME-7's $6000 shows a ROM bank until
+// command 8 puts the RAM there; the X1-005's 128 bytes at $7F00 (mirrored
+// at $7F80) and the X1-017's three parts answer only to their keys.
+TEST(board, work_ram_behind_keys_and_windows) {
+    sim_clock clock;
+    std::string error;
+    auto fme7 = sim_board_create(tagged_setup(69, "", 0x40000, 0x2000), clock, &error);
+    ASSERT_TRUE(fme7.board) << error;
+    sim_board& f = *fme7.board;
+    EXPECT_EQ(f.cpu_read(0x6000), 0);  // ROM bank 0
+    writes({{0x8000, 8}, {0xA000, 3}})(f);
+    EXPECT_EQ(f.cpu_read(0x7FFF), 3);
+    f.cpu_write(0x6000, 0x5A);
+    writes({{0x8000, 8}, {0xA000, 0xC0}})(f);
+    EXPECT_EQ(f.cpu_read(0x6000), 0);  // the ROM took no write
+    f.cpu_write(0x6000, 0x5A);
+    EXPECT_EQ(f.cpu_read(0x6000), 0x5A);
+
+    sim_cartridge_setup x1005 = tagged_setup(80, "", 0x40000, 0x2000);
+    auto x = sim_board_create(x1005, clock, &error);
+    ASSERT_TRUE(x.board) << error;
+    sim_board& b = *x.board;
+    EXPECT_EQ(b.wram().size(), 0x80u);
+    b.cpu_write(0x7F10, 0x11);
+    EXPECT_EQ(b.wram().bytes()[0x10], 0);
+    b.cpu_write(0x7EF8, 0xA3);
+    b.cpu_write(0x7F90, 0x22);  // the mirror
+    EXPECT_EQ(b.cpu_read(0x7F10), 0x22);
+    b.cpu_write(0x7EF8, 0xA2);
+    b.cpu_read(0xE000);
+    EXPECT_EQ(b.cpu_read(0x7F10), 31) << "closed RAM is open bus";
+
+    auto y = sim_board_create(tagged_setup(82, "", 0x40000, 0x2000), clock, &error);
+    ASSERT_TRUE(y.board) << error;
+    sim_board& c = *y.board;
+    EXPECT_EQ(c.wram().size(), 0x1400u);
+    const uint16_t parts[3] = {0x6000, 0x6800, 0x7000};
+    const uint8_t keys[3] = {0xCA, 0x69, 0x84};
+    for (int open = 0; open < 3; ++open) {
+        SCOPED_TRACE(open);
+        for (int k = 0; k < 3; ++k) c.cpu_write(static_cast<uint16_t>(0x7EF7 + k), k == open ? keys[k] : 0);
+        for (int p = 0; p < 3; ++p) c.cpu_write(parts[p], static_cast<uint8_t>(0x40 + open * 4 + p));
+        for (int p = 0; p < 3; ++p)
+            EXPECT_EQ(c.wram().bytes()[parts[p] - 0x6000u], p <= open ? 0x40 + p * 5 : 0) << "part " << p;
+    }
+    c.cpu_write(0x7400, 0x77);  // past the RAM
+    EXPECT_EQ(c.wram().bytes()[0x13FF], 0);
+}
+
 TEST(board, character_ram_keeps_writes_and_rom_ignores_them) {
     sim_clock clock;
     std::string error;
@@ -456,8 +536,8 @@ TEST(board, every_listed_mapper_and_variant_builds) {
     sim_clock clock;
     std::string error;
     std::vector<int> mappers = sim_board_mappers();
-    EXPECT_EQ(mappers, (std::vector<int>{0, 1, 2, 3, 4, 5, 7, 9, 10, 11, 16, 21, 22, 23, 24, 25, 26, 28, 30, 34, 66,
-                                         75, 85, 111, 153, 159}));
+    EXPECT_EQ(mappers, (std::vector<int>{0, 1, 2, 3, 4, 5, 7, 9, 10, 11, 16, 18, 21, 22, 23, 24, 25, 26, 28, 30,
+                                         32, 33, 34, 48, 64, 65, 66, 67, 68, 69, 75, 80, 82, 85, 111, 153, 159}));
     for (int m : mappers) {
         std::vector<std::string> variants = sim_board_variants(m);
         variants.push_back("");
