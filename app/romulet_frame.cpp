@@ -5,6 +5,8 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/display.h>
+#include <wx/sizer.h>
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/icon.h>
@@ -25,6 +27,17 @@
 
 #include "assets/romulet_icon.xpm"
 
+namespace {
+
+void best_sizes_forget(wxWindow* window)
+{
+    window->InvalidateBestSize();
+    for (wxWindow* child : window->GetChildren())
+        best_sizes_forget(child);
+}
+
+}  // namespace
+
 const char* const dummy_reader_note =
     "dummy reader in use: no cartridge is read or written, every job works on made-up data\n";
 
@@ -38,11 +51,17 @@ romulet_frame::romulet_frame(wxWindow* parent, const reader_driver* driver) : fr
     if (driver && driver->name && std::strcmp(driver->name, "dummy") == 0)
         log_print(m_log, "%s", dummy_reader_note);
 
-    Move(settings::read_int(*config, settings::position_x, settings::default_position),
-         settings::read_int(*config, settings::position_y, settings::default_position));
-    const bool size_stored = config->HasEntry(settings::size_x) || config->HasEntry(settings::size_y);
-    SetSize(settings::read_int(*config, settings::size_x, settings::default_width),
-            settings::read_int(*config, settings::size_y, settings::default_height));
+    wxPoint position(settings::read_int(*config, settings::position_x, settings::default_position),
+                     settings::read_int(*config, settings::position_y, settings::default_position));
+    // A place on a display that is no longer there would open the window
+    // where nobody sees it.
+    if (!on_a_display(position))
+        position = wxPoint(settings::default_position, settings::default_position);
+    Move(position);
+    bool size_stored = config->HasEntry(settings::size_x) || config->HasEntry(settings::size_y);
+    const wxSize stored_size(settings::read_int(*config, settings::size_x, settings::default_width),
+                             settings::read_int(*config, settings::size_y, settings::default_height));
+    SetSize(stored_size);
 
     m_dump_page = new romulet_panel_dump(m_notebook, driver, &job_state, *config, m_log);
     m_notebook->AddPage(m_dump_page, "dump", false);
@@ -58,31 +77,51 @@ romulet_frame::romulet_frame(wxWindow* parent, const reader_driver* driver) : fr
     Bind(wxEVT_CLOSE_WINDOW, &romulet_frame::on_close, this);
 
     Layout();
+    // Every control and a few log lines stay visible at the smallest size;
+    // a saved size below it (a window squeezed in an earlier run) is not
+    // restored.
+    minimum_set();
+    wxSize minimum = GetMinSize();
+    const bool narrow = config->HasEntry(settings::size_x) && stored_size.x != -1 && stored_size.x < minimum.x;
+    const bool low = config->HasEntry(settings::size_y) && stored_size.y != -1 && stored_size.y < minimum.y;
+    if (narrow || low) {
+        // That dimension opens at its default, grown to fit the pages.
+        size_stored = false;
+        SetSize(narrow ? settings::default_width : stored_size.x, low ? settings::default_height : stored_size.y);
+    }
     // Under GTK3 the pages need more room than the classic default size; a
     // window that was never sized by the user opens large enough to show
-    // every page whole. The toolkit knows the real sizes only once the
-    // widgets are on screen, so look again then.
+    // every page whole, with room for the log. The toolkit knows the real
+    // sizes only once the widgets are on screen, so look again then.
     if (!size_stored) {
         fit_to_pages();
         CallAfter(&romulet_frame::fit_to_pages);
     }
+    // A window manager places a new window where it likes; ask again for the
+    // saved place once the window is on screen.
+    CallAfter([this, position]() { Move(position); });
 }
 
-namespace {
-
-void best_sizes_forget(wxWindow* window)
+bool romulet_frame::on_a_display(const wxPoint& position)
 {
-    window->InvalidateBestSize();
-    for (wxWindow* child : window->GetChildren())
-        best_sizes_forget(child);
+    // The title bar's corner must be on some display, with room to grab it.
+    return wxDisplay::GetFromPoint(position + wxPoint(40, 10)) != wxNOT_FOUND;
 }
 
-}  // namespace
+void romulet_frame::minimum_set()
+{
+    best_sizes_forget(this);
+    const int line = m_log->GetCharHeight();
+    m_log->SetMinSize(wxSize(-1, minimum_log_lines * line + 8));
+    SetMinClientSize(GetSizer()->CalcMin());
+}
 
 void romulet_frame::fit_to_pages()
 {
-    best_sizes_forget(this);
+    minimum_set();
     wxSize best = GetBestSize();
+    // The log opens with room for a useful number of lines.
+    best.y += (opening_log_lines - minimum_log_lines) * m_log->GetCharHeight();
     wxSize now = GetSize();
     if (best.x > now.x || best.y > now.y)
         SetSize(std::max(best.x, now.x), std::max(best.y, now.y));

@@ -30,8 +30,19 @@ public:
     romulet_panel_workram* workram_page() const { return m_workram_page; }
     romulet_panel_version* version_page() const { return m_version_page; }
 
+    // The log's height in text lines at the smallest window size, and when
+    // the window opens at its default size.
+    static constexpr int minimum_log_lines = 4;
+    static constexpr int opening_log_lines = 10;
+
+    // True when `position` puts the window's title bar on a display.
+    static bool on_a_display(const wxPoint& position);
+
 private:
     void on_close(wxCloseEvent& event);
+    // The smallest size at which every control and the log's minimum lines
+    // show.
+    void minimum_set();
     // Grows the window where a page would be cut at its current size.
     void fit_to_pages();
 

@@ -90,14 +90,14 @@ TEST_F(gui_frame, geometry_round_trip_and_hand_added_entries_survive)
                "dump.sound.fail=bark.wav\n"
                "position.x=50\n"
                "position.y=60\n"
-               "size.x=520\n"
-               "size.y=640\n"
+               "size.x=820\n"
+               "size.y=740\n"
                "usb.vendor=somebody\n"
                "my.own.key=kept as it is\n");
     open();
     EXPECT_EQ(frame->GetPosition(), wxPoint(50, 60));
-    EXPECT_EQ(frame->GetSize(), wxSize(520, 640));
-    frame->SetSize(600, 700);
+    EXPECT_EQ(frame->GetSize(), wxSize(820, 740));
+    frame->SetSize(900, 760);
     frame->Move(70, 80);
     pump_for(50);
     close();
@@ -108,8 +108,8 @@ TEST_F(gui_frame, geometry_round_trip_and_hand_added_entries_survive)
     EXPECT_EQ(value_of(text, "my.own.key"), "kept as it is");
     EXPECT_EQ(value_of(text, "position.x"), "70");
     EXPECT_EQ(value_of(text, "position.y"), "80");
-    EXPECT_EQ(value_of(text, "size.x"), "600");
-    EXPECT_EQ(value_of(text, "size.y"), "700");
+    EXPECT_EQ(value_of(text, "size.x"), "900");
+    EXPECT_EQ(value_of(text, "size.y"), "760");
     // Read-only keys never get their defaults written.
     EXPECT_EQ(value_of(text, "dump.database"), "<absent>");
     EXPECT_EQ(value_of(text, "dump.sound.success"), "<absent>");
@@ -125,9 +125,12 @@ TEST_F(gui_frame, partial_and_bad_geometry_entries_take_their_defaults)
         int height;  // 0: not checked
     };
     const row rows[] = {
-        {"size.x=500\n", wxPoint(32, 32), 500, 0},
-        {"position.x=4x\nposition.y=+40\nsize.x=abc\nsize.y=600\n", wxPoint(32, 40), 0, 600},
-        {"position.x=-1\nposition.y=45\nsize.x=450\nsize.y=-1\n", wxPoint(32, 45), 450, 0},
+        {"size.x=800\n", wxPoint(32, 32), 800, 0},
+        {"position.x=4x\nposition.y=+40\nsize.x=abc\nsize.y=800\n", wxPoint(32, 40), 0, 800},
+        {"position.x=-1\nposition.y=45\nsize.x=850\nsize.y=-1\n", wxPoint(32, 45), 850, 0},
+        // Off every display (the screen is 1280 x 1024): the default place.
+        {"position.x=5000\nposition.y=60\n", wxPoint(32, 32), 0, 0},
+        {"position.x=-900\nposition.y=-900\n", wxPoint(32, 32), 0, 0},
     };
     for (const row& r : rows) {
         file_write(path("romulet.cfg"), r.file);
@@ -141,6 +144,43 @@ TEST_F(gui_frame, partial_and_bad_geometry_entries_take_their_defaults)
         }
         close();
     }
+}
+
+TEST_F(gui_frame, at_its_minimum_size_every_control_and_some_log_lines_show)
+{
+    open();
+    const wxSize minimum = frame->GetMinSize();
+    ASSERT_GT(minimum.x, 0);
+    ASSERT_GT(minimum.y, 0);
+    // A squeezed window stops at the minimum.
+    frame->SetSize(260, 320);
+    pump_for(50);
+    EXPECT_GE(frame->GetSize().x, minimum.x);
+    EXPECT_GE(frame->GetSize().y, minimum.y);
+    frame->SetSize(minimum);
+    pump_for(50);
+    for (size_t i = 0; i < frame->m_notebook->GetPageCount(); ++i) {
+        frame->m_notebook->SetSelection(i);
+        frame->Layout();
+        pump_for(20);
+        wxWindow* page = frame->m_notebook->GetPage(i);
+        const wxRect inside(page->GetClientSize());
+        for (wxWindow* child : page->GetChildren()) {
+            const wxRect r = child->GetRect();
+            EXPECT_TRUE(inside.Contains(r.GetTopLeft()) && inside.Contains(r.GetBottomRight()))
+                << utf8(frame->m_notebook->GetPageText(i)) << ": " << utf8(child->GetClassInfo()->GetClassName())
+                << " " << utf8(child->GetLabel()) << " at " << r.x << "," << r.y << " " << r.width << "x" << r.height
+                << " outside " << inside.width << "x" << inside.height;
+        }
+    }
+    EXPECT_GE(frame->m_log->GetSize().y, 3 * frame->m_log->GetCharHeight());
+    close();
+
+    // A saved size below the minimum is not restored.
+    file_write(path("romulet.cfg"), "size.x=260\nsize.y=320\n");
+    open();
+    EXPECT_GE(frame->GetSize().x, minimum.x);
+    EXPECT_GE(frame->GetSize().y, minimum.y);
 }
 
 TEST_F(gui_frame, settings_file_stays_where_the_program_started)
