@@ -117,8 +117,10 @@ void limit_note(const dump_config& job, const romimage& image)
 int write_nesfile_save(engine::vm* v)
 {
     return script_guarded_with<job_context>(v, [&](job_context& c) {
-        int32_t args[2];
-        if (int r = script_args_int(v, 2, args); r < 0)
+        // mapper, mirroring and, from core scripts that know it, whether the
+        // board script declares battery-backed work RAM.
+        int32_t args[3] = {0, 0, 0};
+        if (int r = script_args_int(v, script_arg_count(v) == 3 ? 3 : 2, args); r < 0)
             return r;
         if (int r = script_check_range(v, "mapper", args[0], {0, 255}); r < 0)
             return r;
@@ -151,7 +153,7 @@ int write_nesfile_save(engine::vm* v)
             if (usb_protocol::wiring_mirroring(wiring) == usb_protocol::wiring_kind::vertical)
                 image.mirroring = nes_mirroring::vertical;
         }
-        image.battery = job.battery ? 1 : 0;
+        image.battery = job.battery || args[2] == 1 ? 1 : 0;
         job.crc = nes_image_save(&job.log, &image, job.image_file.c_str());
         c.finished = job.crc != 0;
         if (c.finished)

@@ -204,6 +204,11 @@ int script_args_int(engine::vm* v, int count, int32_t* out)
     return 0;
 }
 
+int script_arg_count(engine::vm* v)
+{
+    return engine::top(v) - 2;
+}
+
 int script_arg_job(engine::vm* v, void** job)
 {
     if (engine::top(v) < 2 || !engine::get_userpointer(v, 2, job))

@@ -123,6 +123,8 @@ bool script_arg_int(engine::vm* v, int index, int32_t* out);
 // "argument number error"; then reads indexes 3..n+2 into out[0..n-1], raising
 // "argument type error" at the first that is not an integer. 0 on success.
 int script_args_int(engine::vm* v, int count, int32_t* out);
+// How many arguments follow `d`, for natives whose last arguments are optional.
+int script_arg_count(engine::vm* v);
 // The userpointer at index 2, else raises "1st argument must be d
 // (userpointer)". Non-negative on success.
 int script_arg_job(engine::vm* v, void** job);

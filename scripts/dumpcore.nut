@@ -172,7 +172,11 @@ function dump(d, script, mapper, cpu_increase, ppu_increase)
 	// Boards with fixed nametable wiring let the reader tell it; the mapper
 	// sets it on the others, where the header bit is not used.
 	local ask = ("mirroring" in board) && board.mirroring == "reader";
-	nesfile_save(d, number, ask ? 1 : 0);
+	// Work RAM that the board script lets the RAM jobs keep is battery-backed
+	// unless it says otherwise (battery = false).
+	local battery = board_has(board, "workram")
+		&& !(("battery" in board.workram) && !board.workram.battery);
+	nesfile_save(d, number, ask ? 1 : 0, battery ? 1 : 0);
 }
 
 function workram_rw(d, script, increase)

@@ -107,9 +107,30 @@ struct sim_usb_calls {
     }
     static int control_msg(void* ctx, usb_dev_handle* h, int requesttype, int request, int value, int index,
                            char* bytes, int size, int timeout) {
-        std::lock_guard<std::mutex> g(bus(ctx)->m_lock);
-        return bus(ctx)->control_msg(reinterpret_cast<sim_usb_bus::handle*>(h), requesttype, request, value,
-                                     index, bytes, size, timeout);
+        sim_usb_bus* b = bus(ctx);
+        int result;
+        std::chrono::steady_clock::time_point until{};
+        {
+            std::lock_guard<std::mutex> g(b->m_lock);
+            result = b->control_msg(reinterpret_cast<sim_usb_bus::handle*>(h), requesttype, request, value, index,
+                                    bytes, size, timeout);
+            const double us = (requesttype & 0x60) == 0x40 ? b->m_request_us + b->m_byte_us * (size > 0 ? size : 0)
+                                                            : 0;
+            if (us > 0) {
+                b->m_clock.advance_us(static_cast<uint64_t>(us));
+                if (b->m_real_sleep > 0) {
+                    auto now = std::chrono::steady_clock::now();
+                    // A deadline a few ms behind is the scheduler's wake-up
+                    // latency, caught up by the next sleeps; further behind,
+                    // the host was busy and the pace starts again from now.
+                    if (b->m_transfer_deadline + std::chrono::milliseconds(5) < now) b->m_transfer_deadline = now;
+                    b->m_transfer_deadline += std::chrono::nanoseconds(static_cast<int64_t>(us * 1000 * b->m_real_sleep));
+                    until = b->m_transfer_deadline;
+                }
+            }
+        }
+        if (until != std::chrono::steady_clock::time_point{}) std::this_thread::sleep_until(until);
+        return result;
     }
     static const char* strerror(void* ctx) {
         std::lock_guard<std::mutex> g(bus(ctx)->m_lock);
@@ -345,6 +366,12 @@ void sim_usb_bus::set_string_unreadable(int device, int string_index) {
 void sim_usb_bus::set_open_fails(int device, bool fails) {
     std::lock_guard<std::mutex> g(m_lock);
     m_devices.at(static_cast<size_t>(device))->open_fails = fails;
+}
+
+void sim_usb_bus::set_transfer_time(double request_us, double byte_us) {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_request_us = request_us > 0 ? request_us : 0;
+    m_byte_us = byte_us > 0 ? byte_us : 0;
 }
 
 void sim_usb_bus::set_real_sleep(double factor) {

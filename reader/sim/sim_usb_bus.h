@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -83,6 +84,13 @@ public:
     void set_string_unreadable(int device, int string_index);
     void set_open_fails(int device, bool fails);
     void set_real_sleep(double factor);
+    // The time one vendor transfer takes on the simulated clock: `request_us`
+    // plus `byte_us` per data byte (0 and 0 at first: transfers are
+    // instant). With a real_sleep factor above 0 the transfer also really
+    // takes that share of the time, against a running deadline, so that a
+    // long job keeps the pace without the overshoot of each sleep adding up
+    // (a host more than 5 ms behind the deadline starts a new one).
+    void set_transfer_time(double request_us, double byte_us);
     // Called (outside the bus lock) after the device's last open handle is
     // closed: the end of a job.
     void set_close_hook(std::function<void(int device)> hook);
@@ -124,5 +132,7 @@ private:
     sim_fault m_fault = sim_fault::error;
     int m_vendor_transfers = 0;
     double m_real_sleep = 0;
+    double m_request_us = 0, m_byte_us = 0;
+    std::chrono::steady_clock::time_point m_transfer_deadline{};
     std::function<void(int)> m_close_hook;
 };

@@ -136,6 +136,12 @@ TEST_F(cli_job, every_board_dumps_and_round_trips_through_a_virtual_cartridge)
         ASSERT_TRUE(back.ok);
         EXPECT_TRUE(back.prg == prg) << "program ROM differs";
         EXPECT_TRUE(back.chr == chr) << "character ROM differs";
+        // The header: the board's mapper, and the battery bit from the board
+        // script's work RAM without --battery.
+        std::vector<uint8_t> file = file_bytes(here / (stem + "-dump.nes"));
+        ASSERT_GE(file.size(), 16u);
+        EXPECT_EQ((file[6] >> 4) | (file[7] & 0xF0), b.mapper);
+        EXPECT_EQ((file[6] & 2) != 0, b.workram) << "battery bit";
 
         if (!b.workram)
             continue;
