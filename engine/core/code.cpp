@@ -179,7 +179,7 @@ int func_state::resolve_upval(string_obj* name) {
     for (size_t i = 0; i < ups.size(); i++) {
         if (ups[i].name == name) return static_cast<int>(i);
     }
-    if (m_parent == nullptr) return -1;
+    if (m_parent == nullptr || m_free_only) return -1;
     int local = m_parent->resolve_local(name);
     if (local >= 0) {
         m_parent->m_actives[static_cast<size_t>(local)].captured = true;

@@ -36,6 +36,10 @@ public:
 
     vm* m_vm;
     func_state* m_parent;
+    // A 2.2 function with a free-variable list, and every function inside
+    // it, takes nothing else from the enclosing functions: other names are
+    // looked up in `this` and the root, as 2.2 does.
+    bool m_free_only = false;
     proto_obj* m_proto;
     std::vector<active_local> m_actives;
     std::vector<breakable> m_breakables;

@@ -1094,6 +1094,9 @@ expr parser::primary() {
         advance();
         string_obj* name = intern("base");
         if (fs->resolve_local(name) >= 0 || fs->resolve_upval(name) >= 0) return name_expression(name);
+        // 2.2 scripts use `base` as a plain name: assigned to, where 3.x
+        // refuses it, it is one (and reading it outside a method finds it)
+        if (check(tk_newslot) || check('=')) return name_expression(name);
         fs->emit(op_getbase);
         return expr{ek::value, 0, true};
     }
@@ -1218,6 +1221,7 @@ void parser::function_literal(string_obj* name, bool lambda) {
     }
     expect(')');
     std::vector<string_obj*> free_names;
+    bool free_list = !lambda && check(':');
     if (!lambda && accept(':')) {
         expect('(');
         while (!check(')')) {
@@ -1254,6 +1258,7 @@ void parser::function_literal(string_obj* name, bool lambda) {
             fs.declare_local(intern("vargv"));
         }
         for (string_obj* s : free_names) fs.add_free_upval(s);
+        fs.m_free_only = free_list || parent->m_free_only;  // functions inside one are 2.2 too
         if (lambda) {
             load(expression());
             fs.emit(op_return_);

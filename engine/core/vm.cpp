@@ -988,9 +988,21 @@ void run(vm* v) {
             resume_generator(v, sp);
             RELOAD();
             VM_NEXT;
-        VM_CASE(getbase)
-            *sp++ = cl->klass != nullptr && cl->klass->base != nullptr ? value::make_obj(cl->klass->base) : value();
+        VM_CASE(getbase) {
+            if (cl->klass != nullptr) {
+                *sp++ = cl->klass->base != nullptr ? value::make_obj(cl->klass->base) : value();
+                VM_NEXT;
+            }
+            // outside a method: a 2.2 script's global named `base`, else null
+            value found;
+            SLOW({
+                if (cl->root != nullptr) {
+                    if (value* s = table_find(cl->root, value::make_obj(str_new(v, "base")))) found = *s;
+                }
+            });
+            *sp++ = found;
             VM_NEXT;
+        }
         VM_CASE(delegate) {
             value d = sp[-2], t = sp[-1];
             SAVE();
