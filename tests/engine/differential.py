@@ -175,15 +175,10 @@ def read_accepted(path):
     generated/N), shell-style wildcards allowed; KIND says why the difference
     is accepted (see the file's header), "pending" for one not resolved yet."""
     entries = []
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.strip()
-            if not line or line.startswith("#"):
-                continue
-            parts = line.split(None, 1)
-            if len(parts) < 2 or parts[1].split(":", 1)[0] not in KINDS:
-                sys.exit("%s: an entry needs a kind (%s) and a reason: %s" % (path, ", ".join(KINDS), line))
-            entries.append((parts[0], parts[1]))
+    for pattern, reason in run_cases.list_entries(path):
+        if reason.split(":", 1)[0] not in KINDS:
+            sys.exit("%s: an entry needs a kind (%s) and a reason: %s" % (path, ", ".join(KINDS), pattern))
+        entries.append((pattern, reason))
     return entries
 
 

@@ -117,16 +117,23 @@ def find_cases(targets):
     return cases
 
 
+def list_entries(path):
+    """The entries of a case list ("name rest of the line"; # comments and
+    blank lines skipped) as (name, rest) pairs."""
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            parts = line.split(None, 1)
+            yield parts[0], parts[1] if len(parts) > 1 else ""
+
+
 def read_known(path):
     known = {}
     if path and os.path.exists(path):
-        with open(path, encoding="utf-8") as f:
-            for line in f:
-                line = line.strip()
-                if not line or line.startswith("#"):
-                    continue
-                parts = line.split(None, 1)
-                known[parts[0]] = parts[1] if len(parts) > 1 else ""
+        for name, reason in list_entries(path):
+            known[name] = reason
     return known
 
 
