@@ -13,7 +13,9 @@ namespace engine::core {
 namespace {
 
 constexpr int max_nesting = 600;
-constexpr size_t max_errors = 20;
+// One report, as the classic compiler gives: what follows a first error is
+// mostly its echo.
+constexpr size_t max_errors = 1;
 
 enum class ek { value, local, upval, global, field, fieldk };
 
