@@ -164,17 +164,19 @@ job_outcome job_passes_run(job_context& c, const script_native_entry* checking, 
 
 const transfer_window cpu_read_window = {{0x8000, 0x10000}, {0, 0x4000}};
 const transfer_window ppu_read_window = {{0x0000, 0x2000}, {1, 0x2000}};
-const transfer_window cpu_ramrw_window = {{0x6000, 0xDFFF}, {1, 0x2000}};
+const transfer_window cpu_ramrw_window = {{0x6000, 0xE000}, {1, 0x2000}};
 
 namespace {
 
 // Window of the address: minimum <= address and address + length <= maximum.
+// The message names the first and the last address a byte may have, as the
+// flash natives' does.
 int check_address(engine::vm* v, const dump_config& job, int32_t address, int32_t length, const transfer_window& w)
 {
     if (address >= w.address.minimum && int64_t(address) + length <= w.address.maximum)
         return 0;
     job_print(job, "address range must be 0x%06x to 0x%06x", static_cast<unsigned>(w.address.minimum),
-              static_cast<unsigned>(w.address.maximum));
+              static_cast<unsigned>(w.address.maximum - 1));
     return script_raise(v, "script logical error");
 }
 

@@ -41,7 +41,8 @@ struct value_range {
 };
 
 // Where a native's transfer request may lie: minimum <= address and
-// address + length <= address.maximum; lengths inclusive.
+// address + length <= address.maximum (the address after the window's last
+// byte); lengths inclusive.
 struct transfer_window {
     value_range address;
     value_range length;
