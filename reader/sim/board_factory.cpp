@@ -17,6 +17,7 @@
 #include "boards/board_mmc1.h"
 #include "boards/board_mmc2.h"
 #include "boards/board_mmc3.h"
+#include "boards/board_mmc3_variants.h"
 #include "boards/board_mmc5.h"
 #include "boards/board_nrom.h"
 #include "boards/board_rambo1.h"
@@ -108,6 +109,8 @@ const board_row board_rows[] = {
     {2, "UNROM", chr_need::any, 0, false, nullptr, [] { return made<board_uxrom>("UNROM", 0x07); }},
     {2, "UOROM", chr_need::any, 0, false, nullptr, [] { return made<board_uxrom>("UOROM", 0x0F); }},
     {3, "CNROM", chr_need::any, 0, false, any_image, [] { return made<board_cnrom>(); }},
+    // MMC6 (NES 2.0 submapper 1): its 1 KiB of RAM is inside the chip.
+    {4, "HKROM", chr_need::rom, 0x400, true, submapper_is<1, false>, [] { return made<board_mmc6>(); }},
     {4, "TxROM", chr_need::any, 0x2000, false, any_image, [] { return made<board_mmc3>("TxROM"); }},
     {4, "TKROM", chr_need::rom, 0x2000, true, nullptr, [] { return made<board_mmc3>("TKROM"); }},
     {4, "TLROM", chr_need::rom, 0, false, nullptr, [] { return made<board_mmc3>("TLROM"); }},
@@ -175,6 +178,10 @@ const board_row board_rows[] = {
     {85, "VRC7b", chr_need::any, 0x2000, false, vrc7b_fits, [] { return made<board_vrc7>("VRC7b", 3); }},
     {85, "VRC7a", chr_need::any, 0x2000, false, any_image, [] { return made<board_vrc7>("VRC7a", 4); }},
     {111, "GTROM", chr_need::ram, 0, false, any_image, [] { return made<board_gtrom>(); }},
+    {118, "TxSROM", chr_need::rom, 0x2000, false, any_image, [] { return made<board_txsrom>("TxSROM"); }},
+    {118, "TKSROM", chr_need::rom, 0x2000, true, nullptr, [] { return made<board_txsrom>("TKSROM"); }},
+    {118, "TLSROM", chr_need::rom, 0, false, nullptr, [] { return made<board_txsrom>("TLSROM"); }},
+    {119, "TQROM", chr_need::rom, 0, false, any_image, [] { return made<board_tqrom>(); }},
     {153, "LZ93D50-SRAM", chr_need::ram, 0x2000, true, any_image, [] { return made<board_bandai>(bandai_sram); }},
     {159, "LZ93D50-24C01", chr_need::any, 0x80, true, any_image, [] { return made<board_bandai>(bandai_24c01); }},
 };

@@ -111,7 +111,8 @@ uint8_t sim_board::ppu_read(uint16_t address) {
 void sim_board::ppu_write(uint16_t address, uint8_t value) {
     address &= 0x3FFF;
     m_ppu_bus = value;
-    if (address < 0x2000 && m_chr.present()) m_chr.write(chr_offset(address), value);
+    if (address < 0x2000 && m_chr.present() && chr_writable(chr_offset(address)))
+        m_chr.write(chr_offset(address), value);
 }
 
 void sim_board::cpu_read_block(uint16_t address, uint8_t* out, int count) {

@@ -88,6 +88,9 @@ protected:
     // program memory nor the registers see it.
     virtual bool high_read(uint16_t, uint8_t*) { return false; }
     virtual bool high_write(uint16_t, uint8_t) { return false; }
+    // Whether a PPU write may change character memory at `offset` (boards
+    // with both character ROM and RAM in one memory).
+    virtual bool chr_writable(uint32_t) const { return true; }
     // On a flash board: whether a CPU write at `address` is a flash cycle,
     // and whether it also reaches the registers.
     virtual bool flash_write_enabled(uint16_t) const { return true; }

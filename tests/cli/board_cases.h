@@ -62,4 +62,10 @@ inline const mapper_board_case mapper_board_cases[] = {
     {"fme7.ae", 69, "", 0x80000, 0x40000, "", 0x2000, "", false, true},
     {"x1005.ae", 80, "", 0x20000, 0x20000, "", 0x80, "", true, true},
     {"x1017.ae", 82, "", 0x80000, 0x40000, "x2", 0x1400, "", true, true},
+    {"sorom.ae", 1, "SOROM", 0x40000, 0, "", 0x4000, "", true, false},
+    {"sxrom.ae", 1, "SXROM", 0x80000, 0, "", 0x8000, "", true, false},
+    {"hkrom.ae", 4, "HKROM", 0x40000, 0x40000, "", 0x400, "", true, true},
+    {"txsrom.ae", 118, "TKSROM", 0x80000, 0x20000, "", 0x2000, "", true, true},
+    {"txsrom.ae", 118, "TLSROM", 0x20000, 0x20000, "", 0, "", false, false},
+    {"tqrom.ad", 119, "", 0x20000, 0x10000, "", 0, "", false, false},
 };

@@ -506,6 +506,58 @@ TEST(board, work_ram_behind_keys_and_windows) {
     EXPECT_EQ(c.wram().bytes()[0x13FF], 0);
 }
 
+// The MMC3 boards that use its registers their own way.
+TEST(board, mmc3_variants_tqrom_txsrom_and_mmc6) {
+    sim_clock clock;
+    std::string error;
+    // TQROM: bit 6 of a bank value picks the 8 KiB of RAM; only it takes writes.
+    auto tq = sim_board_create(tagged_setup(119, "", 0x20000, 0x10000), clock, &error);
+    ASSERT_TRUE(tq.board) << error;
+    sim_board& q = *tq.board;
+    writes({{0x8000, 2}, {0x8001, 0x45}, {0x8000, 3}, {0x8001, 9}})(q);
+    q.ppu_write(0x1000, 0xAB);
+    q.ppu_write(0x1400, 0xCD);
+    EXPECT_EQ(q.ppu_read(0x1000), 0xAB);
+    EXPECT_EQ(q.ppu_read(0x1400), 9);  // ROM bank 9, unchanged
+    writes({{0x8000, 4}, {0x8001, 0x45}})(q);
+    EXPECT_EQ(q.ppu_read(0x1800), 0xAB) << "the same RAM bank in another slot";
+
+    // TxSROM: bit 7 of the registers of $0000-$0FFF is each nametable's line.
+    auto ts = sim_board_create(tagged_setup(118, "TKSROM", 0x20000, 0x20000), clock, &error);
+    ASSERT_TRUE(ts.board) << error;
+    sim_board& t = *ts.board;
+    writes({{0x8000, 0}, {0x8001, 0x84}, {0x8000, 1}, {0x8001, 0x06}})(t);
+    EXPECT_EQ(t.wiring(), 0x03);
+    EXPECT_EQ(t.ppu_read(0x0000), 4) << "bit 7 is no CHR line";
+    writes({{0x8000, 0x82}, {0x8001, 0x80}, {0x8000, 0x85}, {0x8001, 0x80}})(t);
+    EXPECT_EQ(t.wiring(), 0x09);
+
+    // MMC6: $8000 bit 5 first, then $A001 opens each half for reading and
+    // writing; the closed half reads 0 while the other is open.
+    auto hk = sim_board_create(tagged_setup(4, "HKROM", 0x20000, 0x20000), clock, &error);
+    ASSERT_TRUE(hk.board) << error;
+    sim_board& m = *hk.board;
+    EXPECT_EQ(m.wram().size(), 0x400u);
+    m.cpu_write(0xA001, 0xF0);  // ignored: the RAM is off
+    m.cpu_write(0x7000, 1);
+    EXPECT_EQ(m.wram().bytes()[0], 0);
+    writes({{0x8000, 0x20}, {0xA001, 0x30}})(m);  // lower half read and write
+    m.cpu_write(0x7000, 1);
+    m.cpu_write(0x7200, 2);
+    EXPECT_EQ(m.cpu_read(0x7400), 1) << "mirrored every 1 KiB";
+    EXPECT_EQ(m.cpu_read(0x7200), 0) << "the closed half reads 0";
+    EXPECT_EQ(m.wram().bytes()[0x200], 0);
+    m.cpu_write(0xA001, 0xA0);  // both readable, none writable
+    m.cpu_write(0x7000, 3);
+    EXPECT_EQ(m.cpu_read(0x7000), 1);
+    m.cpu_write(0xA001, 0x40);  // write enable without read enable does nothing
+    m.cpu_write(0x7300, 4);
+    EXPECT_EQ(m.wram().bytes()[0x300], 0);
+    uint8_t bus = m.cpu_read(0xE000);
+    EXPECT_EQ(m.cpu_read(0x7000), bus) << "no half readable: open bus";
+    EXPECT_EQ(m.cpu_read(0x6000), bus);
+}
+
 TEST(board, character_ram_keeps_writes_and_rom_ignores_them) {
     sim_clock clock;
     std::string error;
@@ -537,7 +589,8 @@ TEST(board, every_listed_mapper_and_variant_builds) {
     std::string error;
     std::vector<int> mappers = sim_board_mappers();
     EXPECT_EQ(mappers, (std::vector<int>{0, 1, 2, 3, 4, 5, 7, 9, 10, 11, 16, 18, 21, 22, 23, 24, 25, 26, 28, 30,
-                                         32, 33, 34, 48, 64, 65, 66, 67, 68, 69, 75, 80, 82, 85, 111, 153, 159}));
+                                         32, 33, 34, 48, 64, 65, 66, 67, 68, 69, 75, 80, 82, 85, 111, 118, 119, 153,
+                                         159}));
     for (int m : mappers) {
         std::vector<std::string> variants = sim_board_variants(m);
         variants.push_back("");

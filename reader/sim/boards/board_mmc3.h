@@ -47,7 +47,12 @@ protected:
     bool wram_readable() const override { return m_protect & 0x80; }
     bool wram_writable() const override { return !(m_protect & 0x40); }
 
-private:
+    // The character bank a register value selects (boards that use some of
+    // its bits otherwise override it).
+    virtual int chr_bank(int value) const { return value; }
+    uint8_t chr_register(int i) const { return m_r[i]; }
+    bool chr_inverted() const { return m_select & 0x80; }
+
     void update() {
         if (m_select & 0x40) {
             select_prg(0, -2);
@@ -60,13 +65,14 @@ private:
         select_prg(3, -1);
         int two_k = m_select & 0x80 ? 4 : 0;
         int one_k = m_select & 0x80 ? 0 : 4;
-        select_chr(two_k + 0, m_r[0] & 0xFE);
-        select_chr(two_k + 1, m_r[0] | 1);
-        select_chr(two_k + 2, m_r[1] & 0xFE);
-        select_chr(two_k + 3, m_r[1] | 1);
-        for (int i = 0; i < 4; ++i) select_chr(one_k + i, m_r[2 + i]);
+        select_chr(two_k + 0, chr_bank(m_r[0] & 0xFE));
+        select_chr(two_k + 1, chr_bank(m_r[0] | 1));
+        select_chr(two_k + 2, chr_bank(m_r[1] & 0xFE));
+        select_chr(two_k + 3, chr_bank(m_r[1] | 1));
+        for (int i = 0; i < 4; ++i) select_chr(one_k + i, chr_bank(m_r[2 + i]));
     }
 
+private:
     const char* m_name;
     uint8_t m_r[8] = {};
     uint8_t m_select = 0;
