@@ -40,32 +40,36 @@ return {
 	send_bit = function(d, bit) {
 		local sda = bit ? 0x40 : 0x00;
 		this.put(d, sda);
-		this.put(d, sda | 0x20);
-		this.put(d, sda);
+		cpu_write(d, this.port, sda | 0x20);
+		cpu_write(d, this.port, sda);
 	},
 	// `expected` is the level a working chip gives (the checking pass, which
 	// has no cartridge, sees it). Released values carry bit 4, which the port
 	// ignores: on a board without a chip the open bus then reads high, as
-	// no acknowledge.
+	// no acknowledge. SDA is released, SCL low, before and after.
 	receive_bit = function(d, expected) {
-		this.put(d, 0x90);
-		this.put(d, 0xB0);
-		local bit = (cpu_peek(d, 0x6000, expected ? 0x10 : 0x00) & 0x10) != 0;
-		this.put(d, 0x90);
+		cpu_write(d, this.port, 0xB0);
+		local bit = cpu_peek(d, 0x6000, expected) & 0x10;
+		cpu_write(d, this.port, 0x90);
 		return bit;
 	},
 	// True when the chip acknowledges the byte.
 	send_byte = function(d, value) {
+		local lsb_first = this.chip == "X24C01";
 		for (local i = 0; i < 8; i++)
-			this.send_bit(d, (value >> (this.chip == "X24C01" ? i : 7 - i)) & 1);
-		return !this.receive_bit(d, 0);
+			this.send_bit(d, (value >> (lsb_first ? i : 7 - i)) & 1);
+		this.put(d, 0x90);
+		return this.receive_bit(d, 0x00) == 0;
 	},
 	receive_byte = function(d, more) {
 		local value = 0;
+		local lsb_first = this.chip == "X24C01";
+		this.put(d, 0x90);
 		for (local i = 0; i < 8; i++) {
-			if (this.receive_bit(d, 0))
-				value = value | (1 << (this.chip == "X24C01" ? i : 7 - i));
+			if (this.receive_bit(d, 0x00))
+				value = value | (1 << (lsb_first ? i : 7 - i));
 		}
+		this.level = 0x90;
 		this.send_bit(d, more ? 0 : 1);
 		return value;
 	},
