@@ -186,6 +186,7 @@ int check_flash(command_context& c, const parsed_args& a, const std::string& scr
     // of chips the probe never touches.
     job.identify = false;
     job.summary = false;
+    job.wiring_check = false;
     job_result r;
     {
         folder_scope in_scripts(s.scripts);
@@ -198,10 +199,13 @@ int check_flash(command_context& c, const parsed_args& a, const std::string& scr
     // failure; any other end is the checking pass's refusal.
     if (r.outcome != job_outcome::reader_failed || !r.failure.empty())
         return c.fail(exit_stopped, "the flash checking pass refused " + a.value("board") + " (see the log)");
-    std::string line = format_text(
-        "program, program flash %s on %s, character flash %s on %s: programs 0x%06x and 0x%06x bytes\n",
-        placement_text(job.cpu.mode), job.cpu.device.name.c_str(), placement_text(job.ppu.mode), job.ppu.device.name.c_str(),
-        static_cast<unsigned>(job.cpu.planned), static_cast<unsigned>(job.ppu.planned));
+    // An image without character ROM may leave that side's chip unnamed.
+    const std::string chr_side = a.has("ppu-device") ? format_text("character flash %s on %s", placement_text(job.ppu.mode),
+                                                                   job.ppu.device.name.c_str())
+                                                     : std::string("no character flash");
+    std::string line = format_text("program, program flash %s on %s, %s: programs 0x%06x and 0x%06x bytes\n",
+                                   placement_text(job.cpu.mode), job.cpu.device.name.c_str(), chr_side.c_str(),
+                                   static_cast<unsigned>(job.cpu.planned), static_cast<unsigned>(job.ppu.planned));
     message_sink log = c.out->log();
     log.print(log.object, "%s", line.c_str());
     return exit_ok;

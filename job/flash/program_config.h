@@ -88,6 +88,10 @@ struct program_config : job_record {
     // Print the one summary line at the job's end (the command line's
     // check, which programs nothing, turns it off).
     bool summary = true;
+    // Whether the checking pass compares the cartridge's nametable wiring
+    // with the image's. Off when there is no cartridge to ask (the command
+    // line's check), where a mismatch would only be the stand-in's answer.
+    bool wiring_check = true;
     // Set by the job: the program pass began (the chips may have been
     // erased since).
     bool program_started = false;

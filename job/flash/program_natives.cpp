@@ -252,6 +252,8 @@ int check_vram_mirrorfind(engine::vm* v)
 {
     return script_guarded_with<program_context>(v, [&](program_context& c) -> int {
         program_config& job = c.job;
+        if (!job.wiring_check)
+            return 0;
         char cartridge = wiring_letter(c.reader->vram_connection(job.handle));
         char image = job.mirroring == nes_mirroring::vertical ? 'V' : job.mirroring == nes_mirroring::horizontal ? 'H' : '?';
         if (cartridge != '?' && cartridge == image)

@@ -446,6 +446,15 @@ TEST_F(cli_usage, check_runs_the_flash_checking_pass_against_the_dummy_reader)
                         "Am29F040B", "--scripts", scripts});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(contains(r.out, "programs 0x008000 and 0x002000 bytes\n")) << r.out;
+    // Without a cartridge there is no wiring to compare with the image's.
+    EXPECT_FALSE(contains(r.out, "vram connection")) << r.out;
+
+    // An image without character ROM leaves the character chip unnamed, and
+    // the report names none.
+    nes_write(here / "ux.nes", 2, random_bytes(0x20000, 25), {}, true, false);
+    cli_result ux = run({"check", "--board", "unrom.af", "ux.nes", "--cpu-device", "Am29F040B", "--scripts", scripts});
+    ASSERT_EQ(ux.status, 0) << ux.out << ux.err;
+    EXPECT_TRUE(contains(ux.out, "on Am29F040B, no character flash: programs 0x020000 and 0x000000 bytes")) << ux.out;
 
     // An image bigger than its chip is refused before any program request.
     nes_write(here / "big.nes", 0, random_bytes(0x8000, 23), random_bytes(0x40000, 24), true, false);
