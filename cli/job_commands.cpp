@@ -253,6 +253,7 @@ int workram_command(command_context& c, const command_args& args, job_kind kind)
                                         verbose_option}
              : std::vector<option_def>{{"board", 'b', "FILE", "the board script (.ae or .ag)"},
                                         {"increase", 0, "CHOICE", "work RAM size: x1, x2 or x4 (default x1)"},
+                                        {"force", 'f', nullptr, "write the first part of a RAM image longer than the work RAM"},
                                         no_progress_option,
                                         json_option,
                                         verbose_option},
@@ -260,7 +261,8 @@ int workram_command(command_context& c, const command_args& args, job_kind kind)
     const std::string usage =
         std::string(read ? "Usage: romulet-cli ram-read --board FILE -o OUT.sav [options]\n"
                            "\n"
-                           "Reads the cartridge's battery-backed work RAM into a RAM image.\n"
+                           "Reads the cartridge's battery-backed work RAM into a RAM image. An existing\n"
+                           "OUT.sav that it replaces is kept first as OUT.before-DATE-TIME.sav.\n"
                          : "Usage: romulet-cli ram-write --board FILE IN.sav [options]\n"
                            "\n"
                            "Writes a RAM image into the cartridge's battery-backed work RAM and verifies\n"
@@ -274,6 +276,7 @@ int workram_command(command_context& c, const command_args& args, job_kind kind)
 
     dump_config job;
     job.kind = kind;
+    job.longer_image_allowed = !read && a.flag("force");
     job.cpu.increase = increase_choice::x1;
     if (a.has("increase") && !increase_parse(a.value("increase"), false, &job.cpu.increase))
         return c.fail(exit_usage, "--increase takes x1, x2 or x4");

@@ -36,8 +36,12 @@ struct dump_config : job_record {
     // The CRC-32 of the written image; 0 until the image is written.
     uint32_t crc = 0;
     // Set by a work-RAM write: the file that keeps the cartridge's previous
-    // work RAM, empty when nothing was overwritten.
+    // work RAM, empty when nothing was overwritten. Set by a work-RAM read
+    // that replaced a RAM image: the file that keeps the old image.
     std::string backup_file;
+    // A work-RAM write may write the first part of a RAM image longer than
+    // the work RAM (otherwise it is refused).
+    bool longer_image_allowed = false;
 
     dump_config() : job_record("dumpcore.nut") {}
 };

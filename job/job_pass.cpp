@@ -122,7 +122,7 @@ bool run_core(engine::vm* v, job_context& c, const char* entry, std::initializer
 
 job_outcome job_passes_run(job_context& c, const script_native_entry* checking, const script_native_entry* writing,
                            const char* entry, std::initializer_list<int32_t> values,
-                           void (*after_writing)(job_context&))
+                           const script_native_entry* preparing, bool (*prepared)(job_context&))
 {
     dump_config& job = c.job;
     auto stopped = [&](job_outcome o) { return job.cancelled() ? job_outcome::cancelled : o; };
@@ -142,19 +142,20 @@ job_outcome job_passes_run(job_context& c, const script_native_entry* checking, 
     if (!reader.open_and_test())
         return stopped(job_outcome::stopped_before_writing);
 
+    if (preparing) {
+        script_instance pass = job_pass_open(job, preparing);
+        if (!run_core(pass.get(), c, entry, values) || !prepared(c))
+            return stopped(job_outcome::stopped_before_writing);
+    }
+    if (job.cancelled())
+        return job_outcome::cancelled;
+
     bool ran = false;
-    try {
+    {
         script_instance pass = job_pass_open(job, writing);
         ran = run_core(pass.get(), c, entry, values);
-    } catch (...) {
-        reader.close();
-        if (after_writing)
-            after_writing(c);
-        throw;
     }
     reader.close();
-    if (after_writing)
-        after_writing(c);
     if (ran && c.finished)
         return job_outcome::completed;
     return stopped(job_outcome::writing_failed);

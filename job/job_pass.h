@@ -14,8 +14,8 @@
 // What the scripts see as `d`.
 struct job_context {
     dump_config& job;
-    // The work-RAM write's copy of what the cartridge held before each block
-    // was written, and how many leading bytes of it are valid.
+    // The work-RAM write's copy of what the cartridge held, read whole and
+    // saved before the writing pass; backup_length bytes of it are valid.
     std::unique_ptr<uint8_t[]> backup;
     int32_t backup_length = 0;
     // The writing pass loaded the RAM image into the work-RAM buffer.
@@ -73,15 +73,17 @@ bool run_core(engine::vm* v, job_context& c, const char* entry, std::initializer
 // The road both jobs take once their memories are named: the checking pass
 // with the natives `checking`; the reader opened, initialised and tested; the
 // writing pass with `writing`; the reader closed. Each pass calls the core
-// script's `entry` with `values` (run_core). `after_writing`, when not null,
-// runs once the reader is closed after the writing pass, on every way out of
-// it (a reader failure too, which then passes on). Completed only when the
+// script's `entry` with `values` (run_core). `preparing`, when not null, is
+// a pass that must not change the cartridge, run on the open reader before
+// the writing pass; then `prepared` decides whether the writing pass may
+// run (false: the job stops before writing). Completed only when the
 // writing pass ran and set c.finished; a cancelled job reports cancelled.
 // With c.passes checking_only it ends after the checking pass: completed
 // when the pass accepted the script.
 job_outcome job_passes_run(job_context& c, const script_native_entry* checking, const script_native_entry* writing,
                            const char* entry, std::initializer_list<int32_t> values,
-                           void (*after_writing)(job_context&) = nullptr);
+                           const script_native_entry* preparing = nullptr,
+                           bool (*prepared)(job_context&) = nullptr);
 
 // A fresh instance for one pass of any job, watching the job's cancel flag,
 // with `natives` registered.

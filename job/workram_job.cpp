@@ -52,6 +52,16 @@ int check_ram_image(engine::vm* v, dump_config& job)
         job_print(job, "%s\n", job.refusal.c_str());
         return script_refuse(v, "RAM image too short");
     }
+    // Writing only the first part of a longer file would drop the rest of
+    // the save without a word: most likely the wrong file or board.
+    if (length > job.cpu.size && !job.longer_image_allowed) {
+        job.refusal = format_text("RAM image %s holds 0x%06llx bytes, more than the work RAM's 0x%06x; nothing is "
+                                  "written (force it to write the first 0x%06x bytes)",
+                                  job.image_file.c_str(), length, static_cast<unsigned>(job.cpu.size),
+                                  static_cast<unsigned>(job.cpu.size));
+        job_print(job, "%s\n", job.refusal.c_str());
+        return script_refuse(v, "RAM image too long");
+    }
     return 0;
 }
 
@@ -101,6 +111,9 @@ const script_native_entry checking_natives[] = {
     {nullptr, nullptr},
 };
 
+void mirror_note(const dump_config& job);
+bool old_image_keep(dump_config& job);
+
 // ---------------------------------------------------------------------------
 // Writing pass, read job.
 
@@ -132,6 +145,11 @@ int read_memory_finalize(engine::vm* v)
             memory_release(job.cpu);
             return r;
         }
+        mirror_note(job);
+        if (!old_image_keep(job)) {
+            memory_release(job.cpu);
+            return 0;
+        }
         std::string error;
         if (safe_file_write(job.image_file.c_str(), job.cpu.data, static_cast<size_t>(job.cpu.size), &error)) {
             c.finished = true;
@@ -157,6 +175,71 @@ const script_native_entry read_natives[] = {
 };
 
 // ---------------------------------------------------------------------------
+// Backup pass of a write job: the same road as a read, into the backup
+// buffer; nothing reaches the cartridge but the script's bank switches.
+
+int backup_memory_new(engine::vm* v)
+{
+    return script_guarded_with<job_context>(v, [&](job_context& c) -> int {
+        dump_config& job = c.job;
+        if (!job.cpu.data)
+            return script_raise(v, "script logical error");
+        job.cpu.offset = 0;
+        c.backup.reset();
+        c.backup_length = 0;
+        serial_workram_reset(c);
+        return 0;
+    });
+}
+
+int backup_cpu_ramrw(engine::vm* v)
+{
+    return script_guarded_with<job_context>(v, [&](job_context& c) -> int {
+        dump_config& job = c.job;
+        memory_transfer& m = job.cpu;
+        int32_t address = 0, length = 0;
+        if (int r = transfer_args(v, m, cpu_ramrw_window, &address, &length); r < 0)
+            return r;
+        m.ops->read(job.handle, &null_progress, address, length, m.data + m.offset);
+        m.offset += length;
+        return 0;
+    });
+}
+
+// The RAM read whole becomes the backup; the writing pass then loads the
+// RAM image into the same buffer.
+int backup_memory_finalize(engine::vm* v)
+{
+    return script_guarded_with<job_context>(v, [&](job_context& c) -> int {
+        dump_config& job = c.job;
+        if (!job.cpu.data)
+            return 0;
+        if (int r = check_sizes(v, job, true); r < 0)
+            return r;
+        if (int r = serial_workram_verified(v, c); r < 0)
+            return r;
+        const size_t size = static_cast<size_t>(job.cpu.size);
+        c.backup.reset(new uint8_t[size]);
+        std::memcpy(c.backup.get(), job.cpu.data, size);
+        c.backup_length = job.cpu.size;
+        job.cpu.offset = 0;
+        return 0;
+    });
+}
+
+const script_native_entry backup_natives[] = {
+    {"cpu_write", native_cpu_write},
+    {"cpu_latch_write", native_cpu_latch_write},
+    {"memory_new", backup_memory_new},
+    {"cpu_ramrw", backup_cpu_ramrw},
+    {"cpu_peek", native_cpu_peek},
+    {"workram_byte", read_workram_byte},
+    {"workram_check", native_workram_check},
+    {"memory_finalize", backup_memory_finalize},
+    {nullptr, nullptr},
+};
+
+// ---------------------------------------------------------------------------
 // Writing pass, write job.
 
 int write_memory_new(engine::vm* v)
@@ -171,8 +254,6 @@ int write_memory_new(engine::vm* v)
         if (file_read_into(job.cpu.data, job.image_file.c_str(), static_cast<size_t>(job.cpu.size)) != 0)
             return script_refuse(v, "RAM image open error");
         job.cpu.offset = 0;
-        c.backup.reset(new uint8_t[static_cast<size_t>(job.cpu.size)]());
-        c.backup_length = 0;
         c.image_loaded = true;
         serial_workram_reset(c);
         return 0;
@@ -191,10 +272,6 @@ int write_cpu_ramrw(engine::vm* v)
         if (int r = transfer_args(v, m, cpu_ramrw_window, &address, &length); r < 0)
             return r;
         const uint8_t* source = m.data + m.offset;
-        uint8_t* previous = c.backup.get() + m.offset;
-        m.ops->read(job.handle, &null_progress, address, length, previous);
-        // From here on the block may change on the cartridge.
-        c.backup_length = m.offset + length;
         m.ops->write(job.handle, address, length, source);
         std::unique_ptr<uint8_t[]> back(new uint8_t[static_cast<size_t>(length)]());
         m.ops->read(job.handle, &m.progress, address, length, back.get());
@@ -261,33 +338,97 @@ std::string unused_name(const std::string& wanted)
     return wanted;
 }
 
-// Saves what the cartridge held before the write, whatever ended the pass:
-// beside the RAM image, or, when that folder cannot take it, in the
-// temporary folder, so that it is never lost for want of a place.
-void save_backup(dump_config& job, job_context& c)
+// Writes `bytes` under the dated backup name beside the RAM image, or, when
+// that folder cannot take it, in the temporary folder, so that a save is
+// never lost for want of a place. The name written, or empty (the reasons
+// printed) when neither place took it.
+std::string backup_write(const dump_config& job, const uint8_t* bytes, size_t length, const char* what)
 {
-    if (!c.backup || c.backup_length == 0)
-        return;
     std::string wanted = workram_backup_name(job.image_file, static_cast<long long>(std::time(nullptr)));
     std::string name = unused_name(wanted);
     std::string error;
-    const size_t length = static_cast<size_t>(c.backup_length);
-    if (!safe_file_write(name.c_str(), c.backup.get(), length, &error)) {
-        job_print(job, "the previous work RAM could not be saved beside the RAM image: %s\n", error.c_str());
-        std::error_code ec;
-        std::filesystem::path elsewhere = std::filesystem::temp_directory_path(ec) / std::filesystem::path(wanted).filename();
-        name = unused_name(elsewhere.string());
-        if (ec || !safe_file_write(name.c_str(), c.backup.get(), length, &error)) {
-            job_print(job, "the previous work RAM could not be saved: %s\n", error.c_str());
-            return;
-        }
+    if (safe_file_write(name.c_str(), bytes, length, &error))
+        return name;
+    job_print(job, "%s could not be saved beside the RAM image: %s\n", what, error.c_str());
+    std::error_code ec;
+    std::filesystem::path elsewhere = std::filesystem::temp_directory_path(ec) / std::filesystem::path(wanted).filename();
+    name = unused_name(elsewhere.string());
+    if (!ec && safe_file_write(name.c_str(), bytes, length, &error))
+        return name;
+    job_print(job, "%s could not be saved: %s\n", what, error.c_str());
+    return std::string();
+}
+
+// After the backup pass, before the first byte of the work RAM changes:
+// the whole previous RAM must be on the disk.
+bool backup_saved(job_context& c)
+{
+    dump_config& job = c.job;
+    if (!c.backup || c.backup_length != job.cpu.size || job.cpu.size == 0)
+        return false;
+    std::string name = backup_write(job, c.backup.get(), static_cast<size_t>(c.backup_length), "the previous work RAM");
+    if (name.empty()) {
+        job_print(job, "nothing was written to the cartridge\n");
+        return false;
     }
     job.backup_file = name;
-    if (c.backup_length == job.cpu.size)
-        job_print(job, "previous work RAM saved in %s\n", name.c_str());
-    else
-        job_print(job, "previous work RAM (the first 0x%06x of 0x%06x bytes, the rest was not written) saved in %s\n",
-                  static_cast<unsigned>(c.backup_length), static_cast<unsigned>(job.cpu.size), name.c_str());
+    job_print(job, "previous work RAM saved in %s\n", name.c_str());
+    return true;
+}
+
+// Larger than any work RAM by far: an old file beyond it is not a save.
+constexpr long long kept_image_maximum = 16 * 1024 * 1024;
+
+// A read that replaces a RAM image keeps the old one as a RAM write keeps
+// the cartridge's. False (nothing replaced) when it could not be kept.
+bool old_image_keep(dump_config& job)
+{
+    std::error_code ec;
+    const std::filesystem::path target(job.image_file);
+    if (!std::filesystem::exists(target, ec))
+        return true;
+    if (!std::filesystem::is_regular_file(target, ec)) {
+        job_print(job, "%s is not a regular file; it was not replaced\n", job.image_file.c_str());
+        return false;
+    }
+    auto length = std::filesystem::file_size(target, ec);
+    if (ec || static_cast<long long>(length) > kept_image_maximum) {
+        job_print(job, "%s is no RAM image (0x%llx bytes); it was not replaced\n", job.image_file.c_str(),
+                  static_cast<unsigned long long>(ec ? 0 : length));
+        return false;
+    }
+    size_t got = 0;
+    std::unique_ptr<uint8_t[]> old(file_load(job.image_file.c_str(), &got));
+    if (length > 0 && (!old || got != length)) {
+        job_print(job, "%s could not be read; it was not replaced\n", job.image_file.c_str());
+        return false;
+    }
+    std::string name = backup_write(job, old.get(), got, "the old RAM image");
+    if (name.empty()) {
+        job_print(job, "the RAM image was not replaced\n");
+        return false;
+    }
+    job.backup_file = name;
+    job_print(job, "previous RAM image kept in %s\n", name.c_str());
+    return true;
+}
+
+// A read with a larger increase than the RAM answers to repeats the RAM's
+// bytes; the user is told, the file keeps what was read.
+void mirror_note(const dump_config& job)
+{
+    const memory_transfer& m = job.cpu;
+    if (job.cpu.increase == increase_choice::x1 || m.size < 2)
+        return;
+    int32_t period = m.size;
+    while (period % 2 == 0 && std::memcmp(m.data, m.data + period / 2, static_cast<size_t>(period / 2)) == 0)
+        period /= 2;
+    if (period == m.size)
+        return;
+    job_print(job,
+              "work RAM read with increase %s repeats every 0x%06x bytes: the cartridge's RAM is smaller than "
+              "this increase reads, or holds one pattern throughout\n",
+              increase_text(job.cpu.increase), static_cast<unsigned>(period));
 }
 
 }  // namespace
@@ -317,5 +458,6 @@ job_outcome workram_job_run(dump_config& job, job_passes passes)
     job_context context(job);
     context.passes = passes;
     return job_passes_run(context, checking_natives, read_job ? read_natives : write_natives, "workram_rw",
-                          {increase_script_value(job.cpu.increase)}, [](job_context& c) { save_backup(c.job, c); });
+                          {increase_script_value(job.cpu.increase)}, read_job ? nullptr : backup_natives,
+                          read_job ? nullptr : backup_saved);
 }

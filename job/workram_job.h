@@ -3,9 +3,13 @@
 //
 // Same two passes as the dump, with the core script's
 // workram_rw(d, script_file, cpu.increase). A write never loses the save on
-// the cartridge: each block's current bytes are read before it is written,
-// and after the job they are saved beside the RAM image under a name with the
-// date and time (job.backup_file; the log names it).
+// the cartridge: between the checking and the writing pass a backup pass
+// reads the whole RAM the way a read would, and it is saved (and synced)
+// beside the RAM image under a name with the date and time (job.backup_file;
+// the log names it) before the first byte is written; when it cannot be
+// saved the job stops there. A RAM image longer than the RAM is refused
+// unless job.longer_image_allowed. A read that replaces a RAM image keeps
+// the old one under such a name first.
 #pragma once
 
 #include "dump_config.h"

@@ -35,20 +35,22 @@ TEST_F(job_workram, write_verifies_and_keeps_the_previous_save)
 {
     const std::vector<uint8_t> previous = pattern(0x2000, 0x40);
     m_fake.wram = previous;
-    std::vector<uint8_t> save = pattern(0x2400, 0x90);  // longer than the RAM: the rest is ignored
+    std::vector<uint8_t> save = pattern(0x2000, 0x90);
     dump_config job = make_job(job_kind::workram_write, two_blocks);
     write_bytes("ram.sav", save);
 
     ASSERT_EQ(workram_job_run(job), job_outcome::completed) << m_log.text;
-    EXPECT_EQ(m_fake.wram, std::vector<uint8_t>(save.begin(), save.begin() + 0x2000));
+    EXPECT_EQ(m_fake.wram, save);
 
-    // Each block is read before it is written, then read back.
+    // The whole RAM is read first; then each block is written and read back.
     std::vector<std::string> block;
     for (const std::string& e : m_fake.events)
         if (e.find(" 1000") != std::string::npos)
             block.push_back(e);
-    EXPECT_EQ(block, (std::vector<std::string>{"read cpu 6000 1000", "write cpu 6000 1000", "read cpu 6000 1000",
-                                               "read cpu 7000 1000", "write cpu 7000 1000", "read cpu 7000 1000"}));
+    EXPECT_EQ(block, (std::vector<std::string>{"read cpu 6000 1000", "read cpu 7000 1000", "write cpu 6000 1000",
+                                               "read cpu 6000 1000", "write cpu 7000 1000", "read cpu 7000 1000"}));
+    // The backup was on the disk before the first write.
+    EXPECT_LT(m_log.text.find("previous work RAM saved in "), m_log.text.find("written and verified"));
 
     ASSERT_FALSE(job.backup_file.empty());
     EXPECT_EQ(std::filesystem::path(job.backup_file).parent_path(), std::filesystem::path(path("")).parent_path());
@@ -66,6 +68,8 @@ TEST_F(job_workram, unusable_save_is_refused_before_the_reader_opens)
         const char* expected;
     } cases[] = {
         {"shorter than the RAM", 0x1FFF, "nothing is written"},
+        {"longer than the RAM", 0x2001,
+         "holds 0x002001 bytes, more than the work RAM's 0x002000; nothing is written"},
         {"missing", 0, "does not exist\nRAM image open error\n"},
     };
     for (const refusal& c : cases) {
@@ -93,17 +97,15 @@ TEST_F(job_workram, failed_verify_stops_at_the_first_bad_block)
     EXPECT_EQ(workram_job_run(job), job_outcome::writing_failed);
     EXPECT_NE(m_log.text.find("[memory write failed]"), std::string::npos) << m_log.text;
     EXPECT_EQ(m_fake.count("write cpu 7000"), 0u);
-    // Only the first block may have changed, so only it is kept.
     ASSERT_FALSE(job.backup_file.empty());
-    EXPECT_EQ(read_bytes(job.backup_file), std::vector<uint8_t>(0x1000, 0x33));
-    EXPECT_NE(m_log.text.find("the first 0x001000 of 0x002000 bytes"), std::string::npos) << m_log.text;
+    EXPECT_EQ(read_bytes(job.backup_file), std::vector<uint8_t>(0x2000, 0x33));
     EXPECT_FALSE(m_fake.is_open());
 }
 
 TEST_F(job_workram, reader_failure_mid_write_still_keeps_the_previous_save)
 {
     m_fake.wram.assign(0x2000, 0x33);
-    // 0-7: connection check; 8, 9: first block; 10: the second block's first read.
+    // 0-7: connection check; 8, 9: the backup pass; 10: the first block's read-back.
     m_fake.fail_at_read = 10;
     dump_config job = make_job(job_kind::workram_write, two_blocks);
     write_bytes("ram.sav", pattern(0x2000, 5));
@@ -111,8 +113,67 @@ TEST_F(job_workram, reader_failure_mid_write_still_keeps_the_previous_save)
     EXPECT_EQ(result.outcome, job_outcome::reader_failed);
     EXPECT_FALSE(m_fake.is_open());
     ASSERT_FALSE(job.backup_file.empty()) << m_log.text;
-    EXPECT_EQ(read_bytes(job.backup_file), std::vector<uint8_t>(0x1000, 0x33));
+    EXPECT_EQ(read_bytes(job.backup_file), std::vector<uint8_t>(0x2000, 0x33));
     EXPECT_EQ(job.cpu.data, nullptr);
+}
+
+// A longer save is written only when the user forces it; a save that has no
+// place for its backup is not written at all.
+TEST_F(job_workram, forced_longer_save_and_unsaved_backup)
+{
+    m_fake.wram.assign(0x2000, 0x33);
+    const std::vector<uint8_t> save = pattern(0x2400, 0x90);
+    dump_config forced = make_job(job_kind::workram_write, two_blocks);
+    write_bytes("ram.sav", save);
+    forced.longer_image_allowed = true;
+    ASSERT_EQ(workram_job_run(forced), job_outcome::completed) << m_log.text;
+    EXPECT_EQ(m_fake.wram, std::vector<uint8_t>(save.begin(), save.begin() + 0x2000));
+
+    // The backup's name (stem + ".before-DATE-TIME") is too long anywhere.
+    m_log.text.clear();
+    m_fake.events.clear();
+    m_fake.wram.assign(0x2000, 0x33);
+    dump_config job = make_job(job_kind::workram_write, two_blocks);
+    job.image_file = write_bytes(std::string(240, 'n') + ".sav", pattern(0x2000, 5));
+    EXPECT_EQ(workram_job_run(job), job_outcome::stopped_before_writing) << m_log.text;
+    EXPECT_NE(m_log.text.find("the previous work RAM could not be saved: "), std::string::npos) << m_log.text;
+    EXPECT_NE(m_log.text.find("nothing was written to the cartridge\n"), std::string::npos) << m_log.text;
+    EXPECT_EQ(m_fake.count("write cpu 6000 1000"), 0u);
+    EXPECT_EQ(m_fake.wram, std::vector<uint8_t>(0x2000, 0x33));
+    EXPECT_TRUE(job.backup_file.empty());
+}
+
+// A read that replaces a save keeps the old file first; a read that finds
+// the RAM repeated under a larger increase says so.
+TEST_F(job_workram, read_keeps_the_old_save_and_notes_a_repeated_ram)
+{
+    const std::vector<uint8_t> old_save = pattern(0x2000, 0x21);
+    m_fake.wram = pattern(0x2000, 0x77);
+    dump_config job = make_job(job_kind::workram_read,
+                               "function workram_rw(d, s, increase) {"
+                               "  memory_new(d, 0x2000 * increase, 0);"
+                               "  for (local i = 0; i < increase; i++) cpu_ramrw(d, 0x6000, 0x2000);"
+                               "  memory_finalize(d);"
+                               "}");
+    write_bytes("ram.sav", old_save);
+    job.cpu.increase = increase_choice::x2;
+    ASSERT_EQ(workram_job_run(job), job_outcome::completed) << m_log.text;
+    ASSERT_FALSE(job.backup_file.empty());
+    EXPECT_EQ(read_bytes(job.backup_file), old_save);
+    EXPECT_NE(m_log.text.find("previous RAM image kept in " + job.backup_file + "\n"), std::string::npos)
+        << m_log.text;
+    EXPECT_EQ(read_bytes(job.image_file).size(), 0x4000u);
+    EXPECT_NE(m_log.text.find("work RAM read with increase x2 repeats every 0x002000 bytes"), std::string::npos)
+        << m_log.text;
+
+    // Nothing to keep, nothing repeated: no notes.
+    m_log.text.clear();
+    std::filesystem::remove(job.image_file);
+    dump_config fresh = make_job(job_kind::workram_read, two_blocks);
+    ASSERT_EQ(workram_job_run(fresh), job_outcome::completed) << m_log.text;
+    EXPECT_TRUE(fresh.backup_file.empty());
+    EXPECT_EQ(m_log.text.find("kept in"), std::string::npos) << m_log.text;
+    EXPECT_EQ(m_log.text.find("repeats"), std::string::npos) << m_log.text;
 }
 
 TEST_F(job_workram, read_job_failures_to_save)
