@@ -128,7 +128,8 @@ TEST_F(board_roundtrip, a_serial_eeprom_that_never_answers_stops_the_job)
     for (const char* script : scripts_for_eeproms) {
         SCOPED_TRACE(script);
         for (std::vector<std::string> job : {std::vector<std::string>{"ram-read", "-o", "out.sav", "--force"},
-                                             std::vector<std::string>{"ram-write", "save.sav"}}) {
+                                             // One save for both chips: forced for the smaller.
+                                             std::vector<std::string>{"ram-write", "save.sav", "--force"}}) {
             job.insert(job.end(), {"--board", script, "--reader", "sim:fcg.nes", "--sim-board", "FCG"});
             cli_result r = run(job);
             EXPECT_NE(r.status, 0) << r.out << r.err;
