@@ -97,6 +97,9 @@ void* foreign(vm* v);
 // ("interrupted") at its next backward jump or call once *flag is true.
 // The flag may be set from any thread. Null removes it.
 void set_interrupt(vm* v, const std::atomic<bool>* flag);
+// The flag set_interrupt gave (null when none), for a native with a long
+// loop of its own to poll.
+const std::atomic<bool>* get_interrupt(vm* v);
 
 // Allocation limit in bytes for everything the VM holds (0: none). Reaching it
 // raises "not enough memory" (status::memory at the API).
@@ -247,6 +250,9 @@ status call(vm* v, int params, bool push_result, bool report);
 int raise_error(vm* v, const char* message);
 // From a native: raises the value on top of the stack as the error.
 int raise_value(vm* v);
+// From a native that stopped because the interrupt flag is set: raises the
+// "interrupted" error that scripts cannot catch. Return the result.
+int raise_interrupted(vm* v);
 // The message of the last error (empty when none); valid until the next call
 // into the VM. A non-string error value reads as "unknown".
 const char* last_error(vm* v);

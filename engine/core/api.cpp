@@ -123,6 +123,7 @@ print_fn get_error_print(vm* v) { return v->g->error_print; }
 void set_foreign(vm* v, void* p) { v->g->foreign = p; }
 void* foreign(vm* v) { return v->g->foreign; }
 void set_interrupt(vm* v, const std::atomic<bool>* flag) { v->g->interrupt = flag; }
+const std::atomic<bool>* get_interrupt(vm* v) { return v->g->interrupt; }
 void set_memory_limit(vm* v, size_t bytes) {
     v->g->limit = bytes;
     if (bytes != 0 && v->g->gc_threshold > v->g->used + (bytes - (bytes < v->g->used ? bytes : v->g->used)) / 2)

@@ -149,6 +149,14 @@ int raise_error(vm* v, const char* message) {
     return native_error;
 }
 
+int raise_interrupted(vm* v) {
+    v->error = value::make_obj(v->g->str_interrupted);
+    v->has_error = true;
+    v->uncatchable = true;
+    v->error_status = status::runtime;
+    return native_error;
+}
+
 int raise_value(vm* v) {
     v->error = top(v) > 0 ? v->top[-1] : value();
     v->has_error = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <limits>
 
 namespace engine::stdlib {
 
@@ -12,22 +13,20 @@ namespace {
 constexpr int max_nesting = 200;
 // Largest count in x{n,m}.
 constexpr int max_count = 0xFFFF;
-// Matching gives up (too_complex) past this many steps or choice points, so
-// a pathological pattern can neither hang nor take the memory.
+// Matching gives up (too_complex) past this many steps, so a pathological
+// pattern cannot hang.
 constexpr long max_steps = 20000000;
-constexpr size_t max_backtrack = 1 << 20;
-// Instructions of a compiled pattern (counted repetitions copy their body).
-constexpr size_t max_program = 200000;
 
-// Word bytes for \w and \b: letters and digits (no underscore, as the
-// Squirrel regexp documents \w).
-bool is_word(unsigned char c) { return std::isalnum(c) != 0; }
+// Word bytes for \w and \b: letters, digits and the underscore, as the
+// classic library's matcher takes them.
+bool is_word(unsigned char c) { return std::isalnum(c) != 0 || c == '_'; }
 
 struct parse_error {
     const char* message;
 };
 
 struct too_complex {};
+struct interrupted {};
 
 }  // namespace
 
@@ -218,10 +217,21 @@ private:
         if (!more()) throw parse_error{"trailing backslash"};
         unsigned char e = static_cast<unsigned char>(*m_p++);
         if (e == 'b') return add(kind::word_boundary);
+        if (e == 'm') return balanced();
         if (e == 'B') return add(kind::not_word_boundary);
         regex::byte_set set;
         if (class_escape(e, &set)) return add_set(set);
         return literal(control_escape(e));
+    }
+
+    // \mXY: the two bytes of a balanced pair.
+    int balanced() {
+        if (m_end - m_p < 2) throw parse_error{"balanced chars expected"};
+        if (m_p[0] == m_p[1]) throw parse_error{"open/close char can't be the same"};
+        int n = add(kind::balanced);
+        at(n).ch = static_cast<unsigned char>(*m_p++);
+        at(n).close = static_cast<unsigned char>(*m_p++);
+        return n;
     }
 
     int add_set(const regex::byte_set& set) {
@@ -274,357 +284,212 @@ private:
     int m_depth = 0;
 };
 
-// -------------------------------------------------------------------------
-// Code generation: the tree becomes a program for the backtracking machine.
-//   a|b      split L1 L2; L1: a; jump end; L2: b; end:
-//   x*       L: split body exit; body: [save m] x [check m exit]; jump L; exit:
-//            (the mark and check only when x can match nothing)
-//   x{2,4}   x x split c1 exit; c1: x split c2 exit; c2: x exit:
-//   (x)      save 2g x save 2g+1
-
-class regex_compiler {
-public:
-    explicit regex_compiler(regex& re) : m_re(re) {}
-
-    void compile_all(int root) {
-        emit(root);
-        add(regex::op::match);
-    }
-
-private:
-    using kind = regex::kind;
-    using op = regex::op;
-
-    int add(op o) {
-        if (m_re.m_prog.size() >= max_program) throw parse_error{"regexp too large"};
-        regex::instr in;
-        in.o = o;
-        m_re.m_prog.push_back(in);
-        return static_cast<int>(m_re.m_prog.size() - 1);
-    }
-
-    regex::instr& at(int pc) { return m_re.m_prog[pc]; }
-    int here() const { return static_cast<int>(m_re.m_prog.size()); }
-    const regex::node& node(int i) const { return m_re.m_nodes[i]; }
-
-    bool nullable(int i) const {
-        const regex::node& n = node(i);
-        switch (n.k) {
-        case kind::literal: case kind::any: case kind::set: return false;
-        case kind::bol: case kind::eol: case kind::word_boundary: case kind::not_word_boundary: return true;
-        case kind::sequence:
-            for (int k : n.kids) {
-                if (!nullable(k)) return false;
-            }
-            return true;
-        case kind::alternation:
-            for (int k : n.kids) {
-                if (nullable(k)) return true;
-            }
-            return false;
-        case kind::group: return nullable(n.kids[0]);
-        case kind::repeat: return n.min == 0 || nullable(n.kids[0]);
-        }
-        return true;
-    }
-
-    void emit(int i) {
-        const regex::node& n = node(i);
-        switch (n.k) {
-        case kind::literal: at(add(op::byte)).ch = n.ch; break;
-        case kind::any: add(op::any); break;
-        case kind::set: at(add(op::set)).x = n.set; break;
-        case kind::bol: add(op::bol); break;
-        case kind::eol: add(op::eol); break;
-        case kind::word_boundary: add(op::word_boundary); break;
-        case kind::not_word_boundary: add(op::not_word_boundary); break;
-        case kind::sequence:
-            for (int k : n.kids) emit(k);
-            break;
-        case kind::alternation: alternation(n); break;
-        case kind::group:
-            if (n.group < 0) {
-                emit(n.kids[0]);
-                break;
-            }
-            at(add(op::save)).x = 2 * n.group;
-            emit(n.kids[0]);
-            at(add(op::save)).x = 2 * n.group + 1;
-            break;
-        case kind::repeat: repeat(n); break;
-        }
-    }
-
-    void alternation(const regex::node& n) {
-        std::vector<int> ends;
-        for (size_t k = 0; k + 1 < n.kids.size(); k++) {
-            int split = add(op::split);
-            at(split).x = split + 1;
-            emit(n.kids[k]);
-            ends.push_back(add(op::jump));
-            at(split).y = here();
-        }
-        emit(n.kids.back());
-        for (int j : ends) at(j).x = here();
-    }
-
-    void branch(int split, int body, int exit, bool greedy) {
-        at(split).x = greedy ? body : exit;
-        at(split).y = greedy ? exit : body;
-    }
-
-    void repeat(const regex::node& n) {
-        const regex::node& kid = node(n.kids[0]);
-        if (kid.k == kind::literal || kid.k == kind::any || kid.k == kind::set) {
-            regex::instr& in = at(add(op::run));
-            in.t = kid.k == kind::literal ? regex::test::byte
-                 : kid.k == kind::any     ? regex::test::any
-                                          : regex::test::set;
-            in.ch = kid.ch;
-            in.x = kid.set;
-            in.min = n.min;
-            in.max = n.max;
-            in.greedy = n.greedy;
-            return;
-        }
-        for (int c = 0; c < n.min; c++) emit(n.kids[0]);
-        if (n.max < 0) {
-            int loop = add(op::split);
-            int mark = -1, check = -1;
-            if (nullable(n.kids[0])) {
-                mark = 2 * (m_re.m_groups + 1) + m_re.m_loops++;
-                at(add(op::save)).x = mark;
-            }
-            emit(n.kids[0]);
-            if (mark >= 0) {
-                check = add(op::check);
-                at(check).x = mark;
-            }
-            at(add(op::jump)).x = loop;
-            branch(loop, loop + 1, here(), n.greedy);
-            if (check >= 0) at(check).y = here();
-            return;
-        }
-        std::vector<int> splits;
-        for (int c = n.min; c < n.max; c++) {
-            splits.push_back(add(op::split));
-            emit(n.kids[0]);
-        }
-        for (int s : splits) branch(s, s + 1, here(), n.greedy);
-    }
-
-    regex& m_re;
-};
-
 bool regex::compile(const char* pattern, size_t length, std::string* error) {
     m_nodes.clear();
     m_sets.clear();
     m_groups = 0;
-    m_prog.clear();
-    m_loops = 0;
     try {
         regex_parser parser(*this, pattern, length);
         m_root = parser.parse_all();
-        regex_compiler(*this).compile_all(m_root);
     } catch (const parse_error& e) {
         *error = e.message;
         m_root = -1;
-        m_prog.clear();
+        m_nodes.clear();
         return false;
     }
-    m_nodes.clear();
-    m_nodes.shrink_to_fit();
     return true;
 }
 
 // -------------------------------------------------------------------------
-// Matching: the program runs with backtracking (leftmost alternative first,
-// greedy or lazy repetition as written). Choice points and the slot values
-// to restore go on a heap stack, so deep repetitions cost memory, bounded by
-// max_backtrack, never C stack.
+// Matching, the way the classic Squirrel library's matcher goes: every node
+// matches once, at the first way it can, and nothing is retried after a
+// later node fails. A greedy repetition therefore stops as soon as the node
+// after it could match (after its minimum count), so "a.*b" on "a1b2b3" is
+// "a1b", and the first alternative that matches is kept. A capture group
+// repeated as a whole keeps its first repetition; a group that matched
+// nothing reports no range.
+//
+// Recursion follows the nesting of the pattern (bounded by the parser);
+// repetitions loop. Every node visited is a step: past max_steps the match
+// gives up, and the interrupt flag is polled as it goes.
 
-class regex_vm {
+class regex_matcher {
 public:
-    regex_vm(const regex& re, const char* s, size_t n, bool whole)
-        : m_re(re), m_s(reinterpret_cast<const unsigned char*>(s)), m_len(n), m_whole(whole),
-          m_slots(2 * (re.m_groups + 1) + re.m_loops, -1) {}
+    regex_matcher(const regex& re, const char* s, size_t n, const std::atomic<bool>* interrupt)
+        : m_re(re), m_s(reinterpret_cast<const unsigned char*>(s)), m_len(n), m_interrupt(interrupt),
+          m_caps(2 * (static_cast<size_t>(re.m_groups) + 1), -1) {}
 
-    // Tries a match that begins at `start`; fills `caps` when there is one.
-    bool at(size_t start, std::vector<long>* caps) {
-        std::fill(m_slots.begin(), m_slots.end(), -1);
-        m_stack.clear();
-        size_t pc = 0, pos = start;
-        for (;;) {
-            if (++m_steps > max_steps) throw too_complex{};
-            if (step(&pc, &pos)) {
-                if (m_re.m_prog[pc].o == op::match && (!m_whole || pos == m_len)) break;
-                if (m_re.m_prog[pc].o != op::match) continue;
-            }
-            if (!backtrack(&pc, &pos)) return false;
-        }
-        caps->assign(m_slots.begin(), m_slots.begin() + 2 * (m_re.m_groups + 1));
-        (*caps)[0] = static_cast<long>(start);
-        (*caps)[1] = static_cast<long>(pos);
-        return true;
+    // Matches at `start`: the end of the match, or -1.
+    long at(size_t start) {
+        std::fill(m_caps.begin(), m_caps.end(), -1);
+        return node(m_re.m_root, static_cast<long>(start), -1);
     }
+
+    const std::vector<long>& captures() const { return m_caps; }
 
 private:
-    using op = regex::op;
+    using kind = regex::kind;
+    static constexpr long fail = -1;
+    // Steps between two looks at the interrupt flag.
+    static constexpr long poll_every = 4096;
 
-    enum class entry_kind : uint8_t { branch, restore, run_down, run_up };
-    // Subjects are script strings, shorter than 2^31 bytes.
-    struct entry {
-        entry_kind k;
-        uint32_t pc;     // branch and runs: where to go on
-        uint32_t pos;    // branch: the position; runs: the next end to try
-        uint32_t bound;  // runs: the last end to try; restore: the slot
-        int32_t value;   // restore: the old slot value
-    };
-
-    static uint32_t u32(size_t n) { return static_cast<uint32_t>(n); }
-
-    void push(const entry& e) {
-        if (m_stack.size() >= max_backtrack) throw too_complex{};
-        m_stack.push_back(e);
+    void step() {
+        ++m_steps;
+        if (m_steps > max_steps) throw too_complex{};
+        if (m_interrupt != nullptr && m_steps % poll_every == 0 &&
+            m_interrupt->load(std::memory_order_relaxed))
+            throw interrupted{};
     }
 
-    bool test(const regex::instr& in, size_t i) const {
-        if (i >= m_len) return false;
-        switch (in.t) {
-        case regex::test::byte: return m_s[i] == in.ch;
-        case regex::test::any: return true;
-        default: return m_re.m_sets[in.x].has(m_s[i]);
-        }
-    }
+    bool word_at(long i) const { return i >= 0 && static_cast<size_t>(i) < m_len && is_word(m_s[i]); }
 
-    bool word_at(size_t i) const { return i < m_len && is_word(m_s[i]); }
-
-    // Runs one instruction; false when it fails. Stops on `match` (true).
-    bool step(size_t* pc, size_t* pos) {
-        const regex::instr& in = m_re.m_prog[*pc];
-        size_t i = *pos;
-        switch (in.o) {
-        case op::byte:
-            if (i >= m_len || m_s[i] != in.ch) return false;
-            ++*pos, ++*pc;
-            return true;
-        case op::any:
-            if (i >= m_len) return false;
-            ++*pos, ++*pc;
-            return true;
-        case op::set:
-            if (i >= m_len || !m_re.m_sets[in.x].has(m_s[i])) return false;
-            ++*pos, ++*pc;
-            return true;
-        case op::run: return run(in, pc, pos);
-        case op::bol: return i == 0 && (++*pc, true);
-        case op::eol: return i == m_len && (++*pc, true);
-        case op::word_boundary:
-        case op::not_word_boundary: {
-            bool edge = (i > 0 && word_at(i - 1)) != word_at(i);
-            if (edge != (in.o == op::word_boundary)) return false;
-            ++*pc;
-            return true;
+    // Matches node `i` at `pos`; `next` is the node that follows it (-1 for
+    // none), which a greedy repetition looks at to know where to stop.
+    long node(int i, long pos, int next) {
+        step();
+        const regex::node& n = m_re.m_nodes[static_cast<size_t>(i)];
+        bool in = static_cast<size_t>(pos) < m_len;
+        switch (n.k) {
+        case kind::literal: return in && m_s[pos] == n.ch ? pos + 1 : fail;
+        case kind::any: return in ? pos + 1 : fail;
+        case kind::set: return in && m_re.m_sets[static_cast<size_t>(n.set)].has(m_s[pos]) ? pos + 1 : fail;
+        case kind::bol: return pos == 0 ? pos : fail;
+        case kind::eol: return static_cast<size_t>(pos) == m_len ? pos : fail;
+        case kind::word_boundary:
+        case kind::not_word_boundary: {
+            bool edge = word_at(pos - 1) != word_at(pos);
+            return edge == (n.k == kind::word_boundary) ? pos : fail;
         }
-        case op::split:
-            push({entry_kind::branch, u32(static_cast<size_t>(in.y)), u32(i), 0, 0});
-            *pc = static_cast<size_t>(in.x);
-            return true;
-        case op::jump: *pc = static_cast<size_t>(in.x); return true;
-        case op::save:
-            push({entry_kind::restore, 0, 0, u32(static_cast<size_t>(in.x)), static_cast<int32_t>(m_slots[in.x])});
-            m_slots[in.x] = static_cast<long>(i);
-            ++*pc;
-            return true;
-        case op::check:
-            *pc = m_slots[in.x] == static_cast<long>(i) ? static_cast<size_t>(in.y) : *pc + 1;
-            return true;
-        case op::match: return true;
-        }
-        return false;
-    }
-
-    // A repeated single byte: measures the run once, takes the longest (or
-    // shortest) length and leaves one choice point for the other lengths.
-    bool run(const regex::instr& in, size_t* pc, size_t* pos) {
-        size_t i = *pos;
-        size_t limit = m_len - i;
-        if (in.max >= 0 && static_cast<size_t>(in.max) < limit) limit = static_cast<size_t>(in.max);
-        size_t n = 0;
-        while (n < limit && test(in, i + n)) n++;
-        size_t min = static_cast<size_t>(in.min);
-        if (n < min) return false;
-        ++*pc;
-        if (in.greedy) {
-            if (n > min) push({entry_kind::run_down, u32(*pc), u32(i + n - 1), u32(i + min), 0});
-            *pos = i + n;
-        } else {
-            if (n > min) push({entry_kind::run_up, u32(*pc), u32(i + min + 1), u32(i + n), 0});
-            *pos = i + min;
-        }
-        return true;
-    }
-
-    // Resumes at the latest choice point; false when none is left.
-    bool backtrack(size_t* pc, size_t* pos) {
-        while (!m_stack.empty()) {
-            entry& e = m_stack.back();
-            switch (e.k) {
-            case entry_kind::restore:
-                m_slots[e.bound] = e.value;
-                m_stack.pop_back();
-                continue;
-            case entry_kind::branch:
-                *pc = e.pc;
-                *pos = e.pos;
-                m_stack.pop_back();
-                return true;
-            case entry_kind::run_down:
-            case entry_kind::run_up:
-                *pc = e.pc;
-                *pos = e.pos;
-                if (e.pos == e.bound) m_stack.pop_back();
-                else if (e.k == entry_kind::run_down) e.pos--;
-                else e.pos++;
-                return true;
+        case kind::balanced: return balanced(n, pos);
+        case kind::sequence:
+            for (size_t k = 0; k < n.kids.size() && pos != fail; k++) {
+                int after = k + 1 < n.kids.size() ? n.kids[k + 1] : next;
+                pos = node(n.kids[k], pos, after);
             }
+            return pos;
+        case kind::alternation:
+            for (int kid : n.kids) {
+                long end = node(kid, pos, next);
+                if (end != fail) return end;
+            }
+            return fail;
+        case kind::group: return group(n, pos, next, true);
+        case kind::repeat: return repeat(n, pos, next);
         }
-        return false;
+        return fail;
+    }
+
+    long group(const regex::node& n, long pos, int next, bool record) {
+        long end = node(n.kids[0], pos, next);
+        if (n.group >= 0 && record) {
+            size_t slot = 2 * static_cast<size_t>(n.group);
+            m_caps[slot] = end == fail ? -1 : pos;
+            m_caps[slot + 1] = end == fail ? -1 : end;
+        }
+        return end;
+    }
+
+    // \mXY: from an X to the Y that balances it, counting nested pairs.
+    long balanced(const regex::node& n, long pos) {
+        if (static_cast<size_t>(pos) >= m_len || m_s[pos] != n.ch) return fail;
+        long depth = 0;
+        for (size_t i = static_cast<size_t>(pos); i < m_len; i++) {
+            if (m_s[i] == n.ch) depth++;
+            else if (m_s[i] == n.close && --depth == 0) return static_cast<long>(i) + 1;
+        }
+        return fail;
+    }
+
+    // Would `next` match at `pos`? Asked without keeping what its groups
+    // captured.
+    bool next_matches(int next, long pos) {
+        if (next < 0 || m_re.m_nodes[static_cast<size_t>(next)].k == kind::repeat) return false;
+        std::vector<long> saved;
+        if (m_re.m_groups > 0) saved = m_caps;
+        bool yes = node(next, pos, -1) != fail;
+        if (m_re.m_groups > 0) m_caps.swap(saved);
+        return yes;
+    }
+
+    long repeat(const regex::node& n, long pos, int next) {
+        const regex::node& kid = m_re.m_nodes[static_cast<size_t>(n.kids[0])];
+        long count = 0;
+        long max = n.max < 0 ? std::numeric_limits<long>::max() : n.max;
+        std::vector<long> saved;  // the captures before the current repetition
+        bool stalled = false;
+        while (count < max) {
+            // Lazy: past the minimum, take one more only while what follows
+            // does not match yet.
+            if (!n.greedy && count >= n.min && (next < 0 || next_matches(next, pos))) break;
+            // A repetition that fails leaves the captures of the last one
+            // that matched. A group repeated as a whole captures its first
+            // repetition.
+            if (m_re.m_groups > 0) saved = m_caps;
+            long end = count > 0 && kid.k == kind::group ? group(kid, pos, next, false)
+                                                         : node(n.kids[0], pos, next);
+            if (end == fail) {
+                if (m_re.m_groups > 0) m_caps.swap(saved);
+                break;
+            }
+            bool moved = end != pos;
+            pos = end;
+            count++;
+            if (!moved) {
+                // An empty repetition would repeat forever, and as many
+                // more would match as the minimum asks.
+                stalled = true;
+                break;
+            }
+            if (n.greedy && count >= n.min && next_matches(next, pos)) break;
+        }
+        return count >= n.min || stalled ? pos : fail;
     }
 
     const regex& m_re;
     const unsigned char* m_s;
     size_t m_len;
-    bool m_whole;
-    std::vector<long> m_slots;
-    std::vector<entry> m_stack;
+    const std::atomic<bool>* m_interrupt;
+    std::vector<long> m_caps;
     long m_steps = 0;
 };
 
 regex::result regex::run(const char* subject, size_t length, size_t start, bool whole,
-                         std::vector<long>* caps) const {
-    if (m_prog.empty() || start > length) return result::no_match;
+                         const std::atomic<bool>* interrupt, std::vector<long>* caps) const {
+    if (m_root < 0 || start > length) return result::no_match;
     // A pattern that opens with a byte can only match where that byte is.
-    int first = m_prog[0].o == op::byte ? m_prog[0].ch : -1;
+    const node& root = m_nodes[static_cast<size_t>(m_root)];
+    int first = -1;
+    if (root.k == kind::sequence && !root.kids.empty()) {
+        const node& n = m_nodes[static_cast<size_t>(root.kids[0])];
+        if (n.k == kind::literal || n.k == kind::balanced) first = n.ch;
+    }
     try {
-        regex_vm m(*this, subject, length, whole);
+        regex_matcher m(*this, subject, length, interrupt);
         size_t last = whole ? start : length;
         for (size_t i = start; i <= last; i++) {
             if (first >= 0 && (i >= length || static_cast<unsigned char>(subject[i]) != first)) continue;
-            if (m.at(i, caps)) return result::match;
+            long end = m.at(i);
+            if (end < 0 || (whole && static_cast<size_t>(end) != length)) continue;
+            caps->assign(m.captures().begin(), m.captures().end());
+            (*caps)[0] = static_cast<long>(i);
+            (*caps)[1] = end;
+            return result::match;
         }
     } catch (const too_complex&) {
         return result::too_complex;
+    } catch (const interrupted&) {
+        return result::interrupted;
     }
     return result::no_match;
 }
 
 regex::result regex::search(const char* subject, size_t length, size_t start,
-                            std::vector<long>* caps) const {
-    return run(subject, length, start, false, caps);
+                            const std::atomic<bool>* interrupt, std::vector<long>* caps) const {
+    return run(subject, length, start, false, interrupt, caps);
 }
 
-regex::result regex::match(const char* subject, size_t length, std::vector<long>* caps) const {
-    return run(subject, length, 0, true, caps);
+regex::result regex::match(const char* subject, size_t length, const std::atomic<bool>* interrupt,
+                           std::vector<long>* caps) const {
+    return run(subject, length, 0, true, interrupt, caps);
 }
 }  // namespace engine::stdlib

@@ -1,19 +1,22 @@
-// A small backtracking regular-expression engine for the string library's
-// `regexp` class. It works on bytes and knows nothing about the VM.
+// The regular-expression engine of the string library's `regexp` class. It
+// works on bytes, knows nothing about the VM, and matches the way the
+// classic Squirrel library does: without backtracking (see regexp.cpp).
 //
 // Syntax:
 //   .          any byte                 ^  $     start / end of the subject
 //   [abc] [a-z] [^...]  a class         \b \B    word boundary / not one
 //   x* x+ x?   greedy repetition        x{n} x{n,} x{n,m}
 //   x*? x+? x?? x{n,m}?  the same, as few as possible
-//   a|b        alternatives, leftmost first
+//   a|b        alternatives, the first that matches
 //   (x)        a capture; (?:x) a group that does not capture
-//   \d \D digits   \w \W letters and digits   \s \S spaces
+//   \mXY       from an X to the Y that balances it, e.g. \m() or \m<>
+//   \d \D digits   \w \W letters, digits and _   \s \S spaces
 //   \x \X hex digits   \a \A letters   \l lowercase   \u uppercase
 //   \c \C control bytes   \p \P punctuation
 //   \t \n \r \f \v  the control characters; \ before any other byte quotes it
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,29 +32,34 @@ public:
     // Number of capture groups, the whole match not included.
     int group_count() const { return m_groups; }
 
-    enum class result { match, no_match, too_complex };
+    // too_complex: the match gave up after too many steps; interrupted:
+    // *interrupt became true while it ran.
+    enum class result { match, no_match, too_complex, interrupted };
 
     // The first match that starts at or after `start`. `caps` receives
     // 2 * (group_count() + 1) offsets: begin and end of the whole match, then
-    // of each group (-1 for a group that took no part).
-    result search(const char* subject, size_t length, size_t start, std::vector<long>* caps) const;
+    // of each group (-1 for a group that took no part). `interrupt` (may be
+    // null) is polled while matching.
+    result search(const char* subject, size_t length, size_t start, const std::atomic<bool>* interrupt,
+                  std::vector<long>* caps) const;
     // A match of the whole subject.
-    result match(const char* subject, size_t length, std::vector<long>* caps) const;
+    result match(const char* subject, size_t length, const std::atomic<bool>* interrupt,
+                 std::vector<long>* caps) const;
 
 private:
     friend class regex_parser;
-    friend class regex_compiler;
-    friend class regex_vm;
+    friend class regex_matcher;
 
-    // The parse tree, kept only while compiling.
+    // The parse tree, which the matcher walks.
     enum class kind : uint8_t {
-        literal, any, set, bol, eol, word_boundary, not_word_boundary,
+        literal, any, set, bol, eol, word_boundary, not_word_boundary, balanced,
         group, sequence, alternation, repeat,
     };
     struct node {
         kind k;
         bool greedy = true;
-        unsigned char ch = 0;
+        unsigned char ch = 0;     // a literal, or the opening byte of \m
+        unsigned char close = 0;  // the closing byte of \m
         int set = -1;    // index into m_sets
         int group = -1;  // capture number, -1 for a group that does not capture
         int min = 0;
@@ -64,40 +72,13 @@ private:
         void add(unsigned char c) { bits[c >> 5] |= 1u << (c & 31); }
     };
 
-    // The compiled program, run by a backtracking machine whose choice
-    // points live on a heap stack rather than the C stack.
-    enum class op : uint8_t {
-        byte,        // the byte `ch`
-        any,         // any byte
-        set,         // a byte of m_sets[x]
-        run,         // `test` repeated min..max times (a repeated single byte)
-        bol, eol, word_boundary, not_word_boundary,
-        split,       // try x, and on failure y
-        jump,        // go to x
-        save,        // slot x := position (restored on backtracking)
-        check,       // if slot x == position go to y (a loop body matched nothing)
-        match,
-    };
-    enum class test : uint8_t { byte, any, set };
-    struct instr {
-        op o;
-        test t = test::byte;
-        bool greedy = true;
-        unsigned char ch = 0;
-        int x = 0;
-        int y = 0;
-        int min = 0;
-        int max = -1;
-    };
-
-    result run(const char* subject, size_t length, size_t start, bool whole, std::vector<long>* caps) const;
+    result run(const char* subject, size_t length, size_t start, bool whole,
+               const std::atomic<bool>* interrupt, std::vector<long>* caps) const;
 
     std::vector<node> m_nodes;
     std::vector<byte_set> m_sets;
-    std::vector<instr> m_prog;
     int m_root = -1;
     int m_groups = 0;
-    int m_loops = 0;  // loop marks, stored in the slots after the captures
 };
 
 }  // namespace engine::stdlib

@@ -306,6 +306,15 @@ int re_constructor(vm* v) {
     return 0;
 }
 
+// What run_regex returns when the interrupt flag stopped it: the caller
+// raises the interrupt rather than an error a script could catch.
+const char interrupted_text[] = "interrupted";
+
+// Raises what run_regex reported.
+int raise_regex_error(vm* v, const char* e) {
+    return e == interrupted_text ? raise_interrupted(v) : raise_error(v, e);
+}
+
 // Runs a search or a whole-subject match; on success `caps` holds the
 // offsets. Returns the error message or null; *found tells the outcome.
 const char* run_regex(vm* v, bool whole, std::vector<long>* caps, bool* found) {
@@ -316,9 +325,11 @@ const char* run_regex(vm* v, bool whole, std::vector<long>* caps, bool* found) {
     get_string(v, 2, &s, &length);
     integer start = opt_integer(v, 3, 0);
     if (start < 0 || start > length) return "invalid start position";
-    regex::result r = whole ? re->match(s, static_cast<size_t>(length), caps)
-                            : re->search(s, static_cast<size_t>(length), static_cast<size_t>(start), caps);
+    const std::atomic<bool>* interrupt = get_interrupt(v);
+    regex::result r = whole ? re->match(s, static_cast<size_t>(length), interrupt, caps)
+                            : re->search(s, static_cast<size_t>(length), static_cast<size_t>(start), interrupt, caps);
     if (r == regex::result::too_complex) return "regexp too complex for this subject";
+    if (r == regex::result::interrupted) return interrupted_text;
     *found = r == regex::result::match;
     return nullptr;
 }
@@ -333,7 +344,7 @@ void push_range(vm* v, long b, long e) {
 int re_match(vm* v) {
     std::vector<long> caps;
     bool found = false;
-    if (const char* e = run_regex(v, true, &caps, &found)) return raise_error(v, e);
+    if (const char* e = run_regex(v, true, &caps, &found)) return raise_regex_error(v, e);
     push_bool(v, found);
     return 1;
 }
@@ -341,7 +352,7 @@ int re_match(vm* v) {
 int re_search(vm* v) {
     std::vector<long> caps;
     bool found = false;
-    if (const char* e = run_regex(v, false, &caps, &found)) return raise_error(v, e);
+    if (const char* e = run_regex(v, false, &caps, &found)) return raise_regex_error(v, e);
     if (!found) return 0;
     push_range(v, caps[0], caps[1]);
     return 1;
@@ -350,12 +361,15 @@ int re_search(vm* v) {
 int re_capture(vm* v) {
     std::vector<long> caps;
     bool found = false;
-    if (const char* e = run_regex(v, false, &caps, &found)) return raise_error(v, e);
+    if (const char* e = run_regex(v, false, &caps, &found)) return raise_regex_error(v, e);
     if (!found) return 0;
     new_array(v, 0);
     int array = top(v);
     for (size_t i = 0; i + 1 < caps.size(); i += 2) {
-        push_range(v, caps[i], caps[i + 1]);
+        // A group that took no part or matched nothing is {0, 0}, as the
+        // classic library reports it.
+        bool none = i > 0 && (caps[i] < 0 || caps[i] == caps[i + 1]);
+        push_range(v, none ? 0 : caps[i], none ? 0 : caps[i + 1]);
         array_append(v, array);
     }
     return 1;

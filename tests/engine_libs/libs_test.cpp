@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -210,6 +212,33 @@ TEST_F(libs_test, output_goes_through_the_print_functions) {
     EXPECT_EQ(eval("try { dofile(\"" + script + "\"); } catch (e) { return e; }"), "inner failure");
     EXPECT_NE(io.err.find("AN ERROR HAS OCCURRED [inner failure]"), std::string::npos) << io.err;
     std::remove(script.c_str());
+}
+
+// A regexp search of many millions of steps runs inside one native call, so
+// the VM's own checks cannot see the interrupt: the matcher polls the flag
+// and stops with the interrupt, which the script's try cannot catch.
+TEST_F(libs_test, a_long_regexp_search_stops_on_the_interrupt) {
+    ASSERT_EQ(engine::register_string(v), status::ok);
+    std::atomic<bool> flag{false};
+    engine::set_interrupt(v, &flag);
+    // About twenty million steps (half a second or more); the flag comes
+    // after 20 ms.
+    const char* src =
+        "local s = \"\"\n"
+        "for (local i = 0; i < 1000; i++) s += \"aaaaaaaaaa\"\n"
+        "local re = regexp(@\"(a*)*b\")\n"
+        "print(\"ready \")\n"
+        "try { re.search(s) } catch (e) { print(\"caught \" + e) }\n";
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        flag.store(true);
+    });
+    EXPECT_EQ(run(v, src), status::runtime);
+    setter.join();
+    EXPECT_STREQ(engine::last_error(v), "interrupted");
+    EXPECT_EQ(io.out, "ready ");
+    flag.store(false);
+    EXPECT_EQ(eval("return regexp(@\"a.*b\").search(\"a1b2b3\").end"), "3");
 }
 
 }  // namespace
