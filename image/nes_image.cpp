@@ -113,7 +113,7 @@ void memory_report(const message_sink* log, const memory_image* m)
                static_cast<unsigned>(crc));
 }
 
-uint32_t nes_image_save(const message_sink* log, romimage* image, const char* path)
+bool nes_image_save(const message_sink* log, romimage* image, const char* path, uint32_t* crc)
 {
     int refused = 0;
     if (image->prg.size > 0x3FFF)
@@ -121,11 +121,11 @@ uint32_t nes_image_save(const message_sink* log, romimage* image, const char* pa
     if (image->chr.size != 0)
         refused |= rom_mirror_fix(log, &image->chr, chr_bank);
     if (refused)
-        return 0;
+        return false;
     for (const memory_image* m : {&image->prg, &image->chr}) {
         if (!rom_usable(*m)) {
             sink_print(log, "error: %s ROM has no data\n", name_of(*m));
-            return 0;
+            return false;
         }
     }
 
@@ -147,12 +147,14 @@ uint32_t nes_image_save(const message_sink* log, romimage* image, const char* pa
     std::string error;
     if (!safe_file_write(path, pieces, count, &error)) {
         sink_print(log, "error: %s\n", error.c_str());
-        return 0;
+        return false;
     }
-    uint32_t crc = crc32(image->prg.data, static_cast<size_t>(image->prg.size));
+    uint32_t sum = crc32(image->prg.data, static_cast<size_t>(image->prg.size));
     if (image->chr.size != 0)
-        crc = crc32_update(crc, image->chr.data, static_cast<size_t>(image->chr.size));
-    return crc;
+        sum = crc32_update(sum, image->chr.data, static_cast<size_t>(image->chr.size));
+    if (crc)
+        *crc = sum;
+    return true;
 }
 
 // image := header(16) prg(byte4 * 0x4000) chr(byte5 * 0x2000), nothing more.

@@ -46,12 +46,13 @@ bool nes_image_load(const message_sink* log, const char* path, romimage* image);
 bool nes_image_parse(const message_sink* log, const uint8_t* bytes, size_t length, romimage* image);
 
 // Cuts mirrored ROM data, reports the memories, writes the file safely (never
-// destroying an existing file on failure). Returns the CRC-32 of the ROM data
-// written, or 0 when nothing was written. A file that cannot be written gives
+// destroying an existing file on failure). True when the file was written;
+// *crc (when given) then holds the CRC-32 of the ROM data written, which may
+// be any value, 0 included. A file that cannot be written gives
 // "error: cannot write <path>: <reason>\n" and leaves any old file intact; a
 // memory whose size claims bytes it has no buffer for gives
 // "error: <name> ROM has no data\n" and nothing is written.
-uint32_t nes_image_save(const message_sink* log, romimage* image, const char* path);
+bool nes_image_save(const message_sink* log, romimage* image, const char* path, uint32_t* crc = nullptr);
 
 // Finds the real size of repeated ROM data. 0 fine (size may be reduced),
 // 1 the data is all 0xFF. Only `size` changes, never the buffer. A memory

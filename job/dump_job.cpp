@@ -154,8 +154,7 @@ int write_nesfile_save(engine::vm* v)
                 image.mirroring = nes_mirroring::vertical;
         }
         image.battery = job.battery || args[2] == 1 ? 1 : 0;
-        job.crc = nes_image_save(&job.log, &image, job.image_file.c_str());
-        c.finished = job.crc != 0;
+        c.finished = nes_image_save(&job.log, &image, job.image_file.c_str(), &job.crc);
         if (c.finished)
             limit_note(job, image);
         // The buffers stay the job's; the image only borrowed them.

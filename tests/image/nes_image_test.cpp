@@ -176,7 +176,8 @@ TEST_F(nes_image_save_test, mirrored_program_rom_is_saved_at_its_real_size)
     captured_log log;
     const std::string file = path("game.nes");
 
-    uint32_t crc = nes_image_save(log.get(), &t.image, file.c_str());
+    uint32_t crc = 0;
+    ASSERT_TRUE(nes_image_save(log.get(), &t.image, file.c_str(), &crc));
 
     std::vector<uint8_t> written = read_bytes(file);
     ASSERT_EQ(written.size(), 16u + 0x4000 + 0x2000);
@@ -210,7 +211,8 @@ TEST_F(nes_image_save_test, character_ram_is_reported_as_ram_and_leaves_no_chara
     captured_log log;
     const std::string file = path("game.nes");
 
-    uint32_t crc = nes_image_save(log.get(), &t.image, file.c_str());
+    uint32_t crc = 0;
+    ASSERT_TRUE(nes_image_save(log.get(), &t.image, file.c_str(), &crc));
 
     std::vector<uint8_t> written = read_bytes(file);
     ASSERT_EQ(written.size(), 16u + 0x8000);
@@ -227,7 +229,8 @@ TEST_F(nes_image_save_test, program_rom_below_one_bank_gets_no_header)
     captured_log log;
     const std::string file = path("small.bin");
 
-    uint32_t crc = nes_image_save(log.get(), &t.image, file.c_str());
+    uint32_t crc = 0;
+    ASSERT_TRUE(nes_image_save(log.get(), &t.image, file.c_str(), &crc));
 
     std::vector<uint8_t> expected = prg;
     expected.insert(expected.end(), chr.begin(), chr.end());
@@ -341,12 +344,12 @@ TEST_F(nes_image_save_test, a_save_that_cannot_be_written_leaves_the_old_file_in
         const std::string file = path("old.nes");
         write_bytes(file, old_contents);
         captured_log log;
-        uint32_t crc;
+        bool saved = true;
         {
             file_size_limit limit(0x1000);
-            crc = nes_image_save(log.get(), &t.image, file.c_str());
+            saved = nes_image_save(log.get(), &t.image, file.c_str());
         }
-        EXPECT_EQ(crc, 0u);
+        EXPECT_FALSE(saved);
         EXPECT_NE(log.text.find("error: cannot write " + file + ": File too large\n"), std::string::npos)
             << log.text;
         EXPECT_EQ(read_bytes(file), old_contents);

@@ -267,6 +267,55 @@ TEST_F(job_dump_flow, runner_names_a_completed_dump_from_the_database)
     EXPECT_NE(m_log.text.find("revision:A\n"), std::string::npos);
 }
 
+// The last four bytes of `bytes` chosen so that its CRC-32 is `target`:
+// the table indices are found backwards from the final register, then the
+// bytes forwards from the register before them.
+void crc32_force(std::vector<uint8_t>& bytes, uint32_t target)
+{
+    uint32_t table[256];
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t r = i;
+        for (int k = 0; k < 8; ++k)
+            r = (r >> 1) ^ ((r & 1) ? 0xEDB88320u : 0);
+        table[i] = r;
+    }
+    const size_t head = bytes.size() - 4;
+    uint32_t reg = ~target;
+    uint8_t index[4];
+    for (int k = 3; k >= 0; --k) {
+        for (uint32_t i = 0; i < 256; ++i)
+            if ((table[i] >> 24) == (reg >> 24)) {
+                index[k] = static_cast<uint8_t>(i);
+                reg = (reg ^ table[i]) << 8;
+                break;
+            }
+    }
+    reg = ~crc32(bytes.data(), head);
+    for (int k = 0; k < 4; ++k) {
+        bytes[head + static_cast<size_t>(k)] = static_cast<uint8_t>((reg ^ index[k]) & 0xFF);
+        reg = (reg >> 8) ^ table[index[k]];
+    }
+}
+
+// The CRC-32 is data, not the success flag: a cartridge whose CRC is 0
+// dumps like any other.
+TEST_F(job_dump_flow, a_cartridge_whose_crc_is_zero_completes)
+{
+    std::vector<uint8_t> prg(m_fake.prg.begin(), m_fake.prg.begin() + 0x4000);
+    std::vector<uint8_t> both = prg;
+    both.insert(both.end(), m_fake.chr.begin(), m_fake.chr.end());
+    crc32_force(both, 0);
+    ASSERT_EQ(crc32(both.data(), both.size()), 0u);
+    m_fake.prg = prg;
+    m_fake.chr.assign(both.begin() + 0x4000, both.end());
+
+    dump_config job = make_job(job_kind::dump, plain_dump);
+    job_result result = job_run(job);
+    EXPECT_EQ(result.outcome, job_outcome::completed) << m_log.text;
+    EXPECT_EQ(result.crc, 0u);
+    EXPECT_EQ(read_bytes(job.image_file).size(), 16u + 0x6000);
+}
+
 TEST_F(job_dump_flow, cancel_during_the_transfer)
 {
     m_fake.cancel_at_read = 11;
