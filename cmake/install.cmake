@@ -16,3 +16,6 @@ install(DIRECTORY ${ROMULET_RUN_DIR}/ DESTINATION ${ROMULET_INSTALL_DATADIR}
 install(FILES ${CMAKE_SOURCE_DIR}/docs/romulet-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/tools/completion/romulet-cli.bash
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME romulet-cli)
+# The udev rule that lets a user open the reader; copied into place by hand
+# (see the README), since /etc is not under the prefix.
+install(FILES ${CMAKE_SOURCE_DIR}/tools/udev/60-romulet.rules DESTINATION ${ROMULET_INSTALL_DATADIR}/udev)

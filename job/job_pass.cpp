@@ -83,7 +83,7 @@ bool cartridge_connection_check(reader_handle* handle, const message_sink& log, 
 bool reader_session::open_and_test()
 {
     if (!open()) {
-        job_print(m_job, "reader open error\n");
+        job_print_reader_open_error(m_job);
         return false;
     }
     cancel_reader.init(m_job.handle);

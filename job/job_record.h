@@ -63,3 +63,8 @@ struct job_record {
 // Formats the text whole and prints it through job.log; without a front it
 // goes to standard output, flushed so that a pipe shows it as the job runs.
 void job_print(const job_record& job, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Prints "reader open error\n" and, for the USB reader, a line that says why
+// (nothing found, with what was looked for, or found but not permitted, with
+// the fix).
+void job_print_reader_open_error(const job_record& job);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "base/report.h"
 
@@ -72,6 +73,12 @@ struct reader_driver {
     reader_memory_ops cpu;
     reader_memory_ops ppu;
 };
+
+// Why the USB reader's last open on this thread returned null, as one line:
+// nothing with its IDs and strings was found (with what was looked for), or a
+// device with its IDs could not be opened (with the library's reason and the
+// fix). Empty after an open that found the reader.
+std::string usb_reader_open_problem();
 
 // The software stand-in: patterns, echoed short CPU writes, pacing sleeps.
 extern const reader_driver dummy_reader;

@@ -6,6 +6,7 @@
 // copy, so that the caller's data never change.
 #include "reader.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -145,6 +146,30 @@ void progress_add(const progress_control* progress, int delta)
     p->value_add(p->gauge, p->label, delta);
 }
 
+// Why the last open on this thread found no reader (see usb_reader_open_problem).
+std::string& last_open_problem()
+{
+    thread_local std::string problem;
+    return problem;
+}
+
+void open_problem_note(int code, const std::string& vendor, const usb_backend* backend)
+{
+    char ids[32];
+    std::snprintf(ids, sizeof ids, "%04x:%04x", usb_ids::vendor_id, usb_ids::product_id);
+    if (code == usb_find_failed) {
+        const char* why = backend->strerror ? backend->strerror(backend->context) : nullptr;
+        last_open_problem() = std::string("a USB device ") + ids + " was found but could not be opened or asked its name" +
+                              (why && *why ? std::string(" (") + why + ")" : std::string()) +
+                              ": your user may not use it; install the udev rule for the reader (see the README: "
+                              "\"Permission to use the reader\")";
+        return;
+    }
+    last_open_problem() = std::string("no reader found: no USB device ") + ids + " with manufacturer \"" + vendor +
+                          "\" and product \"" + usb_ids::product_name +
+                          "\" (is it plugged in? usb.vendor in romulet.cfg names the manufacturer your reader reports)";
+}
+
 reader_handle* zelko_open(error_raise_fn raise, const message_sink*)
 {
     zelko_handle* u = new zelko_handle{usb_backend_current(), nullptr, raise, usb_reader_out_mask()};
@@ -152,9 +177,11 @@ reader_handle* zelko_open(error_raise_fn raise, const message_sink*)
     int code = usb_reader_find(u->backend, &u->device, usb_ids::vendor_id, vendor.c_str(), usb_ids::product_id,
                                usb_ids::product_name, nullptr);
     if (code != usb_find_found) {
+        open_problem_note(code, vendor, u->backend);
         delete u;
         return nullptr;
     }
+    last_open_problem().clear();
     return reinterpret_cast<reader_handle*>(u);
 }
 
@@ -303,3 +330,8 @@ const reader_driver usb_reader = {
     zelko_bus_ops<bus_cpu>,
     zelko_bus_ops<bus_ppu>,
 };
+
+std::string usb_reader_open_problem()
+{
+    return last_open_problem();
+}

@@ -239,7 +239,7 @@ job_outcome program_job_run(program_config& job)
 
     cancel_reader_session reader(job, job.cpu.ops, job.ppu.ops);
     if (!reader.open()) {
-        job_print(job, "reader open error\n");
+        job_print_reader_open_error(job);
         return stopped(job_outcome::stopped_before_writing);
     }
     if (!cartridge_connection_check(job.handle, job.log, job.cpu.ops, job.ppu.ops))

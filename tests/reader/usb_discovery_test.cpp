@@ -255,3 +255,54 @@ TEST(usb_reader_open, the_manufacturer_comes_from_the_settings)
 }
 
 }  // namespace
+
+namespace {
+
+// After an open that found nothing, the driver can say why, for the line
+// that follows "reader open error": what it looked for, or that a device
+// with the reader's IDs would not open, with the fix.
+TEST(usb_reader_open, a_failed_open_says_why)
+{
+    struct why_case {
+        const char* label;
+        bool device_present;
+        bool opens;
+        std::vector<std::string> said;
+    };
+    const why_case cases[] = {
+        {"nothing plugged in", false, true,
+         {"no reader found", "16c0:05dc", "manufacturer \"romulet.invalid\"", "product \"zelko\"", "usb.vendor"}},
+        {"a device that will not open", true, false, {"16c0:05dc was found but could not be opened", "udev rule"}},
+    };
+    for (const why_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fake::usb usb;
+        std::vector<fake::device> v;
+        if (c.device_present) {
+            v.push_back(named(u"romulet.invalid", u"zelko", u""));
+            v.back().opens = c.opens;
+        }
+        usb.bus_add(std::move(v));
+        const usb_backend* previous = usb_backend_install(&usb.backend);
+        reader_handle* h = usb_reader.open(error_raise, nullptr);
+        usb_backend_install(previous);
+        EXPECT_EQ(h, nullptr);
+        const std::string why = usb_reader_open_problem();
+        for (const std::string& part : c.said)
+            EXPECT_NE(why.find(part), std::string::npos) << why;
+        EXPECT_EQ(usb.open_handles(), 0);
+    }
+    // Once the reader is found there is nothing to explain.
+    fake::usb usb;
+    std::vector<fake::device> v;
+    v.push_back(named(u"romulet.invalid", u"zelko", u""));
+    usb.bus_add(std::move(v));
+    const usb_backend* previous = usb_backend_install(&usb.backend);
+    reader_handle* h = usb_reader.open(error_raise, nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(usb_reader_open_problem(), "");
+    usb_reader.close(h);
+    usb_backend_install(previous);
+}
+
+}  // namespace
