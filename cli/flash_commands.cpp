@@ -128,6 +128,7 @@ bool flash_prepare(command_context& c, const parsed_args& a, flash_setup* s, int
     }
     // What was programmed is read back unless the user says otherwise.
     job.compare = !a.flag("no-compare");
+    job.resume = a.flag("resume");
     job.device_table = device_script(s->scripts);
     job.log = c.out->log();
     return true;
@@ -221,6 +222,7 @@ int command_program(command_context& c, const command_args& args)
         {"ppu-mode", 0, "MODE", "where the character ROM goes: as --cpu-mode"},
         {"compare", 0, nullptr, "read every programmed block back and compare it with the image (the default)"},
         {"no-compare", 0, nullptr, "do not read back what was programmed: the result is unverified"},
+        {"resume", 0, nullptr, "finish chips that hold part of the image: erase and program only the sectors that differ"},
         {"no-progress", 0, nullptr, "show no progress display"},
         json_option,
         verbose_option,

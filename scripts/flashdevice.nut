@@ -16,6 +16,10 @@
 //                            0x5555/0x2AAA) or 0x7FFF
 //   id_manufacurer  integer  autoselect manufacturer code
 //   id_device       integer  autoselect device code
+// and, for chips that erase one sector at a time (optional):
+//   sector_size     integer  the uniform sector size
+//   sector_erase    integer  the last cycle of the sector erase (0x30)
+// A resumed job erases only the sectors that differ from the image.
 //
 // Values are the makers' datasheet figures for the 5 V parallel chips that
 // flash cartridges are built with. To add a chip, copy the entry closest to
@@ -27,27 +31,33 @@ devices <- [
 	// 1 s chip erase; command addresses decoded on A14-A0.
 	{ name = "Am29F010", capacity = 0x20000, pagesize = 1, erase_wait = 1000,
 	  erase_require = true, retry = false, command_mask = 0x7FFF,
+	  sector_size = 0x4000, sector_erase = 0x30,
 	  id_manufacurer = 0x01, id_device = 0x20 },
 	// AMD / Spansion Am29F040B: 512 KiB, eight 64 KiB sectors, 7 us byte
 	// program, 8 s chip erase; decodes only A10-A0 in command cycles.
 	{ name = "Am29F040B", capacity = 0x80000, pagesize = 1, erase_wait = 8000,
 	  erase_require = true, retry = false, command_mask = 0x7FF,
+	  sector_size = 0x10000, sector_erase = 0x30,
 	  id_manufacurer = 0x01, id_device = 0xA4 },
 	// SST39SF010A / 020A / 040: 128, 256 and 512 KiB, uniform 4 KiB sectors,
 	// 14 us byte program, 70 ms chip erase; A14-A0 decoded.
 	{ name = "SST39SF010A", capacity = 0x20000, pagesize = 1, erase_wait = 70,
 	  erase_require = true, retry = false, command_mask = 0x7FFF,
+	  sector_size = 0x1000, sector_erase = 0x30,
 	  id_manufacurer = 0xBF, id_device = 0xB5 },
 	{ name = "SST39SF020A", capacity = 0x40000, pagesize = 1, erase_wait = 70,
 	  erase_require = true, retry = false, command_mask = 0x7FFF,
+	  sector_size = 0x1000, sector_erase = 0x30,
 	  id_manufacurer = 0xBF, id_device = 0xB6 },
 	{ name = "SST39SF040", capacity = 0x80000, pagesize = 1, erase_wait = 70,
 	  erase_require = true, retry = false, command_mask = 0x7FFF,
+	  sector_size = 0x1000, sector_erase = 0x30,
 	  id_manufacurer = 0xBF, id_device = 0xB7 },
 	// Macronix MX29F040: 512 KiB, the Am29F040 command set (A10-A0),
 	// eight 64 KiB sectors.
 	{ name = "MX29F040", capacity = 0x80000, pagesize = 1, erase_wait = 8000,
 	  erase_require = true, retry = false, command_mask = 0x7FF,
+	  sector_size = 0x10000, sector_erase = 0x30,
 	  id_manufacurer = 0xC2, id_device = 0xA4 },
 	// Winbond W29C020: 256 KiB, 128-byte page write that erases the page
 	// itself (no erase step), 10 ms per page; A14-A0 decoded.

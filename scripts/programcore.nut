@@ -122,6 +122,7 @@ function side_reach(title, script, board, flash, select, window, natives, device
 		cycles_write = natives.cycles,
 		unlock = natives.unlock,
 		read_byte = natives.read_byte,
+		sector_state = natives.sector_state,
 		wait_byte = natives.wait_byte,
 		flash_id = natives.flash_id,
 		id_record = natives.id_record,
@@ -153,6 +154,7 @@ function side_plan(plan, mode, image)
 		throw plan.title + ": unknown placement mode " + mode;
 	plan.start <- mode == mode_bottom ? 0 : region - length;
 	plan.length <- length;
+	plan.image <- image;
 	return plan;
 }
 
@@ -217,24 +219,99 @@ function side_identify(d, plan)
 	plan.id_record(d, b0, b1, i0, i1);
 }
 
-// The whole chip erased. Through the reader's erase request where the
-// command windows are fixed; otherwise cycle by cycle, waiting here until
-// the chip reads erased.
+// The bus address of command address `command` through the fixed windows.
+function command_address(plan, command)
+{
+	local flash = plan.flash;
+	if ("commands" in flash) {
+		foreach (c in flash.commands)
+			if (c[0] == command || (c[0] & 0x7FF) == (command & 0x7FF))
+				return c[1] | (command & (c[2] - 1));
+		throw plan.title + ": the board gives no window for command address " + command;
+	}
+	return flash.command[0] | (command & (flash.command[1] - 1));
+}
+
+// The image offset whose byte belongs at chip offset `offset`.
+function image_offset_of(plan, offset)
+{
+	return (offset - plan.start) % plan.image;
+}
+
+// A resumed job: each sector of the programmed region is looked at through
+// the window, and only a sector that holds something other than its image
+// bytes (and not merely erased bytes still to be programmed) is erased.
+function sectors_erase(d, plan)
+{
+	local size = plan.device.sector_size;
+	local first = plan.start - plan.start % size;
+	local end = plan.start + plan.length;
+	for (local sector = first; sector < end; sector += size) {
+		local state = 0;
+		for (local at = sector; at < sector + size; ) {
+			local n = plan.bank - at % plan.bank;
+			if (n > sector + size - at)
+				n = sector + size - at;
+			if (at >= plan.start && at < end) {
+				if (plan.path == "cycles")
+					plan.cycles_write(d, bank_writes(plan, at / plan.bank));
+				else if (plan.select != null)
+					plan.select.call(plan.board, d, at / plan.bank);
+				local length = n < end - at ? n : end - at;
+				local s = plan.sector_state(d, plan.window + at % plan.bank, length, image_offset_of(plan, at));
+				if (s > state)
+					state = s;
+			}
+			at += n;
+		}
+		if (state < 2)
+			continue;
+		local erase = [[0x5555, 0xAA], [0x2AAA, 0x55], [0x5555, 0x80], [0x5555, 0xAA], [0x2AAA, 0x55]];
+		local address = plan.window + sector % plan.bank;
+		if (plan.path == "cycles") {
+			erase.append([sector, plan.device.sector_erase]);
+			plan.cycles_write(d, cycle_writes(plan, erase));
+		} else {
+			if (plan.select != null)
+				plan.select.call(plan.board, d, sector / plan.bank);
+			local writes = [];
+			foreach (c in erase)
+				writes.append([command_address(plan, c[0]), c[1]]);
+			writes.append([address, plan.device.sector_erase]);
+			plan.cycles_write(d, writes);
+		}
+		if (!plan.wait_byte(d, address, 0xFF, 2000))
+			throw plan.title + ": the sector at chip offset " + hex(sector) + " did not erase";
+	}
+}
+
+// The whole chip erased (or, resumed, the sectors that differ). Through the
+// reader's erase request where the command windows are fixed (true: the
+// caller waits for it); otherwise cycle by cycle, waiting here until the
+// chip reads erased.
 function side_erase(d, plan)
 {
+	if (flash_resume(d) && plan.device.erase_require && plan.device.sector_size > 0 &&
+		plan.device.sector_erase > 0) {
+		if (plan.path == "direct")
+			commands_set(d, plan);
+		sectors_erase(d, plan);
+		return false;
+	}
 	if (plan.path == "direct") {
 		commands_set(d, plan);
 		plan.erase(d);
-		return;
+		return true;
 	}
 	if (!plan.device.erase_require)
-		return;
+		return false;
 	plan.cycles_write(d, append_all(cycle_writes(plan, [[0x5555, 0xAA], [0x2AAA, 0x55], [0x5555, 0x80],
 		[0x5555, 0xAA], [0x2AAA, 0x55], [0x5555, 0x10]]), bank_writes(plan, 0)));
 	local wait = plan.device.erase_wait * 8;
 	wait = wait < 1000 ? 1000 : wait > 120000 ? 120000 : wait;
 	if (!plan.wait_byte(d, plan.window, 0xFF, wait))
 		throw plan.title + ": the chip erase did not end within " + wait + " ms";
+	return false;
 }
 
 // One side's programming, bank by bank through its window. In the program
@@ -250,10 +327,11 @@ function side_program(d, board, plan)
 	for (local offset = plan.start; offset < end; ) {
 		local bank = offset / plan.bank;
 		local inside = offset % plan.bank;
-		if (plan.path == "cycles")
+		if (plan.path == "cycles") {
 			plan.unlock(d, append_all(cycle_writes(plan, [[0x5555, 0xAA], [0x2AAA, 0x55], [0x5555, 0xA0]]),
 				bank_writes(plan, bank)));
-		else if (plan.select != null)
+			plan.cycles_write(d, bank_writes(plan, bank));
+		} else if (plan.select != null)
 			plan.select.call(board, d, bank);
 		local n = plan.bank - inside;
 		if (n > end - offset)
@@ -285,6 +363,7 @@ function sides_of(d, script, mapper, cpu_mode, cpu_image, ppu_mode, ppu_image, i
 			select_of(board, "cpu_flash_select", "cpu_select"), 0x8000, {
 				chunk = cpu_chunk, program = cpu_program, command = cpu_command, cycles = cpu_cycles,
 				unlock = cpu_unlock_cycles, read_byte = cpu_read_byte, wait_byte = cpu_wait_byte,
+				sector_state = cpu_sector_state,
 				flash_id = cpu_flash_id, id_record = cpu_id_record, erase = cpu_erase,
 			}, cpu_device(d), identifying);
 	if (ppu_mode != mode_empty && ppu_image > 0) {
@@ -294,6 +373,7 @@ function sides_of(d, script, mapper, cpu_mode, cpu_image, ppu_mode, ppu_image, i
 			select_of(board, "ppu_flash_select", "ppu_select"), 0x0000, {
 				chunk = ppu_chunk, program = ppu_program, command = ppu_command, cycles = ppu_cycles,
 				unlock = ppu_unlock_cycles, read_byte = ppu_read_byte, wait_byte = ppu_wait_byte,
+				sector_state = ppu_sector_state,
 				flash_id = ppu_flash_id, id_record = ppu_id_record, erase = ppu_erase,
 			}, ppu_device(d), identifying);
 	}
@@ -311,11 +391,12 @@ function run(d, script, mapper, cpu_mode, cpu_image, cpu_device, ppu_mode, ppu_i
 		vram_mirrorfind(d);
 	board_call(board, "init", d);
 	board_call(board, "flash_init", d);
+	local erasing = false;
 	if (cpu != null)
-		side_erase(d, cpu);
+		erasing = side_erase(d, cpu) || erasing;
 	if (ppu != null)
-		side_erase(d, ppu);
-	if ((cpu != null && cpu.path == "direct") || (ppu != null && ppu.path == "direct"))
+		erasing = side_erase(d, ppu) || erasing;
+	if (erasing)
 		erase_wait(d);
 
 	local cpu_thread = ::newthread(side_program);

@@ -16,6 +16,13 @@ constexpr value_range byte_values = {0x00, 0xFF};
 // The longest a script may wait for one byte: a chip erase of the slowest
 // chips of the table (AT49F040: 10 s typical) with room to spare.
 constexpr value_range wait_ms = {1, 120000};
+// The longest a chip may stay busy from before (a chip erase of the
+// slowest chips of the table, with room to spare).
+constexpr int32_t ready_wait_ms = 60000;
+// What cpu_sector_state answers.
+constexpr int32_t sector_same = 0;
+constexpr int32_t sector_programmable = 1;
+constexpr int32_t sector_must_erase = 2;
 
 flash_memory& memory_of(program_context& c, side_index s)
 {
@@ -134,6 +141,28 @@ int check_wait_byte(engine::vm* v)
     });
 }
 
+// The checking pass cannot read the chip: every sector counts as one to
+// erase, so the pass takes the road with the most requests.
+template <side_index S>
+int check_sector_state(engine::vm* v)
+{
+    return script_guarded_with<program_context>(v, [&](program_context&) -> int {
+        int32_t args[3];
+        if (int r = address_arg(v, S, 3, args); r < 0)
+            return r;
+        if (int r = script_check_range(v, "length", args[1], {1, 0x10000}); r < 0)
+            return r;
+        return script_return_int(v, sector_must_erase);
+    });
+}
+
+int any_resume(engine::vm* v)
+{
+    return script_guarded_with<program_context>(v, [&](program_context& c) -> int {
+        return script_return_bool(v, c.job.resume);
+    });
+}
+
 // The ID natives outside the identify pass: the pass's road is the same
 // whether or not the IDs were read.
 int skip_id(engine::vm* v)
@@ -178,7 +207,22 @@ int write_cycles(engine::vm* v)
         // A CPU write may switch the banks either side's reader request uses.
         if (int r = flash_bus_idle_wait(v, c, true, true); r < 0)
             return r;
-        flash_cycles_write(c, memory_of(c, S), pairs);
+        flash_memory& m = memory_of(c, S);
+        // A chip still erasing (a job stopped in the middle of its erase)
+        // ignores commands: wait until two reads agree (DQ6 stops toggling).
+        if (!pairs.empty()) {
+            uint8_t a = 0, b = 1;
+            for (int32_t waited = 0; waited <= ready_wait_ms; ++waited) {
+                m.ops->read(c.job.handle, &null_progress, pairs.front().first, 1, &a);
+                m.ops->read(c.job.handle, &null_progress, pairs.front().first, 1, &b);
+                if (a == b)
+                    break;
+                if (int r = flash_cancel_point(v, c); r < 0)
+                    return r;
+                program_sleep(c.job, 1);
+            }
+        }
+        flash_cycles_write(c, m, pairs);
         return 0;
     });
 }
@@ -206,6 +250,34 @@ int write_wait_byte(engine::vm* v)
                 return r;
             program_sleep(c.job, 1);
         }
+    });
+}
+
+// What the chip holds at `address` against the image bytes from
+// `image_offset` on: sector_same, sector_programmable (every byte that
+// differs is still erased) or sector_must_erase.
+template <side_index S>
+int write_sector_state(engine::vm* v)
+{
+    return script_guarded_with<program_context>(v, [&](program_context& c) -> int {
+        int32_t args[3];
+        if (int r = address_arg(v, S, 3, args); r < 0)
+            return r;
+        if (int r = script_check_range(v, "length", args[1], {1, 0x10000}); r < 0)
+            return r;
+        flash_memory& m = memory_of(c, S);
+        if (int r = flash_bus_idle_wait(v, c, true, true); r < 0)
+            return r;
+        std::vector<uint8_t> got(static_cast<size_t>(args[1]));
+        m.ops->read(c.job.handle, &null_progress, args[0], args[1], got.data());
+        int state = sector_same;
+        for (size_t i = 0; i < got.size() && state != sector_must_erase; ++i) {
+            const uint8_t want =
+                m.image_size > 0 && m.image_data ? m.image_data[(int64_t(args[2]) + int64_t(i)) % m.image_size] : 0xFF;
+            if (got[i] != want)
+                state = got[i] == 0xFF ? sector_programmable : sector_must_erase;
+        }
+        return script_return_int(v, state);
     });
 }
 
@@ -259,6 +331,9 @@ const script_native_entry flash_bus_checking_natives[] = {
     {"ppu_flash_id", skip_id},
     {"cpu_id_record", skip_id_record},
     {"ppu_id_record", skip_id_record},
+    {"cpu_sector_state", check_sector_state<cpu_side>},
+    {"ppu_sector_state", check_sector_state<ppu_side>},
+    {"flash_resume", any_resume},
     {nullptr, nullptr},
 };
 
@@ -277,6 +352,9 @@ const script_native_entry flash_bus_writing_natives[] = {
     {"ppu_flash_id", skip_id},
     {"cpu_id_record", skip_id_record},
     {"ppu_id_record", skip_id_record},
+    {"cpu_sector_state", write_sector_state<cpu_side>},
+    {"ppu_sector_state", write_sector_state<ppu_side>},
+    {"flash_resume", any_resume},
     {nullptr, nullptr},
 };
 
@@ -295,5 +373,8 @@ const script_native_entry flash_bus_identify_natives[] = {
     {"ppu_flash_id", identify_flash_id<ppu_side>},
     {"cpu_id_record", identify_id_record<cpu_side>},
     {"ppu_id_record", identify_id_record<ppu_side>},
+    {"cpu_sector_state", check_sector_state<cpu_side>},
+    {"ppu_sector_state", check_sector_state<ppu_side>},
+    {"flash_resume", any_resume},
     {nullptr, nullptr},
 };

@@ -23,6 +23,12 @@
 //                                        (b0, b1) and with the ID command
 //   cpu_wait_byte(d, address, value, ms) -> true once the byte reads value
 //                                        (an erase or program finished)
+//   cpu_sector_state(d, address, length, image offset) -> 0 the chip holds
+//                                        the image bytes there, 1 it can take
+//                                        them without an erase, 2 it must be
+//                                        erased first (checking pass: 2)
+//   ppu_sector_state(...)
+//   flash_resume(d)                   -> true for a resumed job
 //
 // Checking pass: arguments are checked, nothing reaches the reader, reads
 // give 0xFF and waits true. The ID natives only act in the identify pass,

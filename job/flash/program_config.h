@@ -83,6 +83,11 @@ struct program_config : job_record {
     // Read the chips' IDs before the checking pass (a front without a
     // cartridge, such as the command line's check, turns it off).
     bool identify = true;
+    // Finish a chip that already holds part of the image: sectors that hold
+    // their bytes are kept, only those that differ are erased, and requests
+    // that read back right are not programmed again (chips with sector
+    // erase; the others are erased whole as ever).
+    bool resume = false;
     // "auto" devices are looked up in this table by the chip's ID.
     std::string device_table = "flashdevice.nut";
     // Print the one summary line at the job's end (the command line's

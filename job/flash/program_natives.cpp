@@ -386,6 +386,19 @@ const uint8_t* unit_source(const flash_memory& m, uint8_t (&staging)[largest_uni
     return staging;
 }
 
+// The bytes of the request at its start are on the chip already.
+bool request_holds(program_context& c, flash_memory& m)
+{
+    if (m.request_length <= 0)
+        return false;
+    std::vector<uint8_t> got(static_cast<size_t>(m.request_length));
+    m.ops->read(c.job.handle, &null_progress, m.request_address, m.request_length, got.data());
+    for (size_t i = 0; i < got.size(); ++i)
+        if (got[i] != image_byte(m, int64_t(m.request_offset) + static_cast<int64_t>(i)))
+            return false;
+    return true;
+}
+
 // Reads the finished request back and compares it with its image bytes.
 bool request_compare(program_context& c, flash_memory& m)
 {
@@ -444,6 +457,17 @@ enum class step_result { go_on, stop };
 step_result program_step(program_context& c, side_index s, engine::vm* thread, bool* active)
 {
     flash_memory& m = memory_of(c, s);
+    if (c.job.resume && m.remaining > 0 && m.address == m.request_address && request_holds(c, m)) {
+        // Resumed: the chip already holds this request's bytes.
+        if (m.progress.value_add)
+            m.progress.value_add(m.progress.gauge, m.progress.label, m.remaining);
+        m.done = static_cast<int32_t>(std::min<int64_t>(int64_t(m.done) + m.remaining, INT32_MAX));
+        if (m.image_size > 0)
+            m.image_offset = static_cast<int32_t>((int64_t(m.image_offset) + m.remaining) % m.image_size);
+        m.address += m.remaining;
+        m.remaining = 0;
+        return step_result::go_on;
+    }
     if (m.remaining > 0) {
         uint8_t staging[largest_unit];
         const uint8_t* data = unit_source(m, staging);

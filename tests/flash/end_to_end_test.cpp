@@ -285,6 +285,60 @@ TEST_F(flash_cartridge, the_core_script_refuses_images_the_board_cannot_take)
     }
 }
 
+// A job cancelled half-way, then resumed on the same cartridge: the chips
+// end up holding the image byte-exact, and the resumed job does less than a
+// full one: it erases only the sectors that differ (or, for a chip without
+// sector erase, the whole chip) and skips the requests already on the chip.
+TEST_F(flash_cartridge, a_cancelled_job_resumed_gives_the_image)
+{
+    const board_case cases[] = {
+        {"tkrom_sst", "tkrom.ag", 4, "TKROM", "SST39SF040", "SST39SF020A", 0x40000, 0x20000, 0},
+        {"uxrom_amd", "uxrom.af", 2, "", "Am29F040B", "", 0x40000, 0, 1},
+        {"unrom512_sst_cycles", "unrom512.af", 30, "", "SST39SF040", "", 0x10000, 0, 1},
+        {"nrom_chip_erase_only", "nrom.af", 0, "", "W49F002", "Am29F040B", 0x8000, 0x2000, 1},
+    };
+    for (const board_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> prg = random_bytes(c.prg, 20), chr = random_bytes(c.chr, 21);
+        std::unique_ptr<sim_session> s = blank(c, 1.0);
+        ASSERT_TRUE(s);
+        // A full run, for the time it takes.
+        const uint64_t begin = s->clock().now_us;
+        {
+            program_config job = sim_job(c, prg, chr, true);
+            ASSERT_EQ(program_run(job).outcome, job_outcome::completed) << m_log.text;
+        }
+        const uint64_t full = s->clock().now_us - begin;
+        s = blank(c, 1.0);
+        // Cancelled half-way through the same run.
+        {
+            program_config job = sim_job(c, prg, chr, true);
+            std::shared_ptr<std::atomic<bool>> flag = job.cancel;
+            const sim_clock* clock = &s->clock();
+            const uint64_t start = clock->now_us, half = full / 2;
+            job.sleep = [flag, clock, start, half](int ms) {
+                sim_sleep(ms);
+                if (clock->now_us - start >= half)
+                    flag->store(true);
+            };
+            ASSERT_EQ(program_run(job).outcome, job_outcome::cancelled) << m_log.text;
+        }
+        m_log.text.clear();
+        const uint64_t resumed_from = s->clock().now_us;
+        program_config job = sim_job(c, prg, chr, true);
+        job.resume = true;
+        job_result r = program_run(job);
+        ASSERT_EQ(r.outcome, job_outcome::completed) << m_log.text;
+        const uint64_t resumed = s->clock().now_us - resumed_from;
+        EXPECT_LT(resumed, full) << "full " << full << " us, resumed " << resumed << " us";
+        std::vector<uint8_t> image = dump(c);
+        ASSERT_EQ(image.size(), 16 + prg.size() + chr.size()) << m_log.text;
+        EXPECT_TRUE(std::equal(prg.begin(), prg.end(), image.begin() + 16)) << "program flash differs";
+        EXPECT_TRUE(std::equal(chr.begin(), chr.end(), image.begin() + 16 + static_cast<long>(prg.size())))
+            << "character flash differs";
+    }
+}
+
 // The reader going away in the middle of programming, and the user
 // stopping the job: either way the reader is closed and nothing is left.
 TEST_F(flash_cartridge, a_lost_reader_or_a_cancel_mid_programming)
