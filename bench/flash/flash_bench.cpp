@@ -15,6 +15,7 @@
 // tenth of the programming time) and the longest stretch in which a side
 // that still had work saw its gauge stand still.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdint>
@@ -28,6 +29,7 @@
 #include <unistd.h>
 
 #include "job/flash/flash_device.h"
+#include "job/flash/placement.h"
 #include "job/flash/program_natives.h"
 #include "job/flash/program_runner.h"
 #include "reader/sim/sim_reader.h"
@@ -237,6 +239,76 @@ bool run(const chip_pair& pair, const std::string& scripts, const std::filesyste
     return !pair.headline || ratio <= 1.10;
 }
 
+// Time to finish a job cancelled half-way, against a full run: the same
+// cartridge, compare on; the resumed job keeps the sectors that already
+// hold their bytes and erases only those that differ. Target: at most 60 %.
+bool resume_run(const char* prg_chip, const char* chr_chip, const std::string& scripts,
+                const std::filesystem::path& dir)
+{
+    sim_cartridge_setup setup;
+    setup.mapper = 4;
+    setup.variant = "TKROM";
+    setup.prg_flash = flash_chip_model_find(prg_chip);
+    setup.chr_flash = flash_chip_model_find(chr_chip);
+    std::string error;
+    std::string image = (dir / "resume.nes").string();
+    std::vector<uint8_t> file = ines_file(4, random_bytes(0x80000, 3), random_bytes(0x40000, 4), 0);
+    std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                  static_cast<std::streamsize>(file.size()));
+    std::string table = scripts + "/flashdevice.nut";
+    auto job_of = [&](bool resume) {
+        program_config job;
+        job.core_script = scripts + "/programcore.nut";
+        job.script_file = scripts + "/tkrom.ag";
+        job.image_file = image;
+        job.driver = &usb_reader;
+        flash_device_find(prg_chip, &job.cpu.device, nullptr, table.c_str());
+        flash_device_find(chr_chip, &job.ppu.device, nullptr, table.c_str());
+        job.cpu.mode = job.ppu.mode = flash_placement::full;
+        job.compare = true;
+        job.resume = resume;
+        job.summary = false;
+        job.sleep = sim_sleep;
+        return job;
+    };
+    std::unique_ptr<sim_session> s = sim_session_build(setup, sim_options{}, &error);
+    if (!s) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    uint64_t begin = s->clock().now_us;
+    program_config full_job = job_of(false);
+    if (program_run(full_job).outcome != job_outcome::completed)
+        return false;
+    const double full_ms = (s->clock().now_us - begin) / 1000.0;
+
+    s = sim_session_build(setup, sim_options{}, &error);
+    program_config cut = job_of(false);
+    const sim_clock* clock = &s->clock();
+    begin = clock->now_us;
+    std::shared_ptr<std::atomic<bool>> flag = cut.cancel;
+    const uint64_t half_us = static_cast<uint64_t>(full_ms * 500);
+    cut.sleep = [flag, clock, begin, half_us](int ms) {
+        sim_sleep(ms);
+        if (clock->now_us - begin >= half_us)
+            flag->store(true);
+    };
+    if (program_run(cut).outcome != job_outcome::cancelled)
+        return false;
+    const int32_t cut_cpu = cut.cpu.done, cut_ppu = cut.ppu.done;
+    begin = clock->now_us;
+    program_config resumed = job_of(true);
+    if (program_run(resumed).outcome != job_outcome::completed)
+        return false;
+    const double resumed_ms = (clock->now_us - begin) / 1000.0;
+    const double ratio = resumed_ms / full_ms;
+    std::printf("\nresume, %s + %s, compare on: full run %.3f s; cancelled at %.3f s (0x%06x and 0x%06x bytes "
+                "programmed); the resumed job %.3f s = %.0f %% of the full run (%s the 60 %% target)\n",
+                prg_chip, chr_chip, full_ms / 1000, half_us / 1e6, static_cast<unsigned>(cut_cpu),
+                static_cast<unsigned>(cut_ppu), resumed_ms / 1000, ratio * 100, ratio <= 0.60 ? "within" : "outside");
+    return ratio <= 0.60;
+}
+
 }  // namespace
 
 int main()
@@ -256,10 +328,16 @@ int main()
         {"MX29F040", "SST39SF020A", false, false},
         {"Am29F040B", "W49F002", false, false},
         {"MX29F040", "W29C020", false, false},
+        // Verify on, one pair per chip family.
+        {"SST39SF040", "SST39SF020A", true, false},
+        {"MX29F040", "W29C020", true, false},
+        {"AT49F040", "W49F002", true, false},
     };
     bool ok = true;
     for (const chip_pair& p : pairs)
         ok = run(p, scripts, dir) && ok;
+    ok = resume_run("SST39SF040", "SST39SF020A", scripts, dir) && ok;
+    ok = resume_run("Am29F040B", "Am29F040B", scripts, dir) && ok;
     std::printf("\nEvery tick gives each ready side one block, so both gauges move from the first tick on;\n"
                 "a side with fewer blocks (or a faster chip) reaches its end first. A side stands still only\n"
                 "for the tick that resumes its script between two requests, or while its chip is busy.\n");
