@@ -156,5 +156,8 @@ romulet_frame::~romulet_frame()
     settings::write_text(*config, settings::program_cpu_device, choice_selected_text(m_program_page->m_cpu_device));
     settings::write_text(*config, settings::program_ppu_device, choice_selected_text(m_program_page->m_ppu_device));
     settings::write_int(*config, settings::program_compare, m_program_page->m_compare->IsChecked() ? 1 : 0);
+    for (const job_page* page : {static_cast<const job_page*>(m_dump_page), static_cast<const job_page*>(m_program_page),
+                                 static_cast<const job_page*>(m_workram_page)})
+        page->settings_write(*config);
     config->Flush();
 }

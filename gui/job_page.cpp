@@ -91,6 +91,18 @@ job_page::job_page(job_turn* turn, const reader_driver* driver, wxTextCtrl* log)
     m_turn->join(this);
 }
 
+void job_page::remember(wxFileConfig& config, const input_memory& memory)
+{
+    input_memory_restore(config, memory);
+    m_memories.push_back(memory);
+}
+
+void job_page::settings_write(wxFileConfig& config) const
+{
+    for (const input_memory& m : m_memories)
+        input_memory_save(config, m);
+}
+
 void job_page::show_turn(running_job running)
 {
     for (const auto& [button, job] : m_buttons) {

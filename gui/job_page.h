@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "job_thread.h"
+#include "page_memory.h"
 
 class wxButton;
+class wxFileConfig;
 class wxGauge;
 class wxStaticText;
 class wxTextCtrl;
@@ -73,6 +75,9 @@ public:
     // running one is disabled, with the reason in its tooltip.
     void show_turn(running_job running);
 
+    // GUI thread, at close: writes what the page remembers of its inputs.
+    void settings_write(wxFileConfig& config) const;
+
     const std::string& sound_success() const { return m_sound_success; }
     const std::string& sound_fail() const { return m_sound_fail; }
 
@@ -82,6 +87,8 @@ protected:
     using worker_make =
         std::function<job_thread*(std::shared_ptr<job_link> link, job_thread::give_back_fn give_back)>;
 
+    // Remembers a job's inputs across runs (restored now, written at close).
+    void remember(wxFileConfig& config, const input_memory& memory);
     // The page's start buttons, each with its job.
     void buttons_set(std::vector<std::pair<wxButton*, running_job>> buttons) { m_buttons = std::move(buttons); }
 
@@ -116,6 +123,7 @@ private:
 
     page_job m_job;
     std::vector<std::pair<wxButton*, running_job>> m_buttons;
+    std::vector<input_memory> m_memories;
     std::vector<std::pair<wxGauge*, wxStaticText*>> m_gauges;  // of the running job
     job_subject m_subject;                                     // of the running job
     std::chrono::steady_clock::time_point m_started;

@@ -15,6 +15,10 @@ wxSizer* min_width(wxWindow* window, int width);
 // font's point size.
 wxFont counter_font();
 
+// The pickers' filters: the job's own files first, then everything.
+constexpr const char* nes_wildcard = "NES images (*.nes)|*.nes|All files (*)|*";
+constexpr const char* ram_wildcard = "RAM images (*.sav)|*.sav|All files (*)|*";
+
 // The text a counter label shows before the first report.
 constexpr const char* counter_initial_text = "";
 

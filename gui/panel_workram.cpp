@@ -51,7 +51,7 @@ void build_half(wxWindow* parent, wxSizer* top, const half& h)
     grid->Add(*h.script, 0, wxEXPAND | wxALL, 5);
     *h.image_label = new wxStaticText(parent, wxID_ANY, "RAM image");
     grid->Add(*h.image_label, 0, wxALL, 5);
-    *h.image = new wxFilePickerCtrl(parent, wxID_ANY, wxEmptyString, "Select a file", "*.sav", wxDefaultPosition,
+    *h.image = new wxFilePickerCtrl(parent, wxID_ANY, wxEmptyString, "Select a file", ram_wildcard, wxDefaultPosition,
                                     wxDefaultSize, h.picker_style | wxFLP_USE_TEXTCTRL);
     grid->Add(*h.image, 0, wxEXPAND | wxALL, 5);
     top->Add(grid, 0, wxEXPAND, 2);

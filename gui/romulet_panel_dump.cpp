@@ -47,6 +47,7 @@ romulet_panel_dump::romulet_panel_dump(wxWindow* parent, const reader_driver* dr
     m_ppu_increase->Append("Auto");
     m_ppu_increase->SetSelection(3);
     buttons_set({{m_button, running_job::dump}});
+    remember(config, {"dump", m_script, m_romimage});
     Layout();
 }
 
@@ -97,7 +98,9 @@ bool romulet_panel_dump::order_read(dump_order* order)
             return false;
         }
     }
-    order->image_file = m_image_field.text();
+    order->image_file = name_with_extension(m_image_field.text(), ".nes");
+    if (order->image_file != m_image_field.text())
+        m_romimage->GetTextCtrl()->SetValue(wxString::FromUTF8(order->image_file));
     if (order->image_file.empty()) {
         log_print(m_log, "Enter filename to ROM image\n");
         return false;

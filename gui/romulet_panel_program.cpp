@@ -63,6 +63,7 @@ romulet_panel_program::romulet_panel_program(wxWindow* parent, const reader_driv
     placement_fill(m_cpu_mode);
     placement_fill(m_ppu_mode);
     buttons_set({{m_button, running_job::flash_program}});
+    remember(config, {"program", m_script, m_romimage});
     Layout();
 }
 
@@ -85,7 +86,9 @@ void romulet_panel_program::on_button(wxCommandEvent&)
 bool romulet_panel_program::order_read(program_order* order)
 {
     order->script_file = choice_selected_text(m_script);
-    order->image_file = m_romimage->GetTextCtrlValue().utf8_string();
+    order->image_file = name_with_extension(m_romimage->GetTextCtrlValue().utf8_string(), ".nes");
+    if (!order->image_file.empty())
+        m_romimage->GetTextCtrl()->SetValue(wxString::FromUTF8(order->image_file));
     if (order->image_file.empty()) {
         log_print(m_log, "Enter filename to ROM image\n");
         return false;

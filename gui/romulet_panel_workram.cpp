@@ -24,6 +24,8 @@ romulet_panel_workram::romulet_panel_workram(wxWindow* parent, const reader_driv
     increase_choice_fill(m_read_increase);
     increase_choice_fill(m_write_increase);
     buttons_set({{m_read_button, running_job::workram_read}, {m_write_button, running_job::workram_write}});
+    remember(config, {"workram.read", m_read_script, m_read_image});
+    remember(config, {"workram.write", m_write_script, m_write_image});
     Layout();
 }
 
@@ -61,7 +63,10 @@ bool romulet_panel_workram::order_read(job_kind kind, workram_order* order)
     order->kind = kind;
     order->increase = increase_choice_value(read ? m_read_increase : m_write_increase);
     order->script_file = choice_selected_text(read ? m_read_script : m_write_script);
-    order->image_file = (read ? m_read_image : m_write_image)->GetTextCtrlValue().utf8_string();
+    wxFilePickerCtrl* picker = read ? m_read_image : m_write_image;
+    order->image_file = name_with_extension(picker->GetTextCtrlValue().utf8_string(), ".sav");
+    if (!order->image_file.empty())
+        picker->GetTextCtrl()->SetValue(wxString::FromUTF8(order->image_file));
     if (order->image_file.empty()) {
         log_print(m_log, "Enter filename to ROM image\n");
         return false;

@@ -3,9 +3,12 @@
 #include <wx/choice.h>
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
+#include <wx/filepicker.h>
 
 #include "app/app.h"
+#include "gui/romulet_panel_dump.h"
 #include "gui/romulet_panel_program.h"
+#include "gui/romulet_panel_workram.h"
 #include "window_fixture.h"
 
 using namespace gui_test;
@@ -81,7 +84,13 @@ TEST_F(gui_frame, no_settings_file_opens_at_the_defaults_and_writes_only_the_win
     EXPECT_EQ(value_of(text, "program.ppu.device"), "");
     // The compare box starts checked.
     EXPECT_EQ(value_of(text, "program.compare"), "1");
-    EXPECT_EQ(lines_of(text).size(), 7u) << text;
+    // Each page's remembered script and file, empty at first.
+    for (const char* page : {"dump", "program", "workram.read", "workram.write"}) {
+        EXPECT_EQ(value_of(text, std::string(page) + ".script"), "") << page;
+        EXPECT_EQ(value_of(text, std::string(page) + ".file"), "") << page;
+        EXPECT_EQ(value_of(text, std::string(page) + ".folder"), "<absent>") << page;
+    }
+    EXPECT_EQ(lines_of(text).size(), 15u) << text;
 }
 
 TEST_F(gui_frame, geometry_round_trip_and_hand_added_entries_survive)
@@ -181,6 +190,48 @@ TEST_F(gui_frame, at_its_minimum_size_every_control_and_some_log_lines_show)
     open();
     EXPECT_GE(frame->GetSize().x, minimum.x);
     EXPECT_GE(frame->GetSize().y, minimum.y);
+}
+
+TEST_F(gui_frame, each_page_remembers_its_script_file_and_folder)
+{
+    for (const char* name : {"a.ae", "b.ae", "c.af"})
+        file_write(path(name), "");
+    ASSERT_TRUE(wxMkdir(wxString::FromUTF8(path("saves"))));
+    struct row {
+        const char* prefix;
+        const char* chosen;
+        const char* file;
+        bool in_saves;
+    };
+    const row rows[] = {
+        {"dump", "b.ae", "saves/game.nes", true},
+        {"program", "c.af", "flash.nes", false},
+        {"workram.read", "b.ae", "saves/read.sav", true},
+        {"workram.write", "a.ae", "saves/write.sav", true},
+    };
+    // The script choice and the file picker of row i in the open window.
+    auto widgets = [&](size_t i) -> std::pair<wxChoice*, wxFilePickerCtrl*> {
+        switch (i) {
+        case 0: return {frame->dump_page()->m_script, frame->dump_page()->m_romimage};
+        case 1: return {frame->program_page()->m_script, frame->program_page()->m_romimage};
+        case 2: return {frame->workram_page()->m_read_script, frame->workram_page()->m_read_image};
+        default: return {frame->workram_page()->m_write_script, frame->workram_page()->m_write_image};
+        }
+    };
+    open();
+    for (size_t i = 0; i < 4; ++i) {
+        widgets(i).first->SetStringSelection(rows[i].chosen);
+        widgets(i).second->GetTextCtrl()->SetValue(rows[i].file);
+    }
+    close();
+    const std::string text = file_read(path("romulet.cfg"));
+    open();
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(utf8(widgets(i).first->GetStringSelection()), rows[i].chosen) << rows[i].prefix;
+        EXPECT_EQ(utf8(widgets(i).second->GetTextCtrlValue()), rows[i].file) << rows[i].prefix;
+        EXPECT_EQ(value_of(text, std::string(rows[i].prefix) + ".folder"), rows[i].in_saves ? path("saves") : dir())
+            << rows[i].prefix;
+    }
 }
 
 TEST_F(gui_frame, settings_file_stays_where_the_program_started)

@@ -188,6 +188,28 @@ TEST_F(gui_pages, a_typed_name_of_an_existing_file_asks_before_replacing_it)
     EXPECT_TRUE(questions_asked.empty());
 }
 
+TEST_F(gui_pages, a_typed_name_without_an_extension_gets_the_page_s_own)
+{
+    file_write(path("plain"), "");
+    open();
+    struct row {
+        const char* typed;
+        const char* used;
+    };
+    for (const row& r : {row{"game", "game.nes"}, row{"game.bin", "game.bin"}, row{"plain", "plain"}}) {
+        dump()->m_romimage->GetTextCtrl()->SetValue(r.typed);
+        question_answer = true;
+        dump_order order;
+        ASSERT_TRUE(dump()->order_read(&order)) << r.typed;
+        EXPECT_EQ(order.image_file, r.used);
+        EXPECT_EQ(utf8(dump()->m_romimage->GetTextCtrlValue()), r.used);
+    }
+    workram()->m_read_image->GetTextCtrl()->SetValue("save");
+    workram_order order;
+    ASSERT_TRUE(workram()->order_read(job_kind::workram_read, &order));
+    EXPECT_EQ(order.image_file, "save.sav");
+}
+
 TEST_F(gui_pages, dump_button_with_bad_input_starts_nothing)
 {
     open();
