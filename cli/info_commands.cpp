@@ -153,6 +153,12 @@ bool lookup_one(const command_context& c, const std::string& given, lazy_databas
     if (image.chr.size != 0)
         crc = crc32_update(crc, image.chr.data, static_cast<size_t>(image.chr.size));
     bool battery = (bytes[6] & 0x02) != 0;
+    cartridge_chips chips;
+    chips.prg_size = image.prg.size;
+    chips.prg_crc = crc32(image.prg.data, static_cast<size_t>(image.prg.size));
+    chips.chr_size = image.chr.size;
+    chips.chr_crc = image.chr.size ? crc32(image.chr.data, static_cast<size_t>(image.chr.size)) : 0;
+    chips.mapper = image.mapper;
 
     if (json) {
         json_object o;
@@ -201,10 +207,13 @@ bool lookup_one(const command_context& c, const std::string& given, lazy_databas
     if (!database)
         return true;
     cartridge_entry entry;
-    if (database->find(crc, &entry))
+    if (database->find(crc, &entry)) {
         database->print_cartridge(crc, &log);
-    else
+        database->print_mapper_mismatch(entry, chips.mapper, &log);
+    } else {
         log.print(log.object, "not in the cartridge database\n");
+        database->print_chip_match(chips, &log);
+    }
     return true;
 }
 

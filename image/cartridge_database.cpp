@@ -57,6 +57,9 @@ struct cartridge_database::state {
     pugi::xml_document document;
     // CRC-32 to the ROM-set element; the element stays in `document`.
     std::unordered_map<uint32_t, pugi::xml_node> index;
+    // CRC-32 of the first program and character chip to the ROM-set element.
+    std::unordered_map<uint32_t, pugi::xml_node> prg_index;
+    std::unordered_map<uint32_t, pugi::xml_node> chr_index;
     std::string load_error;
 
     explicit state(size_t room)
@@ -114,6 +117,8 @@ cartridge_database& cartridge_database::operator=(cartridge_database&& other)
 bool cartridge_database::build_index()
 {
     m_state->index.clear();
+    m_state->prg_index.clear();
+    m_state->chr_index.clear();
     pugi::xml_node root = m_state->document.document_element();
     if (!root)
         return false;
@@ -128,15 +133,32 @@ bool cartridge_database::build_index()
             uint32_t crc;
             if (crc_parse(set.attribute("crc").value(), &crc))
                 m_state->index[crc] = set;
+            const pugi::xml_node board = set.child("board");
+            if (crc_parse(board.child("prg").attribute("crc").value(), &crc))
+                m_state->prg_index[crc] = set;
+            if (crc_parse(board.child("chr").attribute("crc").value(), &crc))
+                m_state->chr_index[crc] = set;
         }
     }
     return has_title;
 }
 
-bool cartridge_database::find(uint32_t crc, cartridge_entry* out) const
+namespace {
+
+// "256k" as bytes; 0 for anything else.
+int32_t chip_size(const pugi::xml_node& chip)
 {
-    auto it = m_state->index.find(crc);
-    if (it == m_state->index.end())
+    const char* text = chip.attribute("size").value();
+    int32_t kib = 0;
+    for (; *text >= '0' && *text <= '9' && kib < 0x10000; ++text)
+        kib = kib * 10 + (*text - '0');
+    return (*text == 'k' || *text == 'K') && text[1] == '\0' ? kib * 1024 : 0;
+}
+
+bool entry_of(const std::unordered_map<uint32_t, pugi::xml_node>& index, uint32_t crc, cartridge_entry* out)
+{
+    auto it = index.find(crc);
+    if (it == index.end())
         return false;
     const pugi::xml_node& set = it->second;
     const pugi::xml_node title = set.parent();
@@ -145,7 +167,63 @@ bool cartridge_database::find(uint32_t crc, cartridge_entry* out) const
     out->region = attribute_or(title, "region", missing_attribute);
     out->catalog = attribute_or(title, "catalog", missing_attribute);
     out->revision = attribute_or(set, "revision", missing_revision);
+    const pugi::xml_node board = set.child("board");
+    out->board_type = board.attribute("type").value();
+    out->mapper = board.attribute("mapper") ? board.attribute("mapper").as_int(-1) : -1;
+    uint32_t crc_value = 0;
+    out->prg_size = chip_size(board.child("prg"));
+    out->prg_crc = crc_parse(board.child("prg").attribute("crc").value(), &crc_value) ? crc_value : 0;
+    out->chr_size = chip_size(board.child("chr"));
+    out->chr_crc = crc_parse(board.child("chr").attribute("crc").value(), &crc_value) ? crc_value : 0;
     return true;
+}
+
+std::string size_text(int32_t bytes)
+{
+    return bytes % 1024 == 0 ? format_text("%d KiB", static_cast<int>(bytes / 1024))
+                             : format_text("%d bytes", static_cast<int>(bytes));
+}
+
+}  // namespace
+
+bool cartridge_database::find(uint32_t crc, cartridge_entry* out) const
+{
+    return entry_of(m_state->index, crc, out);
+}
+
+bool cartridge_database::find_program(uint32_t crc, cartridge_entry* out) const
+{
+    return entry_of(m_state->prg_index, crc, out);
+}
+
+bool cartridge_database::find_character(uint32_t crc, cartridge_entry* out) const
+{
+    return entry_of(m_state->chr_index, crc, out);
+}
+
+void cartridge_database::print_chip_match(const cartridge_chips& read, const message_sink* log) const
+{
+    cartridge_entry entry;
+    const bool prg_known = find_program(read.prg_crc, &entry);
+    const bool chr_known = !prg_known && read.chr_size > 0 && find_character(read.chr_crc, &entry);
+    if (!prg_known && !chr_known)
+        return;
+    const char* known = prg_known ? "program" : "character";
+    const char* other = prg_known ? "character" : "program";
+    const int32_t want_size = prg_known ? entry.chr_size : entry.prg_size;
+    const uint32_t want_crc = prg_known ? entry.chr_crc : entry.prg_crc;
+    const int32_t got_size = prg_known ? read.chr_size : read.prg_size;
+    const uint32_t got_crc = prg_known ? read.chr_crc : read.prg_crc;
+    std::string board = entry.board_type.empty() ? std::string() : " (" + entry.board_type + ")";
+    std::string expected = want_size == 0 && want_crc == 0
+                               ? std::string("the database has no ") + other + " ROM chip"
+                               : "the database has " + size_text(want_size) + format_text(" crc32 0x%08x",
+                                                                                          static_cast<unsigned>(want_crc));
+    std::string got = got_size == 0 ? std::string("read none (character RAM)")
+                                    : "read " + size_text(got_size) +
+                                          format_text(" crc32 0x%08x", static_cast<unsigned>(got_crc));
+    sink_print(log, "%s ROM matches %s%s; %s ROM does not: %s; %s\n", known, entry.name.c_str(), board.c_str(),
+               other, expected.c_str(), got.c_str());
 }
 
 void cartridge_database::print_cartridge(uint32_t crc, const message_sink* log) const
@@ -156,6 +234,17 @@ void cartridge_database::print_cartridge(uint32_t crc, const message_sink* log) 
     sink_print(log, "name:%s\n", entry.name.c_str());
     sink_print(log, "region:%s catalog:%s revision:%s\n", entry.region.c_str(), entry.catalog.c_str(),
                entry.revision.c_str());
+    if (!entry.board_type.empty())
+        sink_print(log, "board:%s mapper:%d\n", entry.board_type.c_str(), entry.mapper);
+}
+
+void cartridge_database::print_mapper_mismatch(const cartridge_entry& entry, int mapper, const message_sink* log) const
+{
+    if (entry.mapper < 0 || mapper < 0 || entry.mapper == mapper)
+        return;
+    sink_print(log, "the database has mapper %d for %s; the image has mapper %d: a board script for %s fits this "
+                    "cartridge\n",
+               entry.mapper, entry.board_type.c_str(), mapper, entry.board_type.c_str());
 }
 
 bool cartridge_database::loaded() const

@@ -24,6 +24,23 @@ struct cartridge_entry {
     std::string region;
     std::string catalog;
     std::string revision;
+    // From the rom set's "board" element; empty, -1 and 0 when absent.
+    std::string board_type;
+    int mapper = -1;
+    // The first "prg" and "chr" chip: size in bytes ("256k") and CRC-32.
+    int32_t prg_size = 0;
+    uint32_t prg_crc = 0;
+    int32_t chr_size = 0;
+    uint32_t chr_crc = 0;
+};
+
+// What was read from a cartridge, for a lookup chip by chip.
+struct cartridge_chips {
+    int32_t prg_size = 0;
+    uint32_t prg_crc = 0;
+    int32_t chr_size = 0;  // 0: character RAM
+    uint32_t chr_crc = 0;
+    int mapper = -1;  // the mapper the image was written with
 };
 
 class cartridge_database {
@@ -53,8 +70,22 @@ public:
 
     // Prints "name:<name>\n" and "region:<r> catalog:<c> revision:<v>\n"
     // through `log` (standard output when null) when `crc` is indexed,
-    // nothing otherwise.
+    // nothing otherwise; then "board:<type> mapper:<n>\n" when the entry has
+    // a board.
     void print_cartridge(uint32_t crc, const message_sink* log) const;
+
+    // The entries whose first program or character chip has this CRC-32.
+    bool find_program(uint32_t crc, cartridge_entry* out) const;
+    bool find_character(uint32_t crc, cartridge_entry* out) const;
+
+    // For a cartridge whose whole CRC is unknown: which chip the database
+    // knows and what it expected of the other, as lines through `log`.
+    // Prints nothing when neither chip is known.
+    void print_chip_match(const cartridge_chips& read, const message_sink* log) const;
+
+    // When `entry` names a mapper other than `mapper` (the image's), says so:
+    // the board script that wrote the image does not fit the board.
+    void print_mapper_mismatch(const cartridge_entry& entry, int mapper, const message_sink* log) const;
 
     // Whether a document was loaded (it parsed and has a root element).
     bool loaded() const;

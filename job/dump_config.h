@@ -5,6 +5,7 @@
 #include <string>
 
 #include "job_record.h"
+#include "image/cartridge_database.h"
 #include "memory_transfer.h"
 
 // The jobs a dump_config runs.
@@ -35,6 +36,9 @@ struct dump_config : job_record {
     bool single_read = false;
     // The CRC-32 of the written image; 0 until the image is written.
     uint32_t crc = 0;
+    // The written image's memories, chip by chip, and its mapper, for the
+    // database's look-up; set with crc.
+    cartridge_chips chips;
     // Set by a work-RAM write: the file that keeps the cartridge's previous
     // work RAM, empty when nothing was overwritten. Set by a work-RAM read
     // that replaced a RAM image: the file that keeps the old image.

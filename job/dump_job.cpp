@@ -155,8 +155,14 @@ int write_nesfile_save(engine::vm* v)
         }
         image.battery = job.battery || args[2] == 1 ? 1 : 0;
         c.finished = nes_image_save(&job.log, &image, job.image_file.c_str(), &job.crc);
-        if (c.finished)
+        if (c.finished) {
             limit_note(job, image);
+            job.chips.prg_size = image.prg.size;
+            job.chips.prg_crc = crc32(image.prg.data, static_cast<size_t>(image.prg.size));
+            job.chips.chr_size = image.chr.size;
+            job.chips.chr_crc = image.chr.size ? crc32(image.chr.data, static_cast<size_t>(image.chr.size)) : 0;
+            job.chips.mapper = image.mapper;
+        }
         // The buffers stay the job's; the image only borrowed them.
         memory_release(job.cpu);
         memory_release(job.ppu);

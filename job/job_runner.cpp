@@ -51,8 +51,13 @@ job_result job_run(dump_config& job, const cartridge_database* database)
     job_result result = job_run_caught(job, [&] { return job_of_kind(job, job_passes::both); });
     if (job.kind == job_kind::dump && result.outcome == job_outcome::completed) {
         result.crc = job.crc;
-        if (database)
+        cartridge_entry entry;
+        if (database && database->find(job.crc, &entry)) {
             database->print_cartridge(job.crc, &job.log);
+            database->print_mapper_mismatch(entry, job.chips.mapper, &job.log);
+        } else if (database) {
+            database->print_chip_match(job.chips, &job.log);
+        }
     }
     return result;
 }
