@@ -14,11 +14,14 @@
 #include "boards/board_gxrom.h"
 #include "boards/board_irem.h"
 #include "boards/board_jaleco.h"
+#include "boards/board_latch.h"
 #include "boards/board_mmc1.h"
 #include "boards/board_mmc2.h"
 #include "boards/board_mmc3.h"
 #include "boards/board_mmc3_variants.h"
 #include "boards/board_mmc5.h"
+#include "boards/board_namco108.h"
+#include "boards/board_namco163.h"
 #include "boards/board_nrom.h"
 #include "boards/board_rambo1.h"
 #include "boards/board_sunsoft.h"
@@ -132,6 +135,7 @@ const board_row board_rows[] = {
     {9, "MMC2", chr_need::any, 0, false, any_image, [] { return made<board_mmc2>(); }},
     {10, "MMC4", chr_need::any, 0x2000, false, any_image, [] { return made<board_mmc4>(); }},
     {11, "Color Dreams", chr_need::any, 0, false, any_image, [] { return made<board_color_dreams>(); }},
+    {13, "CPROM", chr_need::ram, 0, false, any_image, [] { return made<board_latch>(latch_cprom); }},
     // Bandai FCG: submapper 4 the FCG-1/2 (registers at $6000), 5 the
     // LZ93D50 with a 24C02; without one both register ranges answer.
     {16, "FCG", chr_need::any, 0, false, submapper_is<4, false>, [] { return made<board_bandai>(bandai_fcg); }},
@@ -139,6 +143,7 @@ const board_row board_rows[] = {
      [] { return made<board_bandai>(bandai_24c02); }},
     {16, "Bandai FCG", chr_need::any, 0x100, false, any_image, [] { return made<board_bandai>(bandai_any); }},
     {18, "SS88006", chr_need::any, 0x2000, false, any_image, [] { return made<board_ss88006>(); }},
+    {19, "Namco 163", chr_need::any, 0x2000, false, any_image, [] { return made<board_namco163>("Namco 163", namco163_kind::n163); }},
     // VRC2/VRC4: the NES 2.0 submapper picks the address lines; an image
     // without one gets the mapper's most common board.
     {21, "VRC4a", chr_need::any, 0x2000, false, submapper_is<1, true>, [] { return made<board_vrc24>(vrc4a); }},
@@ -170,20 +175,45 @@ const board_row board_rows[] = {
     {67, "Sunsoft-3", chr_need::any, 0, false, any_image, [] { return made<board_sunsoft3>(); }},
     {68, "Sunsoft-4", chr_need::any, 0x2000, false, any_image, [] { return made<board_sunsoft4>(); }},
     {69, "FME-7", chr_need::any, 0x2000, false, any_image, [] { return made<board_fme7>(); }},
+    {70, "74161-70", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_74161_70); }},
+    {71, "BF9093", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_camerica); }},
+    {72, "JF-17", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_jaleco_72); }},
     {75, "VRC1", chr_need::any, 0, false, any_image, [] { return made<board_vrc1>(); }},
+    {76, "Namco 3446", chr_need::any, 0, false, any_image, [] { return made<board_namco108>("Namco 3446", namco108_kind::n76); }},
+    {78, "JF-16", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_irem_78); }},
+    {79, "NINA-06", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_nina_03_06); }},
     // X1-005: its 128 bytes of RAM are inside the chip.
     {80, "X1-005", chr_need::any, 0x80, false, any_image, [] { return made<board_x1005>(); }},
     {82, "X1-017", chr_need::any, 0x1400, false, any_image, [] { return made<board_x1017>(); }},
     // VRC7b (submapper 1) carries character ROM, VRC7a (2) character RAM.
     {85, "VRC7b", chr_need::any, 0x2000, false, vrc7b_fits, [] { return made<board_vrc7>("VRC7b", 3); }},
     {85, "VRC7a", chr_need::any, 0x2000, false, any_image, [] { return made<board_vrc7>("VRC7a", 4); }},
+    {86, "JF-13", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_jaleco_86); }},
+    {87, "J87", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_jaleco_87); }},
+    {88, "Namco 3433", chr_need::any, 0, false, any_image, [] { return made<board_namco108>("Namco 3433", namco108_kind::n88); }},
+    {89, "Sunsoft-2 (89)", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_sunsoft2_89); }},
+    {92, "JF-19", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_jaleco_92); }},
+    {93, "Sunsoft-2 (93)", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_sunsoft2_93); }},
+    {94, "UN1ROM", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_un1rom); }},
+    {95, "Namco 3425", chr_need::any, 0, false, any_image, [] { return made<board_namco108>("Namco 3425", namco108_kind::n95); }},
+    {97, "TAM-S1", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_irem_97); }},
     {111, "GTROM", chr_need::ram, 0, false, any_image, [] { return made<board_gtrom>(); }},
     {118, "TxSROM", chr_need::rom, 0x2000, false, any_image, [] { return made<board_txsrom>("TxSROM"); }},
     {118, "TKSROM", chr_need::rom, 0x2000, true, nullptr, [] { return made<board_txsrom>("TKSROM"); }},
     {118, "TLSROM", chr_need::rom, 0, false, nullptr, [] { return made<board_txsrom>("TLSROM"); }},
     {119, "TQROM", chr_need::rom, 0, false, any_image, [] { return made<board_tqrom>(); }},
+    {140, "JF-11", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_jaleco_140); }},
+    {152, "74161-152", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_74161_152); }},
     {153, "LZ93D50-SRAM", chr_need::ram, 0x2000, true, any_image, [] { return made<board_bandai>(bandai_sram); }},
+    {154, "Namco 3453", chr_need::any, 0, false, any_image, [] { return made<board_namco108>("Namco 3453", namco108_kind::n154); }},
     {159, "LZ93D50-24C01", chr_need::any, 0x80, true, any_image, [] { return made<board_bandai>(bandai_24c01); }},
+    {180, "UNROM-180", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_unrom_180); }},
+    {184, "Sunsoft-1", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_sunsoft1); }},
+    {206, "DxROM", chr_need::any, 0, false, any_image, [] { return made<board_namco108>("DxROM", namco108_kind::n206); }},
+    // Namco 175 carries 2 KiB of work RAM, mirrored; the 340 has none.
+    {210, "Namco 175", chr_need::rom, 0x800, false, any_image, [] { return made<board_namco163>("Namco 175", namco163_kind::n175); }},
+    {210, "Namco 340", chr_need::rom, 0, false, nullptr, [] { return made<board_namco163>("Namco 340", namco163_kind::n340); }},
+    {232, "Quattro", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_quattro); }},
 };
 
 std::string upper(std::string s) {
@@ -267,17 +297,17 @@ sim_board_build sim_board_create(const sim_cartridge_setup& setup, const sim_clo
         return out;
     }
 
+    std::unique_ptr<sim_board> board = row->make();
     sim_memory prg = setup.prg_flash ? sim_memory::make_flash(*setup.prg_flash, clock, setup.prg)
                                     : sim_memory::make_rom(setup.prg);
     sim_memory chr = setup.chr_flash ? sim_memory::make_flash(*setup.chr_flash, clock, setup.chr)
-                     : chr_ram      ? sim_memory::make_ram(0x2000)
+                     : chr_ram      ? sim_memory::make_ram(board->chr_ram_size())
                                     : sim_memory::make_rom(setup.chr);
     uint32_t wram_size = row->wram_size;
     sim_memory wram = sim_memory::make_ram(wram_size);
     for (size_t i = 0; i < setup.wram.size() && i < wram_size; ++i) wram.bytes()[i] = setup.wram[i];
 
     out.battery = wram_size != 0 && (setup.battery || (row->battery_board && !setup.variant.empty()));
-    std::unique_ptr<sim_board> board = row->make();
     board->install(std::move(prg), std::move(chr), std::move(wram), setup.mirroring);
     out.board = std::move(board);
     return out;

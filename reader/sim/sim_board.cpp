@@ -101,7 +101,7 @@ void sim_board::cpu_write(uint16_t address, uint8_t value) {
 
 uint8_t sim_board::ppu_read(uint16_t address) {
     address &= 0x3FFF;
-    if (address < 0x2000 && m_chr.present()) {
+    if (address < 0x2000 && m_chr.present() && chr_enabled(address)) {
         m_ppu_bus = m_chr.read(chr_offset(address));
         on_ppu_read(address);
     }
@@ -111,7 +111,7 @@ uint8_t sim_board::ppu_read(uint16_t address) {
 void sim_board::ppu_write(uint16_t address, uint8_t value) {
     address &= 0x3FFF;
     m_ppu_bus = value;
-    if (address < 0x2000 && m_chr.present() && chr_writable(chr_offset(address)))
+    if (address < 0x2000 && m_chr.present() && chr_enabled(address) && chr_writable(chr_offset(address)))
         m_chr.write(chr_offset(address), value);
 }
 

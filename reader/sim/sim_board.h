@@ -52,6 +52,10 @@ public:
 
     virtual const char* name() const = 0;
 
+    // Bytes of character RAM the board carries when the image has no
+    // character ROM.
+    virtual uint32_t chr_ram_size() const { return 0x2000; }
+
     // Bus conflicts: on a discrete board whose ROM stays enabled during a
     // CPU write, the ROM drives the data bus together with the CPU, and the
     // latch stores the AND of the written value and the ROM byte at that
@@ -75,6 +79,10 @@ protected:
     virtual void on_cpu_write(uint16_t address, uint8_t value) = 0;
     // Called after every PPU read of character memory (latching boards).
     virtual void on_ppu_read(uint16_t) {}
+    // Whether character memory answers at `address`; where it does not, the
+    // PPU bus keeps its last value (a board that maps other memory there, or
+    // disables the chip).
+    virtual bool chr_enabled(uint16_t) const { return true; }
     virtual bool wram_readable() const { return true; }
     virtual bool wram_writable() const { return true; }
     // A CPU access in $4020-$7FFF. By default the work RAM answers at
