@@ -127,17 +127,28 @@ int write_workram_byte(engine::vm* v)
     });
 }
 
+namespace {
+
+// A byte is checked only after workram_byte has moved it.
+int check_order(engine::vm* v, job_context& c)
+{
+    if (c.serial_checked < c.serial_bytes)
+        return 0;
+    job_print(c.job, "workram_check of byte 0x%06x comes before its workram_byte\n",
+              static_cast<unsigned>(c.serial_checked));
+    return script_raise(v, "script logical error");
+}
+
+}  // namespace
+
 int check_workram_check(engine::vm* v)
 {
     return script_guarded_with<job_context>(v, [&](job_context& c) {
         int32_t back = 0;
         if (int r = one_arg(v, "value", byte_range, &back); r < 0)
             return r;
-        if (c.serial_checked >= c.serial_bytes) {
-            job_print(c.job, "workram_check of byte 0x%06x comes before its workram_byte\n",
-                      static_cast<unsigned>(c.serial_checked));
-            return script_raise(v, "script logical error");
-        }
+        if (int r = check_order(v, c); r < 0)
+            return r;
         c.serial_checked++;
         return 0;
     });
@@ -150,11 +161,10 @@ int native_workram_check(engine::vm* v)
         if (int r = one_arg(v, "value", byte_range, &back); r < 0)
             return r;
         memory_transfer& m = c.job.cpu;
-        if (c.serial_checked >= c.serial_bytes || !m.data) {
-            job_print(c.job, "workram_check of byte 0x%06x comes before its workram_byte\n",
-                      static_cast<unsigned>(c.serial_checked));
+        if (int r = check_order(v, c); r < 0)
+            return r;
+        if (!m.data)
             return script_raise(v, "script logical error");
-        }
         int32_t at = c.serial_checked++;
         if (m.progress.value_set)
             m.progress.value_set(m.progress.gauge, m.progress.label, c.serial_checked);

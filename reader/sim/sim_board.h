@@ -109,6 +109,17 @@ protected:
     // the last one (-1 is the last bank). Banks past the memory wrap.
     void select_prg(int slot, int bank);
     void select_chr(int slot, int bank);
+    // Boards with 8 KiB program pages: banks at $8000, $A000, $C000 and the
+    // last bank at $E000. Boards with 1 KiB character pages: eight banks.
+    void select_prg_8k(int b8000, int ba000, int bc000) {
+        select_prg(0, b8000);
+        select_prg(1, ba000);
+        select_prg(2, bc000);
+        select_prg(3, -1);
+    }
+    void select_chr_1k(const uint8_t (&banks)[8]) {
+        for (int i = 0; i < 8; ++i) select_chr(i, banks[i]);
+    }
     // The 8 KiB work RAM bank at $6000 (boards with more than 8 KiB).
     void select_wram(int bank);
     // The wiring byte of the usual mirroring codes of mapper registers:

@@ -101,7 +101,7 @@ private:
         }
         select_prg(0, m_prg);
         select_prg(1, -1);
-        for (int i = 0; i < 8; ++i) select_chr(i, m_chr[i]);
+        select_chr_1k(m_chr);
     }
 
     bandai_variant m_variant;

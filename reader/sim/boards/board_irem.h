@@ -44,11 +44,8 @@ protected:
 private:
     void update() {
         bool swapped = m_control & 2;
-        select_prg(swapped ? 2 : 0, m_prg[0]);
-        select_prg(swapped ? 0 : 2, -2);
-        select_prg(1, m_prg[1]);
-        select_prg(3, -1);
-        for (int i = 0; i < 8; ++i) select_chr(i, m_chr[i]);
+        select_prg_8k(swapped ? -2 : m_prg[0], m_prg[1], swapped ? m_prg[0] : -2);
+        select_chr_1k(m_chr);
     }
 
     uint8_t m_prg[2] = {}, m_control = 0;
@@ -93,11 +90,8 @@ protected:
 private:
     void update() {
         bool swapped = m_mode & 0x80;
-        select_prg(swapped ? 2 : 0, m_prg[0]);
-        select_prg(1, m_prg[1]);
-        select_prg(swapped ? 0 : 2, m_prg[2]);
-        select_prg(3, -1);
-        for (int i = 0; i < 8; ++i) select_chr(i, m_chr[i]);
+        select_prg_8k(m_prg[swapped ? 2 : 0], m_prg[1], m_prg[swapped ? 0 : 2]);
+        select_chr_1k(m_chr);
     }
 
     uint8_t m_prg[3] = {}, m_mode = 0, m_mirror = 0;

@@ -66,9 +66,8 @@ private:
     }
 
     void update() {
-        for (int i = 0; i < 3; ++i) select_prg(i, m_prg[i] & 0x3F);
-        select_prg(3, -1);
-        for (int i = 0; i < 8; ++i) select_chr(i, m_chr[i]);
+        select_prg_8k(m_prg[0] & 0x3F, m_prg[1] & 0x3F, m_prg[2] & 0x3F);
+        select_chr_1k(m_chr);
     }
 
     uint8_t m_prg[3] = {}, m_chr[8] = {}, m_ram = 0, m_mirror = 0;

@@ -76,9 +76,8 @@ private:
     }
 
     void update() {
-        for (int i = 0; i < 3; ++i) select_prg(i, m_prg[i]);
-        select_prg(3, -1);
-        for (int i = 0; i < 8; ++i) select_chr(i, m_chr[i]);
+        select_prg_8k(m_prg[0], m_prg[1], m_prg[2]);
+        select_chr_1k(m_chr);
     }
 
     uint8_t m_command = 0, m_low = 0, m_mirror = 0;

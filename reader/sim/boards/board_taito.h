@@ -61,8 +61,7 @@ protected:
 
 private:
     void update() {
-        for (int i = 0; i < 3; ++i) select_prg(i, m_reg[6 + i]);
-        select_prg(3, -1);
+        select_prg_8k(m_reg[6], m_reg[7], m_reg[8]);
         select_chr(0, m_reg[0] & 0xFE);
         select_chr(1, m_reg[0] | 1);
         select_chr(2, m_reg[1] & 0xFE);
@@ -123,8 +122,7 @@ private:
     }
 
     void update() {
-        for (int i = 0; i < 3; ++i) select_prg(i, m_reg[6 + i]);
-        select_prg(3, -1);
+        select_prg_8k(m_reg[6], m_reg[7], m_reg[8]);
         int two_k = m_control & 2 ? 4 : 0, one_k = m_control & 2 ? 0 : 4;
         select_chr(two_k + 0, m_reg[0] & 0xFE);
         select_chr(two_k + 1, m_reg[0] | 1);

@@ -135,8 +135,7 @@ protected:
 
 private:
     void update() {
-        for (int i = 0; i < 3; ++i) select_prg(i, m_prg[i]);
-        select_prg(3, -1);
+        select_prg_8k(m_prg[0], m_prg[1], m_prg[2]);
         select_chr(0, m_chr[0] | ((m_control & 2) << 3));
         select_chr(1, m_chr[1] | ((m_control & 4) << 2));
     }
@@ -187,7 +186,7 @@ private:
         select_prg(1, m_prg16 * 2 + 1);
         select_prg(2, m_prg8);
         select_prg(3, -1);
-        for (int i = 0; i < 8; ++i) select_chr(i, m_chr[i]);
+        select_chr_1k(m_chr);
     }
 
     const char* m_name;
@@ -237,9 +236,8 @@ protected:
 
 private:
     void update() {
-        for (int i = 0; i < 3; ++i) select_prg(i, m_prg[i]);
-        select_prg(3, -1);
-        for (int i = 0; i < 8; ++i) select_chr(i, m_chr[i]);
+        select_prg_8k(m_prg[0], m_prg[1], m_prg[2]);
+        select_chr_1k(m_chr);
     }
 
     const char* m_name;
