@@ -217,19 +217,39 @@ TEST_F(libs_test, output_goes_through_the_print_functions) {
 // A regexp search of many millions of steps runs inside one native call, so
 // the VM's own checks cannot see the interrupt: the matcher polls the flag
 // and stops with the interrupt, which the script's try cannot catch.
+std::atomic<bool> search_armed{false};
+
+int native_arm(engine::vm*)
+{
+    search_armed.store(true);
+    return 0;
+}
+
 TEST_F(libs_test, a_long_regexp_search_stops_on_the_interrupt) {
     ASSERT_EQ(engine::register_string(v), status::ok);
+    engine::push_root(v);
+    engine::push_string(v, "arm");
+    engine::new_native(v, native_arm, 0);
+    ASSERT_EQ(engine::new_slot(v, -3), status::ok);
+    engine::pop(v, 1);
     std::atomic<bool> flag{false};
     engine::set_interrupt(v, &flag);
-    // About twenty million steps (half a second or more); the flag comes
-    // after 20 ms.
+    // About twenty million steps (a fifth of a second or more); the flag
+    // comes 20 ms after the script says the search is about to start, so a
+    // slow build of the subject string cannot take the interrupt first.
+    search_armed.store(false);
     const char* src =
         "local s = \"\"\n"
         "for (local i = 0; i < 1000; i++) s += \"aaaaaaaaaa\"\n"
         "local re = regexp(@\"(a*)*b\")\n"
         "print(\"ready \")\n"
+        "arm()\n"
         "try { re.search(s) } catch (e) { print(\"caught \" + e) }\n";
     std::thread setter([&] {
+        // Bounded, so a script that never arms fails the test instead of
+        // hanging it.
+        for (int waited = 0; waited < 10000 && !search_armed.load(); ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         flag.store(true);
     });
