@@ -24,8 +24,7 @@ bool MyApp::OnInit()
     bool configured = usb_reader_configure_from_file(config.c_str(), &error);
 
     m_frame = new romulet_frame(nullptr, reader_for_arguments(argc));
-    if (!configured)
-        log_print(m_frame->m_log, "%s: %s\n", settings::file_name, error.c_str());
+    if (!configured) log_print(m_frame->m_log, "%s: %s\n", settings::file_name, error.c_str());
     m_frame->Show(true);
     return true;
 }

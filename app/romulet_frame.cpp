@@ -32,11 +32,10 @@ namespace {
 void best_sizes_forget(wxWindow* window)
 {
     window->InvalidateBestSize();
-    for (wxWindow* child : window->GetChildren())
-        best_sizes_forget(child);
+    for (wxWindow* child : window->GetChildren()) best_sizes_forget(child);
 }
 
-}  // namespace
+} // namespace
 
 const char* const dummy_reader_note =
     "dummy reader in use: no cartridge is read or written, every job works on made-up data\n";
@@ -55,8 +54,7 @@ romulet_frame::romulet_frame(wxWindow* parent, const reader_driver* driver) : fr
                      settings::read_int(*config, settings::position_y, settings::default_position));
     // A place on a display that is no longer there would open the window
     // where nobody sees it.
-    if (!on_a_display(position))
-        position = wxPoint(settings::default_position, settings::default_position);
+    if (!on_a_display(position)) position = wxPoint(settings::default_position, settings::default_position);
     Move(position);
     bool size_stored = config->HasEntry(settings::size_x) || config->HasEntry(settings::size_y);
     const wxSize stored_size(settings::read_int(*config, settings::size_x, settings::default_width),
@@ -82,12 +80,14 @@ romulet_frame::romulet_frame(wxWindow* parent, const reader_driver* driver) : fr
     // restored.
     minimum_set();
     wxSize minimum = GetMinSize();
-    const bool narrow = config->HasEntry(settings::size_x) && stored_size.x != -1 && stored_size.x < minimum.x;
+    const bool narrow =
+        config->HasEntry(settings::size_x) && stored_size.x != -1 && stored_size.x < minimum.x;
     const bool low = config->HasEntry(settings::size_y) && stored_size.y != -1 && stored_size.y < minimum.y;
     if (narrow || low) {
         // That dimension opens at its default, grown to fit the pages.
         size_stored = false;
-        SetSize(narrow ? settings::default_width : stored_size.x, low ? settings::default_height : stored_size.y);
+        SetSize(narrow ? settings::default_width : stored_size.x,
+                low ? settings::default_height : stored_size.y);
     }
     // Under GTK3 the pages need more room than the classic default size; a
     // window that was never sized by the user opens large enough to show
@@ -123,8 +123,7 @@ void romulet_frame::fit_to_pages()
     // The log opens with room for a useful number of lines.
     best.y += (opening_log_lines - minimum_log_lines) * m_log->GetCharHeight();
     wxSize now = GetSize();
-    if (best.x > now.x || best.y > now.y)
-        SetSize(std::max(best.x, now.x), std::max(best.y, now.y));
+    if (best.x > now.x || best.y > now.y) SetSize(std::max(best.x, now.x), std::max(best.y, now.y));
     Layout();
 }
 
@@ -133,8 +132,9 @@ void romulet_frame::on_close(wxCloseEvent& event)
     // Closing stops the running job; a flash job stopped part-way leaves the
     // chips half written, so that one is asked about.
     if (event.CanVeto() && job_state.running() == running_job::flash_program &&
-        !ask_yes_no(this, "A flash program job is running. Stop it and close? The flash chips are left partly "
-                          "programmed.")) {
+        !ask_yes_no(this,
+                    "A flash program job is running. Stop it and close? The flash chips are left partly "
+                    "programmed.")) {
         event.Veto();
         return;
     }
@@ -153,11 +153,14 @@ romulet_frame::~romulet_frame()
     settings::write_int(*config, settings::position_y, pos.y);
     settings::write_int(*config, settings::size_x, size.x);
     settings::write_int(*config, settings::size_y, size.y);
-    settings::write_text(*config, settings::program_cpu_device, choice_selected_text(m_program_page->m_cpu_device));
-    settings::write_text(*config, settings::program_ppu_device, choice_selected_text(m_program_page->m_ppu_device));
+    settings::write_text(*config, settings::program_cpu_device,
+                         choice_selected_text(m_program_page->m_cpu_device));
+    settings::write_text(*config, settings::program_ppu_device,
+                         choice_selected_text(m_program_page->m_ppu_device));
     settings::write_int(*config, settings::program_compare, m_program_page->m_compare->IsChecked() ? 1 : 0);
-    for (const job_page* page : {static_cast<const job_page*>(m_dump_page), static_cast<const job_page*>(m_program_page),
-                                 static_cast<const job_page*>(m_workram_page)})
+    for (const job_page* page :
+         {static_cast<const job_page*>(m_dump_page), static_cast<const job_page*>(m_program_page),
+          static_cast<const job_page*>(m_workram_page)})
         page->settings_write(*config);
     config->Flush();
 }

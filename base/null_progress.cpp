@@ -8,7 +8,7 @@ void null_value_set(void*, void*, int) {}
 void null_value_add(void*, void*, int) {}
 void null_label_print(void*, const char*, ...) {}
 
-}  // namespace
+} // namespace
 
 const progress_control null_progress = {
     nullptr, nullptr, null_range_set, null_value_set, null_value_add, null_label_print,

@@ -10,8 +10,7 @@ void error_raise(const char* text)
 
 std::string progress_counter_text(int value, int range)
 {
-    if (range <= 1)
-        return "skip             ";
+    if (range <= 1) return "skip             ";
     return format_text("0x%06x/0x%06x", static_cast<unsigned>(value), static_cast<unsigned>(range));
 }
 
@@ -22,10 +21,8 @@ std::string vformat_text(const char* format, va_list args)
     char small[256];
     int n = std::vsnprintf(small, sizeof small, format, copy);
     va_end(copy);
-    if (n < 0)
-        return std::string();
-    if (static_cast<size_t>(n) < sizeof small)
-        return std::string(small, static_cast<size_t>(n));
+    if (n < 0) return std::string();
+    if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
     std::vector<char> big(static_cast<size_t>(n) + 1);
     std::vsnprintf(big.data(), big.size(), format, args);
     return std::string(big.data(), static_cast<size_t>(n));

@@ -7,16 +7,14 @@ namespace {
 const option_def* by_name(const std::vector<option_def>& options, const std::string& name)
 {
     for (const option_def& s : options)
-        if (name == s.name)
-            return &s;
+        if (name == s.name) return &s;
     return nullptr;
 }
 
 const option_def* by_letter(const std::vector<option_def>& options, char letter)
 {
     for (const option_def& s : options)
-        if (s.letter != 0 && s.letter == letter)
-            return &s;
+        if (s.letter != 0 && s.letter == letter) return &s;
     return nullptr;
 }
 
@@ -28,10 +26,10 @@ void store(parsed_args* out, const option_def& s, const std::string& value)
         out->flags[s.name] = true;
 }
 
-}  // namespace
+} // namespace
 
-bool args_parse(const std::vector<std::string>& args, const std::vector<option_def>& options, parsed_args* out,
-                std::string* error)
+bool args_parse(const std::vector<std::string>& args, const std::vector<option_def>& options,
+                parsed_args* out, std::string* error)
 {
     bool options_ended = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -111,8 +109,7 @@ std::string args_help(const std::vector<option_def>& options)
         std::string l = "  ";
         l += s.letter ? std::string("-") + s.letter + ", " : "    ";
         l += std::string("--") + s.name;
-        if (s.value)
-            l += std::string(" ") + s.value;
+        if (s.value) l += std::string(" ") + s.value;
         width = std::max(width, l.size());
         left.push_back(l);
     }

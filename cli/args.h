@@ -9,10 +9,10 @@
 #include <vector>
 
 struct option_def {
-    const char* name;     // long name, without the dashes
-    char letter;          // short name, or 0
-    const char* value;    // the value's placeholder in help texts ("FILE"); null for a flag
-    const char* help;     // one line for --help
+    const char* name;  // long name, without the dashes
+    char letter;       // short name, or 0
+    const char* value; // the value's placeholder in help texts ("FILE"); null for a flag
+    const char* help;  // one line for --help
 };
 
 struct parsed_args {
@@ -34,8 +34,8 @@ struct parsed_args {
 // Parses `args` (without the program and subcommand names) against `options`.
 // False with a one-line `error` for an unknown option, a missing value or a
 // value given to a flag.
-bool args_parse(const std::vector<std::string>& args, const std::vector<option_def>& options, parsed_args* out,
-                std::string* error);
+bool args_parse(const std::vector<std::string>& args, const std::vector<option_def>& options,
+                parsed_args* out, std::string* error);
 
 // The option lines of a help text: "  -o, --output FILE   help", aligned.
 std::string args_help(const std::vector<option_def>& options);

@@ -15,11 +15,11 @@ struct pass_case {
     increase_choice ppu_increase;
 };
 
-}  // namespace
+} // namespace
 
 bool check_one_pass(command_context& c, const std::string& scripts, const std::string& board, job_kind kind,
-                    int32_t mapper, increase_choice cpu_increase, increase_choice ppu_increase, check_counts* counts,
-                    bool* cancelled)
+                    int32_t mapper, increase_choice cpu_increase, increase_choice ppu_increase,
+                    check_counts* counts, bool* cancelled)
 {
     dump_config job;
     job.kind = kind;
@@ -54,7 +54,8 @@ int command_check(command_context& c, const command_args& args)
         {"ppu-device", 0, "NAME", "flash board: the character flash chip"},
         {"cpu-mode", 0, "MODE", "flash board: full, top, bottom or empty (default full)"},
         {"ppu-mode", 0, "MODE", "flash board: as --cpu-mode"},
-        {"scripts", 0, "DIR", "where the core and board scripts are (default: here, else beside romulet-cli)"},
+        {"scripts", 0, "DIR",
+         "where the core and board scripts are (default: here, else beside romulet-cli)"},
         verbose_option,
     };
     const std::string usage = std::string(
@@ -80,15 +81,14 @@ int command_check(command_context& c, const command_args& args)
         "Options:\n");
     parsed_args a;
     int status = 0;
-    if (!command_parse(c, args, options, usage, &a, &status))
-        return status;
-    if (a.positional.size() > 1)
-        return c.fail(exit_usage, "unexpected argument '" + a.positional[1] + "'");
+    if (!command_parse(c, args, options, usage, &a, &status)) return status;
+    if (a.positional.size() > 1) return c.fail(exit_usage, "unexpected argument '" + a.positional[1] + "'");
 
     std::vector<increase_choice> cpu_choices = {increase_choice::x1, increase_choice::x2, increase_choice::x4,
                                                 increase_choice::automatic};
     std::vector<increase_choice> ppu_choices = cpu_choices;
-    std::vector<increase_choice> ram_choices = {increase_choice::x1, increase_choice::x2, increase_choice::x4};
+    std::vector<increase_choice> ram_choices = {increase_choice::x1, increase_choice::x2,
+                                                increase_choice::x4};
     increase_choice chosen = increase_choice::x1;
     if (a.has("cpu-increase")) {
         if (!increase_parse(a.value("cpu-increase"), true, &chosen))
@@ -111,14 +111,11 @@ int command_check(command_context& c, const command_args& args)
 
     std::string error;
     std::string scripts = scripts_folder(c, a, "dumpcore.nut", &error);
-    if (scripts.empty())
-        return c.fail(exit_usage, error);
+    if (scripts.empty()) return c.fail(exit_usage, error);
     std::string board = board_script(c, a, scripts, &error);
-    if (board.empty())
-        return c.fail(exit_usage, error);
+    if (board.empty()) return c.fail(exit_usage, error);
     board_kind kind;
-    if (!board_kind_of(board, &kind))
-        kind.dump = true;
+    if (!board_kind_of(board, &kind)) kind.dump = true;
     bool flash_wanted = !a.positional.empty() || a.has("cpu-device") || a.has("ppu-device");
     if (flash_wanted && !kind.flash)
         return c.fail(exit_usage, "board script " + a.value("board") + " is not a flash board (.af or .ag)");
@@ -128,8 +125,7 @@ int command_check(command_context& c, const command_args& args)
     message_sink log = c.out->log();
     std::vector<pass_case> passes;
     for (increase_choice cpu : cpu_choices)
-        for (increase_choice ppu : ppu_choices)
-            passes.push_back({job_kind::dump, cpu, ppu});
+        for (increase_choice ppu : ppu_choices) passes.push_back({job_kind::dump, cpu, ppu});
     if (kind.workram)
         for (increase_choice ram : ram_choices)
             passes.push_back({job_kind::workram_read, ram, increase_choice::x1});
@@ -138,22 +134,23 @@ int command_check(command_context& c, const command_args& args)
         bool cancelled = false;
         bool ok = check_one_pass(c, scripts, board, p.kind, mapper, p.cpu_increase, p.ppu_increase, &counts,
                                  &cancelled);
-        std::string what = p.kind == job_kind::dump ? format_text("dump, program ROM %s, character ROM %s",
-                                                     increase_text(p.cpu_increase), increase_text(p.ppu_increase))
-                                       : format_text("work RAM %s", increase_text(p.cpu_increase));
-        if (cancelled)
-            return c.fail(exit_cancelled, "cancelled");
+        std::string what = p.kind == job_kind::dump
+                               ? format_text("dump, program ROM %s, character ROM %s",
+                                             increase_text(p.cpu_increase), increase_text(p.ppu_increase))
+                               : format_text("work RAM %s", increase_text(p.cpu_increase));
+        if (cancelled) return c.fail(exit_cancelled, "cancelled");
         if (!ok)
-            return c.fail(exit_stopped, "the checking pass refused " + a.value("board") + " (" + what + "; see the log)");
+            return c.fail(exit_stopped,
+                          "the checking pass refused " + a.value("board") + " (" + what + "; see the log)");
         std::string line =
             p.kind == job_kind::dump
                 ? format_text("%s: reads program ROM 0x%06x, character ROM 0x%06x bytes\n", what.c_str(),
                               static_cast<unsigned>(counts.cpu), static_cast<unsigned>(counts.ppu))
-                : format_text("%s: reads or writes 0x%06x bytes\n", what.c_str(), static_cast<unsigned>(counts.cpu));
+                : format_text("%s: reads or writes 0x%06x bytes\n", what.c_str(),
+                              static_cast<unsigned>(counts.cpu));
         log.print(log.object, "%s", line.c_str());
     }
-    if (flash_wanted)
-        return check_flash(c, a, scripts, board);
+    if (flash_wanted) return check_flash(c, a, scripts, board);
     if (kind.flash)
         c.note("note: programming was not checked; give IMAGE.nes, --cpu-device and --ppu-device for that");
     return exit_ok;

@@ -20,7 +20,8 @@ int command_check(command_context& c, const command_args& args);
 int command_sim_create(command_context& c, const command_args& args);
 
 // The flash half of `check` (a board script whose kind is flash).
-int check_flash(command_context& c, const parsed_args& a, const std::string& scripts, const std::string& board);
+int check_flash(command_context& c, const parsed_args& a, const std::string& scripts,
+                const std::string& board);
 
 // Whether this build has the flash job.
 bool flash_available();

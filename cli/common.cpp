@@ -52,16 +52,21 @@ std::string joined(const std::string& folder, const std::string& name)
     return (fs::path(folder) / name).lexically_normal().string();
 }
 
-}  // namespace
+} // namespace
 
 int exit_status_of(job_outcome outcome)
 {
     switch (outcome) {
-    case job_outcome::completed: return exit_ok;
-    case job_outcome::stopped_before_writing: return exit_stopped;
-    case job_outcome::writing_failed: return exit_writing_failed;
-    case job_outcome::reader_failed: return exit_reader_failed;
-    case job_outcome::cancelled: return exit_cancelled;
+    case job_outcome::completed:
+        return exit_ok;
+    case job_outcome::stopped_before_writing:
+        return exit_stopped;
+    case job_outcome::writing_failed:
+        return exit_writing_failed;
+    case job_outcome::reader_failed:
+        return exit_reader_failed;
+    case job_outcome::cancelled:
+        return exit_cancelled;
     }
     return exit_writing_failed;
 }
@@ -74,7 +79,8 @@ int command_context::fail(int status, const std::string& reason) const
     else
         std::fprintf(stderr, "%s\n", line.c_str());
     if (json && status != exit_ok && !json_printed)
-        json_print(json_object().text("command", name).number("exit_status", status).text("error", reason).str());
+        json_print(
+            json_object().text("command", name).number("exit_status", status).text("error", reason).str());
     return status;
 }
 
@@ -94,12 +100,12 @@ void command_context::note(const std::string& text) const
 std::string absolute_path(const command_context& c, const std::string& path)
 {
     fs::path p(path);
-    if (p.is_relative())
-        p = fs::path(c.working_dir) / p;
+    if (p.is_relative()) p = fs::path(c.working_dir) / p;
     return p.lexically_normal().string();
 }
 
-std::string scripts_folder(const command_context& c, const parsed_args& a, const char* core, std::string* error)
+std::string scripts_folder(const command_context& c, const parsed_args& a, const char* core,
+                           std::string* error)
 {
     if (a.has("scripts")) {
         std::string folder = absolute_path(c, a.value("scripts"));
@@ -109,16 +115,13 @@ std::string scripts_folder(const command_context& c, const parsed_args& a, const
         }
         return folder;
     }
-    if (is_file(joined(c.working_dir, core)))
-        return c.working_dir;
+    if (is_file(joined(c.working_dir, core))) return c.working_dir;
     std::string own = program_folder();
-    if (!own.empty() && is_file(joined(own, core)))
-        return own;
+    if (!own.empty() && is_file(joined(own, core))) return own;
     // An installed program: the scripts live under the prefix's share folder.
     if (!own.empty()) {
         std::string installed = joined(own, ROMULET_DATA_FROM_BIN);
-        if (is_file(joined(installed, core)))
-            return installed;
+        if (is_file(joined(installed, core))) return installed;
     }
     return c.working_dir;
 }
@@ -133,22 +136,21 @@ std::string board_script(const command_context& c, const parsed_args& a, const s
     }
     if (given.find('/') != std::string::npos) {
         std::string path = absolute_path(c, given);
-        if (is_file(path))
-            return path;
+        if (is_file(path)) return path;
         *error = "board script " + given + " not found";
         return "";
     }
     for (const std::string& folder : {c.working_dir, scripts}) {
         std::string path = joined(folder, given);
-        if (is_file(path))
-            return path;
+        if (is_file(path)) return path;
     }
     *error = "board script " + given + " not found in " + c.working_dir +
              (scripts != c.working_dir ? " or " + scripts : std::string());
     return "";
 }
 
-std::string input_file(const command_context& c, const std::string& path, const char* what, std::string* error)
+std::string input_file(const command_context& c, const std::string& path, const char* what,
+                       std::string* error)
 {
     std::string p = absolute_path(c, path);
     if (!is_file(p)) {
@@ -195,8 +197,7 @@ std::string output_file(const command_context& c, const std::string& path, bool 
 
 std::string database_path(const command_context& c, const parsed_args& a, const std::string& scripts)
 {
-    if (a.has("database"))
-        return absolute_path(c, a.value("database"));
+    if (a.has("database")) return absolute_path(c, a.value("database"));
     // The window's setting, so that both fronts name cartridges from the
     // same file; an empty value is no setting.
     std::map<std::string, std::string> keys;
@@ -207,8 +208,7 @@ std::string database_path(const command_context& c, const parsed_args& a, const 
         return absolute_path(c, k->second);
     const char* name = "NesCarts (2010-02-08).xml";
     std::string here = joined(c.working_dir, name);
-    if (!is_file(here) && is_file(joined(scripts, name)))
-        return joined(scripts, name);
+    if (!is_file(here) && is_file(joined(scripts, name))) return joined(scripts, name);
     return here;
 }
 
@@ -216,8 +216,7 @@ std::unique_ptr<cartridge_database> database_load(const command_context& c, cons
                                                   const std::string& consequence)
 {
     auto database = std::make_unique<cartridge_database>(path.c_str());
-    if (database->build_index())
-        return database;
+    if (database->build_index()) return database;
     if (!is_file(path))
         c.note("note: no cartridge database at " + path + consequence);
     else if (!database->load_error().empty())
@@ -249,10 +248,8 @@ std::string board_kind_text(const board_kind& kind)
 {
     std::string text;
     auto add = [&](bool on, const char* what) {
-        if (!on)
-            return;
-        if (!text.empty())
-            text += ", ";
+        if (!on) return;
+        if (!text.empty()) text += ", ";
         text += what;
     };
     add(kind.dump, "dump");
@@ -263,13 +260,11 @@ std::string board_kind_text(const board_kind& kind)
 
 bool number_parse(const std::string& text, long minimum, long maximum, int32_t* out)
 {
-    if (text.empty())
-        return false;
+    if (text.empty()) return false;
     errno = 0;
     char* end = nullptr;
     long n = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || n < minimum || n > maximum)
-        return false;
+    if (errno != 0 || *end != '\0' || n < minimum || n > maximum) return false;
     *out = static_cast<int32_t>(n);
     return true;
 }
@@ -277,8 +272,7 @@ bool number_parse(const std::string& text, long minimum, long maximum, int32_t* 
 std::string failure_text(const std::string& failure)
 {
     std::string text = failure;
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     return text.empty() ? "(no text)" : text;
 }
 
@@ -286,8 +280,7 @@ folder_scope::folder_scope(const std::string& folder)
 {
     std::error_code ec;
     fs::path previous = fs::current_path(ec);
-    if (ec || chdir(folder.c_str()) != 0)
-        return;
+    if (ec || chdir(folder.c_str()) != 0) return;
     m_previous = previous.string();
 }
 
@@ -309,16 +302,16 @@ const std::vector<option_def> reader_options = {
     {"sim-board", 0, "VARIANT", "the simulated board variant, e.g. SNROM (default: from the image)"},
     {"sim-prg-flash", 0, "CHIP", "a flash chip in place of the simulated program ROM"},
     {"sim-chr-flash", 0, "CHIP", "a flash chip in place of the simulated character ROM"},
-    {"sim-real-time", 0, nullptr, "the simulated reader's waits really take their time (flash chips at their pace)"},
+    {"sim-real-time", 0, nullptr,
+     "the simulated reader's waits really take their time (flash chips at their pace)"},
     {"scripts", 0, "DIR", "where the core and board scripts are (default: here, else beside romulet-cli)"},
 };
 
-const char reader_help[] =
-    "Readers: 'usb' is the cartridge reader on the USB bus (romulet.cfg of this\n"
-    "folder may set usb.vendor and usb.mask); 'dummy' is a software stand-in that\n"
-    "answers with fixed patterns; 'sim:IMAGE.nes' is a virtual cartridge built\n"
-    "from an NES image, reached through the USB driver. Its flash contents are\n"
-    "written back into IMAGE.nes and its battery RAM into IMAGE.nes.wram.\n";
+const char reader_help[] = "Readers: 'usb' is the cartridge reader on the USB bus (romulet.cfg of this\n"
+                           "folder may set usb.vendor and usb.mask); 'dummy' is a software stand-in that\n"
+                           "answers with fixed patterns; 'sim:IMAGE.nes' is a virtual cartridge built\n"
+                           "from an NES image, reached through the USB driver. Its flash contents are\n"
+                           "written back into IMAGE.nes and its battery RAM into IMAGE.nes.wram.\n";
 
 const option_def help_option = {"help", 'h', nullptr, "show this help and exit"};
 const option_def verbose_option = {"verbose", 'v', nullptr,
@@ -338,8 +331,7 @@ bool reader_open(const command_context& c, const parsed_args& a, reader_choice* 
         *error = "the --sim-* options need --reader sim:IMAGE.nes";
         return false;
     }
-    if (choice == "usb" || choice.rfind("sim:", 0) == 0)
-        usb_settings_load(c);
+    if (choice == "usb" || choice.rfind("sim:", 0) == 0) usb_settings_load(c);
     if (choice == "usb") {
         out->driver = &usb_reader;
         return true;
@@ -358,15 +350,13 @@ bool reader_open(const command_context& c, const parsed_args& a, reader_choice* 
         return false;
     }
     std::string image = input_file(c, choice.substr(4), "virtual cartridge", error);
-    if (image.empty())
-        return false;
+    if (image.empty()) return false;
     sim_options o;
     o.image_path = image;
     o.variant = a.value("sim-board");
     o.prg_flash = a.value("sim-prg-flash");
     o.chr_flash = a.value("sim-chr-flash");
-    if (a.flag("sim-real-time"))
-        o.real_sleep = 1.0;
+    if (a.flag("sim-real-time")) o.real_sleep = 1.0;
     std::string why;
     out->sim = sim_session_open(o, &why);
     if (!out->sim) {
@@ -380,8 +370,7 @@ bool reader_open(const command_context& c, const parsed_args& a, reader_choice* 
 
 bool reader_finish(reader_choice& r, std::string* error)
 {
-    if (!r.sim)
-        return true;
+    if (!r.sim) return true;
     bool ok = true;
     if (r.sim->bus().open_handles() != 0) {
         *error = "the job left the reader open";
@@ -389,8 +378,7 @@ bool reader_finish(reader_choice& r, std::string* error)
         r.sim.release();
         return false;
     }
-    if (!r.sim->save(error))
-        ok = false;
+    if (!r.sim->save(error)) ok = false;
     r.sim.reset();
     return ok;
 }
@@ -409,6 +397,5 @@ void usb_settings_load(const command_context& c)
 {
     std::string error;
     std::string cfg = joined(c.working_dir, "romulet.cfg");
-    if (!usb_reader_configure_from_file(cfg.c_str(), &error))
-        c.note("warning: " + error);
+    if (!usb_reader_configure_from_file(cfg.c_str(), &error)) c.note("warning: " + error);
 }

@@ -16,11 +16,11 @@ class console;
 // Exit statuses, one per way a command can end.
 enum exit_status : int {
     exit_ok = 0,
-    exit_usage = 1,            // bad arguments, a missing or existing file, nothing started
-    exit_stopped = 2,          // the job stopped before its writing pass: the cartridge was not touched
-    exit_writing_failed = 3,   // the writing pass ran but did not finish
-    exit_reader_failed = 4,    // the reader failed (or a virtual cartridge could not be kept)
-    exit_cancelled = 130,      // Ctrl-C
+    exit_usage = 1,          // bad arguments, a missing or existing file, nothing started
+    exit_stopped = 2,        // the job stopped before its writing pass: the cartridge was not touched
+    exit_writing_failed = 3, // the writing pass ran but did not finish
+    exit_reader_failed = 4,  // the reader failed (or a virtual cartridge could not be kept)
+    exit_cancelled = 130,    // Ctrl-C
 };
 
 int exit_status_of(job_outcome outcome);
@@ -53,7 +53,8 @@ std::string absolute_path(const command_context& c, const std::string& path);
 // The folder of the core and board scripts: --scripts, else the working
 // folder when it holds `core`, else the folder of this program. Empty with
 // `error` set when --scripts names a folder that does not exist.
-std::string scripts_folder(const command_context& c, const parsed_args& a, const char* core, std::string* error);
+std::string scripts_folder(const command_context& c, const parsed_args& a, const char* core,
+                           std::string* error);
 
 // The board script FILE of --board: a name with a slash is taken from the
 // working folder; a bare name from the working folder when it is there,
@@ -62,7 +63,8 @@ std::string board_script(const command_context& c, const parsed_args& a, const s
                          std::string* error);
 
 // An existing readable file (an input), else empty with `error`.
-std::string input_file(const command_context& c, const std::string& path, const char* what, std::string* error);
+std::string input_file(const command_context& c, const std::string& path, const char* what,
+                       std::string* error);
 // An output file: refused when it exists (unless `force`) or when its
 // folder does not exist; the job writes it later, safely.
 std::string output_file(const command_context& c, const std::string& path, bool force, std::string* error);
@@ -100,7 +102,7 @@ std::string failure_text(const std::string& failure);
 struct reader_choice {
     const reader_driver* driver = nullptr;
     std::unique_ptr<sim_session> sim;
-    std::string name;  // as given
+    std::string name; // as given
     reader_choice();
     ~reader_choice();
     reader_choice(reader_choice&&);

@@ -10,9 +10,9 @@
 struct console::meter {
     console* owner = nullptr;
     std::string title;
-    int range = -1;  // -1: not shown yet
+    int range = -1; // -1: not shown yet
     int value = 0;
-    std::string label;  // free text from label_print, shown until the next value
+    std::string label; // free text from label_print, shown until the next value
     // The rate counts from the first block, whose own time is unknown.
     bool moving = false;
     int first_value = 0;
@@ -27,12 +27,11 @@ using clock_type = std::chrono::steady_clock;
 size_t terminal_width()
 {
     winsize w{};
-    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_col >= 20)
-        return w.ws_col;
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_col >= 20) return w.ws_col;
     return 80;
 }
 
-}  // namespace
+} // namespace
 
 // Access for the C-style callbacks of the reporting records.
 struct console_access {
@@ -79,8 +78,7 @@ void meter_value_set(void* gauge, void*, int value)
         m.first_value = value;
         m.first_time = clock_type::now();
     }
-    if (value < m.value || value == 0)
-        m.moving = false;
+    if (value < m.value || value == 0) m.moving = false;
     m.value = value;
     m.label.clear();
     console_access::changed(m, m.range > 0 && value >= m.range);
@@ -98,13 +96,12 @@ void meter_label_print(void* label, const char* format, ...)
     std::string text = vformat_text(format, args);
     va_end(args);
     console::meter& m = meter_of(label);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\n'))
-        text.pop_back();
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
     m.label = text;
     console_access::changed(m, true);
 }
 
-}  // namespace
+} // namespace
 
 progress_style progress_style_auto()
 {
@@ -141,21 +138,17 @@ void console::write_log(const std::string& text)
 {
     std::lock_guard<std::mutex> g(m_lock);
     bool bars = m_style == progress_style::bars && m_log_on_terminal;
-    if (bars)
-        clear_locked();
+    if (bars) clear_locked();
     std::fputs(text.c_str(), m_log_stream);
     std::fflush(m_log_stream);
-    if (!text.empty())
-        m_log_at_line_start = text.back() == '\n';
-    if (bars)
-        draw_locked(true);
+    if (!text.empty()) m_log_at_line_start = text.back() == '\n';
+    if (bars) draw_locked(true);
 }
 
 void console::error_line(const std::string& text)
 {
     std::lock_guard<std::mutex> g(m_lock);
-    if (m_style == progress_style::bars)
-        clear_locked();
+    if (m_style == progress_style::bars) clear_locked();
     std::fflush(stdout);
     // A log line still open would run into this one.
     if (!m_log_at_line_start && m_log_on_terminal) {
@@ -165,8 +158,7 @@ void console::error_line(const std::string& text)
     }
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
-    if (m_style == progress_style::bars)
-        draw_locked(true);
+    if (m_style == progress_style::bars) draw_locked(true);
 }
 
 void console::finish()
@@ -174,8 +166,7 @@ void console::finish()
     std::lock_guard<std::mutex> g(m_lock);
     if (m_style == progress_style::bars) {
         draw_locked(true);
-        if (m_drawn_lines > 0)
-            std::fputs("\n", stderr);
+        if (m_drawn_lines > 0) std::fputs("\n", stderr);
         std::fflush(stderr);
         m_drawn_lines = 0;
     }
@@ -189,11 +180,9 @@ void console::changed(meter& m, bool force)
         draw_locked(force);
         return;
     }
-    if (m_style != progress_style::lines || m.range < 0)
-        return;
+    if (m_style != progress_style::lines || m.range < 0) return;
     if (m.range <= 1) {
-        if (m.quarters_printed == 0)
-            std::fprintf(stderr, "%s: skipped\n", m.title.c_str());
+        if (m.quarters_printed == 0) std::fprintf(stderr, "%s: skipped\n", m.title.c_str());
         m.quarters_printed = 4;
         std::fflush(stderr);
         return;
@@ -214,12 +203,9 @@ void console::changed(meter& m, bool force)
 std::string console::render(const meter& m, size_t width) const
 {
     std::string title = m.title;
-    if (title.size() < 16)
-        title.resize(16, ' ');
-    if (!m.label.empty())
-        return title + m.label;
-    if (m.range <= 1)
-        return title + "skip";
+    if (title.size() < 16) title.resize(16, ' ');
+    if (!m.label.empty()) return title + m.label;
+    if (m.range <= 1) return title + "skip";
     double fraction = std::min(1.0, static_cast<double>(m.value) / m.range);
     std::string tail = " " + progress_amount_text(m.value, m.range);
     if (m.value >= m.range) {
@@ -227,8 +213,7 @@ std::string console::render(const meter& m, size_t width) const
     } else if (m.moving) {
         double seconds = std::chrono::duration<double>(clock_type::now() - m.first_time).count();
         std::string rate = progress_rate_text(m.value - m.first_value, seconds, m.range - m.value);
-        if (!rate.empty())
-            tail += "  " + rate;
+        if (!rate.empty()) tail += "  " + rate;
     }
     // The same bar width on every line, whatever each tail holds.
     const size_t tail_room = 46;
@@ -240,11 +225,9 @@ std::string console::render(const meter& m, size_t width) const
 
 void console::clear_locked()
 {
-    if (m_drawn_lines == 0)
-        return;
+    if (m_drawn_lines == 0) return;
     std::fputs("\r", stderr);
-    if (m_drawn_lines > 1)
-        std::fprintf(stderr, "\033[%zuA", m_drawn_lines - 1);
+    if (m_drawn_lines > 1) std::fprintf(stderr, "\033[%zuA", m_drawn_lines - 1);
     std::fputs("\033[J", stderr);
     std::fflush(stderr);
     m_drawn_lines = 0;
@@ -252,27 +235,21 @@ void console::clear_locked()
 
 void console::draw_locked(bool force)
 {
-    if (m_style != progress_style::bars)
-        return;
+    if (m_style != progress_style::bars) return;
     // Bars drawn after an unfinished log line would be cut off by its end.
-    if (m_log_on_terminal && !m_log_at_line_start)
-        return;
+    if (m_log_on_terminal && !m_log_at_line_start) return;
     clock_type::time_point now = clock_type::now();
-    if (!force && m_drawn_lines > 0 && now - m_last_draw < std::chrono::milliseconds(100))
-        return;
+    if (!force && m_drawn_lines > 0 && now - m_last_draw < std::chrono::milliseconds(100)) return;
     m_last_draw = now;
     size_t width = terminal_width();
     std::string block;
     size_t lines = 0;
     for (size_t i = m_first_live; i < m_meters.size(); ++i) {
         const meter& m = *m_meters[i];
-        if (m.range < 0)
-            continue;
+        if (m.range < 0) continue;
         std::string line = render(m, width);
-        if (line.size() >= width)
-            line.resize(width - 1);
-        if (lines > 0)
-            block += "\n";
+        if (line.size() >= width) line.resize(width - 1);
+        if (lines > 0) block += "\n";
         block += line;
         ++lines;
     }

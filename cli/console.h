@@ -61,9 +61,8 @@ private:
     bool m_log_on_terminal;
     std::mutex m_lock;
     std::vector<std::unique_ptr<meter>> m_meters;
-    size_t m_first_live = 0;   // meters before this one are finished
-    size_t m_drawn_lines = 0;  // lines of the block now on screen
+    size_t m_first_live = 0;  // meters before this one are finished
+    size_t m_drawn_lines = 0; // lines of the block now on screen
     bool m_log_at_line_start = true;
     std::chrono::steady_clock::time_point m_last_draw{};
 };
-

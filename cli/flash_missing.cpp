@@ -8,7 +8,7 @@ int not_available(command_context& c)
     return c.fail(exit_usage, "not available: this build has no flash job");
 }
 
-}  // namespace
+} // namespace
 
 bool flash_available()
 {

@@ -19,23 +19,19 @@ int command_boards(command_context& c, const command_args& args)
         {"scripts", 0, "DIR", "the folder to list (default: here, else beside romulet-cli)"},
         json_option,
     };
-    const std::string usage =
-        "Usage: romulet-cli boards [--scripts DIR] [--json]\n"
-        "\n"
-        "Lists the board scripts of the scripts folder with the jobs each serves:\n"
-        "*.ad dump; *.ae dump and work RAM; *.af dump and flash; *.ag all three.\n"
-        "\n"
-        "Options:\n";
+    const std::string usage = "Usage: romulet-cli boards [--scripts DIR] [--json]\n"
+                              "\n"
+                              "Lists the board scripts of the scripts folder with the jobs each serves:\n"
+                              "*.ad dump; *.ae dump and work RAM; *.af dump and flash; *.ag all three.\n"
+                              "\n"
+                              "Options:\n";
     parsed_args a;
     int status = 0;
-    if (!command_parse(c, args, options, usage, &a, &status))
-        return status;
-    if (!a.positional.empty())
-        return c.fail(exit_usage, "unexpected argument '" + a.positional[0] + "'");
+    if (!command_parse(c, args, options, usage, &a, &status)) return status;
+    if (!a.positional.empty()) return c.fail(exit_usage, "unexpected argument '" + a.positional[0] + "'");
     std::string error;
     std::string folder = scripts_folder(c, a, "dumpcore.nut", &error);
-    if (folder.empty())
-        return c.fail(exit_usage, error);
+    if (folder.empty()) return c.fail(exit_usage, error);
 
     std::vector<std::string> names;
     std::error_code ec;
@@ -47,15 +43,12 @@ int command_boards(command_context& c, const command_args& args)
             continue;
         names.push_back(name);
     }
-    if (ec)
-        return c.fail(exit_usage, "cannot list " + folder + ": " + ec.message());
-    if (names.empty())
-        return c.fail(exit_usage, "no board scripts (*.ad *.ae *.af *.ag) in " + folder);
+    if (ec) return c.fail(exit_usage, "cannot list " + folder + ": " + ec.message());
+    if (names.empty()) return c.fail(exit_usage, "no board scripts (*.ad *.ae *.af *.ag) in " + folder);
     // Character codes order, as the pages list them: upper case first.
     std::sort(names.begin(), names.end());
     size_t width = 0;
-    for (const std::string& n : names)
-        width = std::max(width, n.size());
+    for (const std::string& n : names) width = std::max(width, n.size());
     message_sink log = c.out->log();
     std::vector<std::string> listed;
     for (const std::string& n : names) {
@@ -74,8 +67,12 @@ int command_boards(command_context& c, const command_args& args)
         log.print(log.object, "%s", line.c_str());
     }
     if (c.json)
-        c.json_print(json_object().text("command", c.name).number("exit_status", exit_ok).text("folder", folder)
-                         .raw("boards", json_array(listed)).str());
+        c.json_print(json_object()
+                         .text("command", c.name)
+                         .number("exit_status", exit_ok)
+                         .text("folder", folder)
+                         .raw("boards", json_array(listed))
+                         .str());
     return exit_ok;
 }
 
@@ -100,7 +97,7 @@ std::string hex_size(int32_t size)
     return format_text("0x%06x", static_cast<unsigned>(size));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -116,8 +113,7 @@ struct lazy_database {
 
     const cartridge_database* get()
     {
-        if (!tried)
-            database = database_load(c, path, "");
+        if (!tried) database = database_load(c, path, "");
         tried = true;
         return database.get();
     }
@@ -131,8 +127,7 @@ bool lookup_one(const command_context& c, const std::string& given, lazy_databas
     std::string path = input_file(c, given, "image", &error);
     if (path.empty()) {
         c.fail(exit_usage, error);
-        if (json)
-            json->push_back(json_object().text("image", given).text("error", error).str());
+        if (json) json->push_back(json_object().text("image", given).text("error", error).str());
         return false;
     }
     size_t length = 0;
@@ -141,17 +136,14 @@ bool lookup_one(const command_context& c, const std::string& given, lazy_databas
     message_sink keep{&messages, keep_print, keep_vprint};
     romimage image{};
     if (!bytes || !nes_image_parse(&keep, bytes.get(), length, &image)) {
-        while (!messages.empty() && messages.back() == '\n')
-            messages.pop_back();
+        while (!messages.empty() && messages.back() == '\n') messages.pop_back();
         std::string reason = given + ": not an NES image" + (messages.empty() ? "" : " (" + messages + ")");
         c.fail(exit_usage, reason);
-        if (json)
-            json->push_back(json_object().text("image", given).text("error", reason).str());
+        if (json) json->push_back(json_object().text("image", given).text("error", reason).str());
         return false;
     }
     uint32_t crc = crc32(image.prg.data, static_cast<size_t>(image.prg.size));
-    if (image.chr.size != 0)
-        crc = crc32_update(crc, image.chr.data, static_cast<size_t>(image.chr.size));
+    if (image.chr.size != 0) crc = crc32_update(crc, image.chr.data, static_cast<size_t>(image.chr.size));
     bool battery = (bytes[6] & 0x02) != 0;
     cartridge_chips chips;
     chips.prg_size = image.prg.size;
@@ -186,8 +178,7 @@ bool lookup_one(const command_context& c, const std::string& given, lazy_databas
         return true;
     }
     message_sink log = c.out->log();
-    if (!*first)
-        log.print(log.object, "\n");
+    if (!*first) log.print(log.object, "\n");
     *first = false;
     auto line = [&](const std::string& key, const std::string& value) {
         std::string text = key + std::string(key.size() < 15 ? 15 - key.size() : 1, ' ') + value + "\n";
@@ -204,8 +195,7 @@ bool lookup_one(const command_context& c, const std::string& given, lazy_databas
     romimage_free(&image);
 
     const cartridge_database* database = lazy.get();
-    if (!database)
-        return true;
+    if (!database) return true;
     cartridge_entry entry;
     if (database->find(crc, &entry)) {
         database->print_cartridge(crc, &log);
@@ -217,36 +207,33 @@ bool lookup_one(const command_context& c, const std::string& given, lazy_databas
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int command_lookup(command_context& c, const command_args& args)
 {
     const std::vector<option_def> options = {
-        {"database", 0, "FILE", "the cartridge database (default: dump.database of romulet.cfg, else "
-                                        "\"NesCarts (2010-02-08).xml\")"},
+        {"database", 0, "FILE",
+         "the cartridge database (default: dump.database of romulet.cfg, else "
+         "\"NesCarts (2010-02-08).xml\")"},
         {"scripts", 0, "DIR", "the scripts folder, where the database is looked for last"},
         json_option,
     };
-    const std::string usage =
-        "Usage: romulet-cli lookup IMAGE.nes... [--database FILE] [--json]\n"
-        "\n"
-        "Shows each NES image's header, the CRC-32 of its program and character ROM\n"
-        "(the key of the cartridge database, as a dump reports it), the CRC-32 of\n"
-        "the whole file, and the database's entry for it. Images are separated by\n"
-        "an empty line; one that cannot be read is reported and the rest go on\n"
-        "(exit status 1 at the end).\n"
-        "\n"
-        "Options:\n";
+    const std::string usage = "Usage: romulet-cli lookup IMAGE.nes... [--database FILE] [--json]\n"
+                              "\n"
+                              "Shows each NES image's header, the CRC-32 of its program and character ROM\n"
+                              "(the key of the cartridge database, as a dump reports it), the CRC-32 of\n"
+                              "the whole file, and the database's entry for it. Images are separated by\n"
+                              "an empty line; one that cannot be read is reported and the rest go on\n"
+                              "(exit status 1 at the end).\n"
+                              "\n"
+                              "Options:\n";
     parsed_args a;
     int status = 0;
-    if (!command_parse(c, args, options, usage, &a, &status))
-        return status;
-    if (a.positional.empty())
-        return c.fail(exit_usage, "no image given (romulet-cli lookup IMAGE.nes)");
+    if (!command_parse(c, args, options, usage, &a, &status)) return status;
+    if (a.positional.empty()) return c.fail(exit_usage, "no image given (romulet-cli lookup IMAGE.nes)");
     std::string error;
     std::string scripts = scripts_folder(c, a, "dumpcore.nut", &error);
-    if (scripts.empty())
-        return c.fail(exit_usage, error);
+    if (scripts.empty()) return c.fail(exit_usage, error);
 
     lazy_database database{c, database_path(c, a, scripts), false, nullptr};
     bool all = true;
@@ -261,7 +248,10 @@ int command_lookup(command_context& c, const command_args& args)
     c.json = as_json;
     const int result = all ? exit_ok : exit_usage;
     if (as_json)
-        c.json_print(json_object().text("command", c.name).number("exit_status", result)
-                         .raw("images", json_array(json)).str());
+        c.json_print(json_object()
+                         .text("command", c.name)
+                         .number("exit_status", result)
+                         .raw("images", json_array(json))
+                         .str());
     return result;
 }

@@ -10,8 +10,7 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs 
 extern "C" void on_signal(int)
 {
     std::atomic<bool>* flag = watched;
-    if (flag)
-        flag->store(true);
+    if (flag) flag->store(true);
 }
 
 void install(void (*handler)(int))
@@ -25,7 +24,7 @@ void install(void (*handler)(int))
     sigaction(SIGTERM, &sa, nullptr);
 }
 
-}  // namespace
+} // namespace
 
 interrupt_scope::interrupt_scope(std::shared_ptr<std::atomic<bool>> flag) : m_flag(std::move(flag))
 {

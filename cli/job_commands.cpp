@@ -32,14 +32,17 @@ int job_end(const command_context& c, const dump_config& job, const job_result& 
     case job_outcome::stopped_before_writing:
         if (!job.refusal.empty())
             return c.fail(exit_stopped, job.refusal + "; the cartridge was not touched");
-        return c.fail(exit_stopped, "stopped before the writing pass; the cartridge was not touched (see the log)");
+        return c.fail(exit_stopped,
+                      "stopped before the writing pass; the cartridge was not touched (see the log)");
     case job_outcome::writing_failed:
         return c.fail(exit_writing_failed, "the writing pass failed (see the log)" + backup);
     case job_outcome::reader_failed:
         return c.fail(exit_reader_failed, "reader failure: " + failure_text(r.failure) + backup);
     case job_outcome::cancelled:
-        return c.fail(exit_cancelled, (job.kind == job_kind::workram_write ? std::string("cancelled") : "cancelled; nothing was written") +
-                                          backup);
+        return c.fail(exit_cancelled,
+                      (job.kind == job_kind::workram_write ? std::string("cancelled")
+                                                           : "cancelled; nothing was written") +
+                          backup);
     }
     return exit_writing_failed;
 }
@@ -73,8 +76,8 @@ bool job_prepare(command_context& c, const parsed_args& a, job_setup* s, int* st
 
 // The --json report of a job that ran: its outcome, its files and, for a
 // written image or save, what it holds (read back from the file).
-std::string job_json(const command_context& c, const dump_config& job, const job_setup& s, const job_result& r,
-                     int status, const cartridge_database* database)
+std::string job_json(const command_context& c, const dump_config& job, const job_setup& s,
+                     const job_result& r, int status, const cartridge_database* database)
 {
     json_object o;
     o.text("command", c.name)
@@ -82,25 +85,21 @@ std::string job_json(const command_context& c, const dump_config& job, const job
         .text("outcome", job_outcome_name(r.outcome))
         .text("board", s.board)
         .text("reader", s.reader.name);
-    if (!r.failure.empty())
-        o.text("failure", failure_text(r.failure));
+    if (!r.failure.empty()) o.text("failure", failure_text(r.failure));
     const bool wrote = r.outcome == job_outcome::completed && job.kind != job_kind::workram_write;
-    o.text(job.kind == job_kind::workram_write ? "input" : "output", job.image_file).boolean("written", wrote);
-    if (!job.backup_file.empty())
-        o.text("backup", job.backup_file);
+    o.text(job.kind == job_kind::workram_write ? "input" : "output", job.image_file)
+        .boolean("written", wrote);
+    if (!job.backup_file.empty()) o.text("backup", job.backup_file);
     size_t length = 0;
     std::unique_ptr<uint8_t[]> bytes;
-    if (r.outcome == job_outcome::completed)
-        bytes.reset(file_load(job.image_file.c_str(), &length));
-    if (!bytes)
-        return o.str();
+    if (r.outcome == job_outcome::completed) bytes.reset(file_load(job.image_file.c_str(), &length));
+    if (!bytes) return o.str();
     if (job.kind != job_kind::dump) {
         o.number("size", static_cast<long long>(length)).crc("crc32", crc32(bytes.get(), length));
         return o.str();
     }
     romimage image{};
-    if (!nes_image_parse(nullptr, bytes.get(), length, &image))
-        return o.str();
+    if (!nes_image_parse(nullptr, bytes.get(), length, &image)) return o.str();
     uint32_t crc = crc32(image.prg.data, static_cast<size_t>(image.prg.size));
     json_object prg, chr;
     prg.number("size", image.prg.size).crc("crc32", crc);
@@ -142,7 +141,8 @@ int job_execute(command_context& c, dump_config& job, job_setup& s, const cartri
     }
     // A cartridge whose character memory turned out to be RAM read none.
     const progress_control& chr = job.ppu.progress;
-    if (job.kind == job_kind::dump && r.outcome == job_outcome::completed && job.ppu.size == 0 && chr.label_print)
+    if (job.kind == job_kind::dump && r.outcome == job_outcome::completed && job.ppu.size == 0 &&
+        chr.label_print)
         chr.label_print(chr.label, "none (character RAM)");
     c.out->finish();
     std::string error;
@@ -156,12 +156,11 @@ int job_execute(command_context& c, dump_config& job, job_setup& s, const cartri
     return job_end(c, job, r);
 }
 
-}  // namespace
+} // namespace
 
-const char exit_status_help[] =
-    "Exit status: 0 done; 1 usage or input error, nothing started; 2 stopped\n"
-    "before the writing pass, the cartridge was not touched; 3 the writing pass\n"
-    "failed; 4 reader failure; 130 cancelled (Ctrl-C).\n";
+const char exit_status_help[] = "Exit status: 0 done; 1 usage or input error, nothing started; 2 stopped\n"
+                                "before the writing pass, the cartridge was not touched; 3 the writing pass\n"
+                                "failed; 4 reader failure; 130 cancelled (Ctrl-C).\n";
 
 int command_dump(command_context& c, const command_args& args)
 {
@@ -174,30 +173,28 @@ int command_dump(command_context& c, const command_args& args)
             {"cpu-increase", 0, "CHOICE", "program ROM size: x1, x2, x4 or auto (default auto)"},
             {"ppu-increase", 0, "CHOICE", "character ROM size: x1, x2, x4 or auto (default auto)"},
             {"single-read", 0, nullptr, "read each memory once (by default it is read twice and compared)"},
-            {"database", 0, "FILE", "the cartridge database (default: dump.database of romulet.cfg, else "
-                                        "\"NesCarts (2010-02-08).xml\")"},
+            {"database", 0, "FILE",
+             "the cartridge database (default: dump.database of romulet.cfg, else "
+             "\"NesCarts (2010-02-08).xml\")"},
             force_option,
             no_progress_option,
             json_option,
             verbose_option,
         },
         reader_options);
-    const std::string usage = std::string(
-                                  "Usage: romulet-cli dump --board FILE -o OUT.nes [options]\n"
-                                  "\n"
-                                  "Dumps the cartridge's program and character ROM into an NES image, then\n"
-                                  "names the cartridge from the database by the CRC-32 of what was read.\n"
-                                  "The board script is checked first; the reader is opened only when it passes.\n"
-                                  "\n") +
-                              reader_help + "\n" + exit_status_help + "\nOptions:\n";
+    const std::string usage =
+        std::string("Usage: romulet-cli dump --board FILE -o OUT.nes [options]\n"
+                    "\n"
+                    "Dumps the cartridge's program and character ROM into an NES image, then\n"
+                    "names the cartridge from the database by the CRC-32 of what was read.\n"
+                    "The board script is checked first; the reader is opened only when it passes.\n"
+                    "\n") +
+        reader_help + "\n" + exit_status_help + "\nOptions:\n";
     parsed_args a;
     int status = 0;
-    if (!command_parse(c, args, options, usage, &a, &status))
-        return status;
-    if (!a.positional.empty())
-        return c.fail(exit_usage, "unexpected argument '" + a.positional[0] + "'");
-    if (!a.has("output"))
-        return c.fail(exit_usage, "no output file given (-o OUT.nes)");
+    if (!command_parse(c, args, options, usage, &a, &status)) return status;
+    if (!a.positional.empty()) return c.fail(exit_usage, "unexpected argument '" + a.positional[0] + "'");
+    if (!a.has("output")) return c.fail(exit_usage, "no output file given (-o OUT.nes)");
 
     dump_config job;
     job.kind = job_kind::dump;
@@ -213,14 +210,11 @@ int command_dump(command_context& c, const command_args& args)
     job.single_read = a.flag("single-read");
 
     job_setup s;
-    if (!job_prepare(c, a, &s, &status))
-        return status;
+    if (!job_prepare(c, a, &s, &status)) return status;
     std::string error;
     job.image_file = output_file(c, a.value("output"), a.flag("force"), &error);
-    if (job.image_file.empty())
-        return c.fail(exit_usage, error);
-    if (!reader_open(c, a, &s.reader, &error))
-        return c.fail(exit_usage, error);
+    if (job.image_file.empty()) return c.fail(exit_usage, error);
+    if (!reader_open(c, a, &s.reader, &error)) return c.fail(exit_usage, error);
 
     std::string db_path = database_path(c, a, s.scripts);
     std::unique_ptr<cartridge_database> database =
@@ -245,18 +239,19 @@ int workram_command(command_context& c, const command_args& args, job_kind kind)
     bool read = kind == job_kind::workram_read;
     const std::vector<option_def> options = with(
         read ? std::vector<option_def>{{"board", 'b', "FILE", "the board script (.ae or .ag)"},
-                                        {"output", 'o', "OUT.sav", "the RAM image to write"},
-                                        {"increase", 0, "CHOICE", "work RAM size: x1, x2 or x4 (default x1)"},
-                                        force_option,
-                                        no_progress_option,
-                                        json_option,
-                                        verbose_option}
+                                       {"output", 'o', "OUT.sav", "the RAM image to write"},
+                                       {"increase", 0, "CHOICE", "work RAM size: x1, x2 or x4 (default x1)"},
+                                       force_option,
+                                       no_progress_option,
+                                       json_option,
+                                       verbose_option}
              : std::vector<option_def>{{"board", 'b', "FILE", "the board script (.ae or .ag)"},
-                                        {"increase", 0, "CHOICE", "work RAM size: x1, x2 or x4 (default x1)"},
-                                        {"force", 'f', nullptr, "write the first part of a RAM image longer than the work RAM"},
-                                        no_progress_option,
-                                        json_option,
-                                        verbose_option},
+                                       {"increase", 0, "CHOICE", "work RAM size: x1, x2 or x4 (default x1)"},
+                                       {"force", 'f', nullptr,
+                                        "write the first part of a RAM image longer than the work RAM"},
+                                       no_progress_option,
+                                       json_option,
+                                       verbose_option},
         reader_options);
     const std::string usage =
         std::string(read ? "Usage: romulet-cli ram-read --board FILE -o OUT.sav [options]\n"
@@ -271,8 +266,7 @@ int workram_command(command_context& c, const command_args& args, job_kind kind)
         "\n" + reader_help + "\n" + exit_status_help + "\nOptions:\n";
     parsed_args a;
     int status = 0;
-    if (!command_parse(c, args, options, usage, &a, &status))
-        return status;
+    if (!command_parse(c, args, options, usage, &a, &status)) return status;
 
     dump_config job;
     job.kind = kind;
@@ -282,10 +276,8 @@ int workram_command(command_context& c, const command_args& args, job_kind kind)
         return c.fail(exit_usage, "--increase takes x1, x2 or x4");
     std::string error;
     if (read) {
-        if (!a.positional.empty())
-            return c.fail(exit_usage, "unexpected argument '" + a.positional[0] + "'");
-        if (!a.has("output"))
-            return c.fail(exit_usage, "no output file given (-o OUT.sav)");
+        if (!a.positional.empty()) return c.fail(exit_usage, "unexpected argument '" + a.positional[0] + "'");
+        if (!a.has("output")) return c.fail(exit_usage, "no output file given (-o OUT.sav)");
     } else {
         if (a.positional.empty())
             return c.fail(exit_usage, "no RAM image given (romulet-cli ram-write --board FILE IN.sav)");
@@ -294,25 +286,24 @@ int workram_command(command_context& c, const command_args& args, job_kind kind)
     }
 
     job_setup s;
-    if (!job_prepare(c, a, &s, &status))
-        return status;
+    if (!job_prepare(c, a, &s, &status)) return status;
     board_kind board;
     if (board_kind_of(s.board, &board) && !board.workram)
-        return c.fail(exit_usage, "board script " + a.value("board") + " has no work RAM (.ae and .ag scripts do)");
+        return c.fail(exit_usage,
+                      "board script " + a.value("board") + " has no work RAM (.ae and .ag scripts do)");
     job.image_file = read ? output_file(c, a.value("output"), a.flag("force"), &error)
                           : input_file(c, a.positional[0], "RAM image", &error);
-    if (job.image_file.empty())
-        return c.fail(exit_usage, error);
-    if (!reader_open(c, a, &s.reader, &error))
-        return c.fail(exit_usage, error);
+    if (job.image_file.empty()) return c.fail(exit_usage, error);
+    if (!reader_open(c, a, &s.reader, &error)) return c.fail(exit_usage, error);
 
     if (s.reader.sim && !s.reader.sim->battery())
-        c.note("note: the virtual cartridge has no battery (header flag), so it keeps no work RAM between jobs");
+        c.note(
+            "note: the virtual cartridge has no battery (header flag), so it keeps no work RAM between jobs");
     job.cpu.progress = c.out->progress("work RAM");
     return job_execute(c, job, s, nullptr);
 }
 
-}  // namespace
+} // namespace
 
 int command_ram_read(command_context& c, const command_args& args)
 {

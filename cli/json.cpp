@@ -9,15 +9,13 @@ size_t utf8_length(const std::string& s, size_t i)
 {
     const unsigned char c = static_cast<unsigned char>(s[i]);
     size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > s.size())
-        return 0;
+    if (n == 0 || i + n > s.size()) return 0;
     for (size_t k = 1; k < n; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-            return 0;
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
     return n;
 }
 
-}  // namespace
+} // namespace
 
 std::string json_string(const std::string& text)
 {
@@ -25,12 +23,28 @@ std::string json_string(const std::string& text)
     for (size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         switch (c) {
-        case '"': out += "\\\""; ++i; continue;
-        case '\\': out += "\\\\"; ++i; continue;
-        case '\n': out += "\\n"; ++i; continue;
-        case '\r': out += "\\r"; ++i; continue;
-        case '\t': out += "\\t"; ++i; continue;
-        default: break;
+        case '"':
+            out += "\\\"";
+            ++i;
+            continue;
+        case '\\':
+            out += "\\\\";
+            ++i;
+            continue;
+        case '\n':
+            out += "\\n";
+            ++i;
+            continue;
+        case '\r':
+            out += "\\r";
+            ++i;
+            continue;
+        case '\t':
+            out += "\\t";
+            ++i;
+            continue;
+        default:
+            break;
         }
         if (c < 0x20 || c == 0x7F) {
             char escaped[8];
@@ -88,8 +102,7 @@ std::string json_object::str() const
 {
     std::string out = "{";
     for (size_t i = 0; i < m_fields.size(); ++i) {
-        if (i > 0)
-            out += ", ";
+        if (i > 0) out += ", ";
         out += json_string(m_fields[i].first) + ": " + m_fields[i].second;
     }
     return out + "}";
@@ -99,8 +112,7 @@ std::string json_array(const std::vector<std::string>& values)
 {
     std::string out = "[";
     for (size_t i = 0; i < values.size(); ++i) {
-        if (i > 0)
-            out += ", ";
+        if (i > 0) out += ", ";
         out += values[i];
     }
     return out + "]";

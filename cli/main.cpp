@@ -40,8 +40,7 @@ const command_entry commands[] = {
 const command_entry* command_find(const std::string& name)
 {
     for (const command_entry& e : commands)
-        if (name == e.name)
-            return &e;
+        if (name == e.name) return &e;
     return nullptr;
 }
 
@@ -53,30 +52,28 @@ void print_out(const std::string& text)
 
 std::string main_help()
 {
-    std::string text =
-        "Usage: romulet-cli COMMAND [options] [arguments]\n"
-        "       romulet-cli --help | --version\n"
-        "\n"
-        "Dumps Famicom/NES cartridges in a USB cartridge reader, reads and writes\n"
-        "their work RAM, and programs flash cartridges, with the board scripts of\n"
-        "the window. Every job runs its script's checking pass first; nothing\n"
-        "reaches the cartridge unless it passes.\n"
-        "\n"
-        "Commands:\n";
+    std::string text = "Usage: romulet-cli COMMAND [options] [arguments]\n"
+                       "       romulet-cli --help | --version\n"
+                       "\n"
+                       "Dumps Famicom/NES cartridges in a USB cartridge reader, reads and writes\n"
+                       "their work RAM, and programs flash cartridges, with the board scripts of\n"
+                       "the window. Every job runs its script's checking pass first; nothing\n"
+                       "reaches the cartridge unless it passes.\n"
+                       "\n"
+                       "Commands:\n";
     for (const command_entry& e : commands) {
         std::string name = e.name;
         text += "  " + name + std::string(12 - name.size(), ' ') + e.summary;
-        if (e.needs_flash && !flash_available())
-            text += " (not available in this build)";
+        if (e.needs_flash && !flash_available()) text += " (not available in this build)";
         text += "\n";
     }
-    text += std::string(
-        "\n"
-        "'romulet-cli COMMAND --help' shows a command's options. Options may come\n"
-        "before or after the arguments; '--' ends them. File names are taken from\n"
-        "the folder the command runs in. The jobs' log goes to standard output,\n"
-        "progress and errors to standard error. Ctrl-C cancels a job cleanly.\n"
-        "\n") + exit_status_help;
+    text += std::string("\n"
+                        "'romulet-cli COMMAND --help' shows a command's options. Options may come\n"
+                        "before or after the arguments; '--' ends them. File names are taken from\n"
+                        "the folder the command runs in. The jobs' log goes to standard output,\n"
+                        "progress and errors to standard error. Ctrl-C cancels a job cleanly.\n"
+                        "\n") +
+            exit_status_help;
     return text;
 }
 
@@ -94,7 +91,7 @@ std::string current_folder()
     return ec ? std::string(".") : p.string();
 }
 
-}  // namespace
+} // namespace
 
 bool command_parse(command_context& c, const command_args& args, std::vector<option_def> options,
                    const std::string& usage, parsed_args* out, int* status)
@@ -110,10 +107,8 @@ bool command_parse(command_context& c, const command_args& args, std::vector<opt
         *status = exit_ok;
         return false;
     }
-    if (out->flag("no-progress"))
-        c.out->set_style(progress_style::none);
-    if (out->flag("verbose"))
-        script_reports_full(true);
+    if (out->flag("no-progress")) c.out->set_style(progress_style::none);
+    if (out->flag("verbose")) script_reports_full(true);
     if (out->flag("json")) {
         c.json = true;
         c.out->set_style(progress_style::none);

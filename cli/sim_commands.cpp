@@ -28,14 +28,11 @@ int command_sim_create(command_context& c, const command_args& args)
         "Options:\n";
     parsed_args a;
     int status = 0;
-    if (!command_parse(c, args, options, usage, &a, &status))
-        return status;
+    if (!command_parse(c, args, options, usage, &a, &status)) return status;
     if (a.positional.empty())
         return c.fail(exit_usage, "no output file given (romulet-cli sim-create OUT.nes ...)");
-    if (a.positional.size() > 1)
-        return c.fail(exit_usage, "unexpected argument '" + a.positional[1] + "'");
-    if (!a.has("mapper"))
-        return c.fail(exit_usage, "no mapper given (--mapper N)");
+    if (a.positional.size() > 1) return c.fail(exit_usage, "unexpected argument '" + a.positional[1] + "'");
+    if (!a.has("mapper")) return c.fail(exit_usage, "no mapper given (--mapper N)");
     if (!a.has("sim-prg-flash"))
         return c.fail(exit_usage, "no program flash chip given (--sim-prg-flash CHIP)");
 
@@ -55,10 +52,8 @@ int command_sim_create(command_context& c, const command_args& args)
 
     std::string error;
     blank.path = output_file(c, a.positional[0], a.flag("force"), &error);
-    if (blank.path.empty())
-        return c.fail(exit_usage, error);
-    if (!sim_flash_cartridge_create(blank, &error))
-        return c.fail(exit_usage, error);
+    if (blank.path.empty()) return c.fail(exit_usage, error);
+    if (!sim_flash_cartridge_create(blank, &error)) return c.fail(exit_usage, error);
     message_sink log = c.out->log();
     log.print(log.object, "%s\n%s.sim\n", blank.path.c_str(), blank.path.c_str());
     return exit_ok;

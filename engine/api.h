@@ -20,16 +20,16 @@
 
 namespace engine {
 
-struct vm;  // a virtual machine, or one of its threads (coroutines)
+struct vm; // a virtual machine, or one of its threads (coroutines)
 
-using integer = int32_t;  // 32-bit two's complement, wrapping
-using real = float;       // single precision
+using integer = int32_t; // 32-bit two's complement, wrapping
+using real = float;      // single precision
 
 enum class status {
     ok = 0,
-    syntax,   // compile error
-    runtime,  // a raised error (script or native)
-    memory,   // the memory limit was reached
+    syntax,  // compile error
+    runtime, // a raised error (script or native)
+    memory,  // the memory limit was reached
 };
 
 enum class value_type {
@@ -69,10 +69,10 @@ using release_fn = void (*)(void* p, size_t size);
 // -------------------------------------------------------------------------
 // Identity
 
-const char* version();        // "Acorn 1.0"; `_version_` in scripts
-integer version_number();     // `_versionnumber_`
-const char* copyright();      // the copyright line, without a line feed
-const char* language();       // the language it runs: "Squirrel 3.x / 2.2"
+const char* version();    // "Acorn 1.0"; `_version_` in scripts
+integer version_number(); // `_versionnumber_`
+const char* copyright();  // the copyright line, without a line feed
+const char* language();   // the language it runs: "Squirrel 3.x / 2.2"
 
 // -------------------------------------------------------------------------
 // Lifecycle and host hooks
@@ -117,11 +117,11 @@ void set_call_depth_limit(vm* v, int depth);
 // -------------------------------------------------------------------------
 // The stack
 
-int top(vm* v);                  // index of the top slot (= count of values)
-void set_top(vm* v, int index);  // pops or pushes nulls to reach it
+int top(vm* v);                 // index of the top slot (= count of values)
+void set_top(vm* v, int index); // pops or pushes nulls to reach it
 void pop(vm* v, int count);
-void remove(vm* v, int index);   // removes one slot, shifting the ones above
-void push(vm* v, int index);     // pushes a copy of the value at index
+void remove(vm* v, int index); // removes one slot, shifting the ones above
+void push(vm* v, int index);   // pushes a copy of the value at index
 
 // A push that finds no room to grow the stack pushes nothing and leaves
 // "not enough memory" (or "stack overflow" at the stack's limit) as the last
@@ -130,13 +130,13 @@ void push_null(vm* v);
 void push_integer(vm* v, integer n);
 void push_real(vm* v, real f);
 void push_bool(vm* v, bool b);
-void push_string(vm* v, const char* s, int length = -1);  // -1: up to the NUL
+void push_string(vm* v, const char* s, int length = -1); // -1: up to the NUL
 void push_userpointer(vm* v, void* p);
 void push_root(vm* v);
-void push_registry(vm* v);   // a table private to the host
+void push_registry(vm* v); // a table private to the host
 void push_const_table(vm* v);
 void new_table(vm* v);
-void new_array(vm* v, int size);  // size nulls
+void new_array(vm* v, int size); // size nulls
 // A native closure. `free_count` values are popped from the stack and bound
 // to it; when it runs they follow its arguments on the stack (classic layout).
 void new_native(vm* v, native_fn fn, int free_count = 0);
@@ -296,19 +296,19 @@ status thread_call(vm* t, int params, bool push_result, bool report);
 struct native_entry {
     const char* name;
     native_fn fn;
-    int count;         // as set_native_info
-    const char* mask;  // as set_native_info
+    int count;        // as set_native_info
+    const char* mask; // as set_native_info
 };
 
 // Creates a slot per entry (up to a null name) in the table or class at index.
 status register_natives(vm* v, int index, const native_entry* entries);
 
 // The standard libraries; each registers into the root table.
-status register_io(vm* v);      // file, dofile, loadfile, writeclosuretofile, stdin/out/err
-status register_blob(vm* v);    // blob, casti2f, castf2i, swap2, swap4, swapfloat
+status register_io(vm* v);   // file, dofile, loadfile, writeclosuretofile, stdin/out/err
+status register_blob(vm* v); // blob, casti2f, castf2i, swap2, swap4, swapfloat
 status register_math(vm* v);
-status register_string(vm* v);  // format, strip, split, regexp, escape, ...
+status register_string(vm* v); // format, strip, split, regexp, escape, ...
 // getenv, clock, time, date, remove, rename; `system` only when allowed.
 status register_system(vm* v, bool allow_system);
 
-}  // namespace engine
+} // namespace engine

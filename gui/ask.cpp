@@ -14,7 +14,7 @@ bool ask_dialog(wxWindow* parent, const std::string& text)
 
 ask_fn current = ask_dialog;
 
-}  // namespace
+} // namespace
 
 bool ask_yes_no(wxWindow* parent, const std::string& text)
 {

@@ -14,8 +14,7 @@ void script_list_fill(wxChoice* choice, const std::vector<std::string>& patterns
 {
     wxDir dir(wxGetCwd());
     choice->Clear();
-    if (!dir.IsOpened())
-        return;
+    if (!dir.IsOpened()) return;
 
     std::vector<std::string> names;
     for (const std::string& pattern : patterns) {
@@ -29,8 +28,7 @@ void script_list_fill(wxChoice* choice, const std::vector<std::string>& patterns
 
     if (names.empty()) {
         std::string line = "warning: ";
-        for (const std::string& pattern : patterns)
-            line += pattern + " ";
+        for (const std::string& pattern : patterns) line += pattern + " ";
         line += "script not found.\n";
         log_print(log, "%s", line.c_str());
         return;
@@ -38,8 +36,7 @@ void script_list_fill(wxChoice* choice, const std::vector<std::string>& patterns
 
     // UTF-8 byte order is code point order: upper case before lower case.
     std::sort(names.begin(), names.end());
-    for (const std::string& name : names)
-        choice->Append(text_to_wx(name));
+    for (const std::string& name : names) choice->Append(text_to_wx(name));
     choice->SetSelection(0);
 }
 
@@ -61,15 +58,13 @@ increase_choice increase_choice_value(const wxChoice* choice)
 std::string choice_selected_text(const wxChoice* choice)
 {
     int n = choice->GetSelection();
-    if (n == wxNOT_FOUND)
-        return std::string();
+    if (n == wxNOT_FOUND) return std::string();
     return choice->GetString(static_cast<unsigned>(n)).utf8_string();
 }
 
 void choice_select_name(wxChoice* choice, const std::string& name)
 {
-    if (choice->IsEmpty())
-        return;
+    if (choice->IsEmpty()) return;
     int found = choice->FindString(wxString::FromUTF8(name), false);
     choice->SetSelection(found == wxNOT_FOUND ? 0 : found);
 }

@@ -11,8 +11,7 @@ bool decimal_parse(const std::string& text, int* value)
         return false;
     errno = 0;
     long n = std::strtol(text.c_str(), nullptr, 10);
-    if (errno == ERANGE || n < INT_MIN || n > INT_MAX)
-        return false;
+    if (errno == ERANGE || n < INT_MIN || n > INT_MAX) return false;
     *value = static_cast<int>(n);
     return true;
 }

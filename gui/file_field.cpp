@@ -27,9 +27,7 @@ bool file_field::replace_allowed(wxWindow* parent) const
 {
     const std::string name = text();
     std::error_code ec;
-    if (!std::filesystem::exists(name, ec))
-        return true;
-    if (!m_browsed.empty() && name == m_browsed)
-        return true;
+    if (!std::filesystem::exists(name, ec)) return true;
+    if (!m_browsed.empty() && name == m_browsed) return true;
     return ask_yes_no(parent, name + " exists already. Replace it?");
 }

@@ -21,5 +21,5 @@ public:
 
 private:
     wxFilePickerCtrl* m_picker;
-    std::string m_browsed;  // the last name Browse's dialog returned
+    std::string m_browsed; // the last name Browse's dialog returned
 };

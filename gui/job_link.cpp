@@ -39,15 +39,13 @@ void on_idle(wxIdleEvent& event)
     // A copy: an action may start the next job, which adds a link.
     std::vector<std::shared_ptr<job_link>> now = links;
     for (const std::shared_ptr<job_link>& link : now)
-        if (!link->cut())
-            more |= link->gui_pump(deadline);
+        if (!link->cut()) more |= link->gui_pump(deadline);
     links.erase(std::remove_if(links.begin(), links.end(),
                                [](const std::shared_ptr<job_link>& l) {
                                    return l->cut() || (l->worker_done() && l->idle());
                                }),
                 links.end());
-    if (more)
-        event.RequestMore();
+    if (more) event.RequestMore();
 }
 
 void pump_install()
@@ -59,7 +57,7 @@ void pump_install()
     }
 }
 
-}  // namespace
+} // namespace
 
 std::shared_ptr<job_link> job_link::create(wxTextCtrl* log)
 {
@@ -71,15 +69,13 @@ std::shared_ptr<job_link> job_link::create(wxTextCtrl* log)
 
 void job_link::cut_all()
 {
-    for (const std::shared_ptr<job_link>& link : active_links())
-        link->cut_now();
+    for (const std::shared_ptr<job_link>& link : active_links()) link->cut_now();
     active_links().clear();
 }
 
 job_link::job_link(wxTextCtrl* log) : m_log(log)
 {
-    for (gauge_slot& s : m_slots)
-        s.link = this;
+    for (gauge_slot& s : m_slots) s.link = this;
 }
 
 void job_link::gauge_bind(int index, wxGauge* gauge, wxStaticText* label, progress_control* progress)
@@ -114,15 +110,13 @@ void job_link::cut_now()
 
 void job_link::log_append(std::string text)
 {
-    if (text.empty() || cut())
-        return;
+    if (text.empty() || cut()) return;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         if (m_log_bytes >= pending_limit) {
             wake();
             m_log_taken.wait(lock, [this]() { return m_cut.load() || m_log_bytes < pending_limit / 2; });
-            if (m_cut.load())
-                return;
+            if (m_cut.load()) return;
         }
         m_log_bytes += text.size();
         m_log_pending.push_back(std::move(text));
@@ -132,8 +126,7 @@ void job_link::log_append(std::string text)
 
 void job_link::post(std::function<void()> action)
 {
-    if (cut())
-        return;
+    if (cut()) return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_actions.push_back(std::move(action));
@@ -182,15 +175,12 @@ std::string gauge_counter_text(int value, int range, bool moving, int first_valu
                                std::chrono::steady_clock::time_point first_time)
 {
     std::string text = progress_amount_text(value, range);
-    if (range <= 1)
-        return text;
-    if (value >= range)
-        return text + "  done";
+    if (range <= 1) return text;
+    if (value >= range) return text + "  done";
     if (moving) {
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - first_time).count();
         std::string rate = progress_rate_text(value - first_value, seconds, range - value);
-        if (!rate.empty())
-            text += "  " + rate;
+        if (!rate.empty()) text += "  " + rate;
     }
     return text;
 }
@@ -218,13 +208,12 @@ void job_link::gauges_apply()
     } state[gauge_slots];
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_gauges_dirty)
-            return;
+        if (!m_gauges_dirty) return;
         m_gauges_dirty = false;
         for (int i = 0; i < gauge_slots; ++i) {
             gauge_slot& s = m_slots[i];
-            state[i] = {s.gauge_dirty,   s.label_dirty,   s.shown_range,  s.shown_value, std::move(s.label_text),
-                        s.moving,        s.first_value,   s.first_time};
+            state[i] = {s.gauge_dirty,           s.label_dirty, s.shown_range, s.shown_value,
+                        std::move(s.label_text), s.moving,      s.first_value, s.first_time};
             s.gauge_dirty = s.label_dirty = false;
             s.label_text.clear();
         }
@@ -233,19 +222,17 @@ void job_link::gauges_apply()
         const gauge_slot& s = m_slots[i];
         const shown& n = state[i];
         if (n.gauge_dirty && s.gauge) {
-            if (s.gauge->GetRange() != n.range)
-                s.gauge->SetRange(n.range);
+            if (s.gauge->GetRange() != n.range) s.gauge->SetRange(n.range);
             // A position above the range shows a full bar; the label keeps
             // the true numbers.
             int bar = std::clamp(n.value, 0, n.range);
-            if (s.gauge->GetValue() != bar)
-                s.gauge->SetValue(bar);
+            if (s.gauge->GetValue() != bar) s.gauge->SetValue(bar);
         }
         if (n.label_dirty && s.label) {
             wxString label = text_to_wx(
-                n.text.empty() ? gauge_counter_text(n.value, n.range, n.moving, n.first_value, n.first_time) : n.text);
-            if (s.label->GetLabel() != label)
-                s.label->SetLabel(label);
+                n.text.empty() ? gauge_counter_text(n.value, n.range, n.moving, n.first_value, n.first_time)
+                               : n.text);
+            if (s.label->GetLabel() != label) s.label->SetLabel(label);
         }
     }
 }
@@ -265,25 +252,21 @@ bool job_link::gui_pump(std::chrono::steady_clock::time_point deadline)
             }
             m_log_bytes -= text.size();
             if (text.empty()) {
-                if (m_actions.empty())
-                    return false;
+                if (m_actions.empty()) return false;
                 action = std::move(m_actions.front());
                 m_actions.pop_front();
             }
         }
         if (!text.empty()) {
             m_log_taken.notify_all();
-            if (m_log)
-                m_log->AppendText(text_to_wx(text));
+            if (m_log) m_log->AppendText(text_to_wx(text));
         } else {
             // Gauge states reported before the action show first.
             gauges_apply();
             action();
-            if (cut())
-                return false;
+            if (cut()) return false;
         }
-        if (std::chrono::steady_clock::now() >= deadline)
-            return !idle();
+        if (std::chrono::steady_clock::now() >= deadline) return !idle();
     }
 }
 

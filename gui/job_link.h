@@ -49,8 +49,8 @@ public:
     // widget.
     struct gauge_slot {
         job_link* link = nullptr;
-        wxGauge* gauge = nullptr;       // GUI thread only
-        wxStaticText* label = nullptr;  // may be null; GUI thread only
+        wxGauge* gauge = nullptr;      // GUI thread only
+        wxStaticText* label = nullptr; // may be null; GUI thread only
 
         // Worker side only.
         int range = 1;
@@ -61,7 +61,7 @@ public:
         int shown_range = 1;
         int shown_value = 0;
         bool label_dirty = false;
-        std::string label_text;  // free text; empty: the counter of the numbers
+        std::string label_text; // free text; empty: the counter of the numbers
         // Where the transfer began to move, for its speed: the value and time
         // of its first step after the range was set.
         bool moving = false;
@@ -133,7 +133,7 @@ private:
     void wake();
     void gauges_apply();
 
-    wxTextCtrl* m_log;  // GUI thread only
+    wxTextCtrl* m_log; // GUI thread only
     gauge_slot m_slots[gauge_slots];
 
     std::atomic<bool> m_cut{false};
@@ -141,14 +141,14 @@ private:
 
     // Hand-over from the worker. Text is kept one piece per print, so a pass
     // can stop between two prints and never splits one.
-    mutable std::mutex m_mutex;  // protects the slots' shown state, m_log_pending, m_actions, m_gauges_dirty
+    mutable std::mutex m_mutex; // protects the slots' shown state, m_log_pending, m_actions, m_gauges_dirty
     std::deque<std::string> m_log_pending;
     size_t m_log_bytes = 0;              // bytes in m_log_pending
-    std::condition_variable m_log_taken;  // the GUI thread took text, or the link was cut
+    std::condition_variable m_log_taken; // the GUI thread took text, or the link was cut
     std::deque<std::function<void()>> m_actions;
     bool m_gauges_dirty = false;
 
-    mutable std::mutex m_done_mutex;  // protects m_started and m_done
+    mutable std::mutex m_done_mutex; // protects m_started and m_done
     std::condition_variable m_done_changed;
     bool m_started = false;
     bool m_done = false;

@@ -19,16 +19,18 @@ namespace {
 const char* partial_text(running_job job)
 {
     switch (job) {
-    case running_job::flash_program: return "flash chips partly programmed";
-    case running_job::workram_write: return "the cartridge's work RAM may be partly written";
-    default: return "no file written";
+    case running_job::flash_program:
+        return "flash chips partly programmed";
+    case running_job::workram_write:
+        return "the cartridge's work RAM may be partly written";
+    default:
+        return "no file written";
     }
 }
 
 std::string trimmed(std::string text)
 {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
 }
 
@@ -37,17 +39,22 @@ std::string trimmed(std::string text)
 std::string end_line(running_job job, const job_subject& subject, const job_result* result, double seconds)
 {
     const std::string name = running_job_name(job);
-    if (!result)
-        return name + " cancelled, " + partial_text(job);
+    if (!result) return name + " cancelled, " + partial_text(job);
     switch (result->outcome) {
     case job_outcome::completed: {
         char took[32];
         std::snprintf(took, sizeof took, "%.1f s", seconds);
         std::string what;
         switch (job) {
-        case running_job::flash_program: what = subject.file + " programmed"; break;
-        case running_job::workram_write: what = "work RAM written from " + subject.file; break;
-        default: what = subject.file + " written"; break;
+        case running_job::flash_program:
+            what = subject.file + " programmed";
+            break;
+        case running_job::workram_write:
+            what = "work RAM written from " + subject.file;
+            break;
+        default:
+            what = subject.file + " written";
+            break;
         }
         return name + " done in " + took + ": " + what;
     }
@@ -64,16 +71,21 @@ std::string end_line(running_job job, const job_subject& subject, const job_resu
     return name + " ended";
 }
 
-}  // namespace
+} // namespace
 
 const char* running_job_name(running_job job)
 {
     switch (job) {
-    case running_job::none: return "";
-    case running_job::dump: return "dump";
-    case running_job::flash_program: return "flash program";
-    case running_job::workram_read: return "work-RAM read";
-    case running_job::workram_write: return "work-RAM write";
+    case running_job::none:
+        return "";
+    case running_job::dump:
+        return "dump";
+    case running_job::flash_program:
+        return "flash program";
+    case running_job::workram_read:
+        return "work-RAM read";
+    case running_job::workram_write:
+        return "work-RAM write";
     }
     return "";
 }
@@ -81,8 +93,7 @@ const char* running_job_name(running_job job)
 void job_turn::set(running_job job)
 {
     m_running = job;
-    for (job_page* page : m_pages)
-        page->show_turn(job);
+    for (job_page* page : m_pages) page->show_turn(job);
 }
 
 job_page::job_page(job_turn* turn, const reader_driver* driver, wxTextCtrl* log)
@@ -99,8 +110,7 @@ void job_page::remember(wxFileConfig& config, const input_memory& memory)
 
 void job_page::settings_write(wxFileConfig& config) const
 {
-    for (const input_memory& m : m_memories)
-        input_memory_save(config, m);
+    for (const input_memory& m : m_memories) input_memory_save(config, m);
 }
 
 void job_page::show_turn(running_job running)
@@ -111,8 +121,8 @@ void job_page::show_turn(running_job running)
         if (usable)
             button->UnsetToolTip();
         else
-            button->SetToolTip(text_to_wx(std::string("disabled while the ") + running_job_name(running) +
-                                          " job runs"));
+            button->SetToolTip(
+                text_to_wx(std::string("disabled while the ") + running_job_name(running) + " job runs"));
     }
 }
 
@@ -122,10 +132,8 @@ void job_page::button_click(running_job job)
         job_start(job);
         return;
     }
-    if (m_turn->running() != job)
-        return;
-    if (std::chrono::steady_clock::now() - m_started < double_press)
-        return;
+    if (m_turn->running() != job) return;
+    if (std::chrono::steady_clock::now() - m_started < double_press) return;
     if (job == running_job::flash_program &&
         !ask_yes_no(m_log, "Cancel the flash program job? The flash chips are left partly programmed."))
         return;
@@ -138,8 +146,7 @@ void job_page::gauge_bind(job_link& link, int index, wxGauge* gauge, wxStaticTex
 {
     link.gauge_bind(index, gauge, counter, progress);
     gauge->SetValue(0);
-    if (counter)
-        counter->SetLabel(counter_initial_text);
+    if (counter) counter->SetLabel(counter_initial_text);
     m_gauges.emplace_back(gauge, counter);
 }
 
@@ -168,15 +175,15 @@ bool job_page::job_launch(running_job job, const job_subject& subject, const wor
 void job_page::give_back(const job_result* result)
 {
     const running_job job = m_turn->running();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
     log_print(m_log, "%s\n", end_line(job, m_subject, result, seconds).c_str());
     // A cancelled job's gauges would otherwise stay at a value that looks
     // like progress.
     if (!result || result->outcome == job_outcome::cancelled)
         for (const auto& [gauge, counter] : m_gauges) {
             gauge->SetValue(0);
-            if (counter)
-                counter->SetLabel("cancelled");
+            if (counter) counter->SetLabel("cancelled");
         }
     show_running(false);
     m_turn->set(running_job::none);

@@ -90,7 +90,10 @@ protected:
     // Remembers a job's inputs across runs (restored now, written at close).
     void remember(wxFileConfig& config, const input_memory& memory);
     // The page's start buttons, each with its job.
-    void buttons_set(std::vector<std::pair<wxButton*, running_job>> buttons) { m_buttons = std::move(buttons); }
+    void buttons_set(std::vector<std::pair<wxButton*, running_job>> buttons)
+    {
+        m_buttons = std::move(buttons);
+    }
 
     // A start button's click for `job`: starts it when no job runs (through
     // job_start), cancels it when it is the one running (a flash job after
@@ -106,7 +109,8 @@ protected:
     bool job_launch(running_job job, const job_subject& subject, const worker_make& make);
     // Binds gauge slot `index` of `link` for a job about to start: the gauge
     // shows empty and its counter its first text.
-    void gauge_bind(job_link& link, int index, wxGauge* gauge, wxStaticText* counter, progress_control* progress);
+    void gauge_bind(job_link& link, int index, wxGauge* gauge, wxStaticText* counter,
+                    progress_control* progress);
 
     running_job running() const { return m_turn->running(); }
 
@@ -124,7 +128,7 @@ private:
     page_job m_job;
     std::vector<std::pair<wxButton*, running_job>> m_buttons;
     std::vector<input_memory> m_memories;
-    std::vector<std::pair<wxGauge*, wxStaticText*>> m_gauges;  // of the running job
-    job_subject m_subject;                                     // of the running job
+    std::vector<std::pair<wxGauge*, wxStaticText*>> m_gauges; // of the running job
+    job_subject m_subject;                                    // of the running job
     std::chrono::steady_clock::time_point m_started;
 };

@@ -22,16 +22,12 @@ void registry_prune()
                 links.end());
 }
 
-}  // namespace
+} // namespace
 
 job_thread::job_thread(std::shared_ptr<job_link> link, body_fn body, const std::string& sound_success,
                        const std::string& sound_fail, give_back_fn give_back)
-    : wxThread(wxTHREAD_DETACHED),
-      m_link(std::move(link)),
-      m_wait_for(page_job::unfinished()),
-      m_body(std::move(body)),
-      m_sound_success(sound_success),
-      m_sound_fail(sound_fail),
+    : wxThread(wxTHREAD_DETACHED), m_link(std::move(link)), m_wait_for(page_job::unfinished()),
+      m_body(std::move(body)), m_sound_success(sound_success), m_sound_fail(sound_fail),
       m_give_back(std::move(give_back))
 {
     m_wait_for.erase(std::remove(m_wait_for.begin(), m_wait_for.end(), m_link), m_wait_for.end());
@@ -61,8 +57,7 @@ bool job_thread::start(job_thread* thread, wxTextCtrl* log)
 
 wxThread::ExitCode job_thread::Entry()
 {
-    for (const std::shared_ptr<job_link>& earlier : m_wait_for)
-        earlier->wait_finished();
+    for (const std::shared_ptr<job_link>& earlier : m_wait_for) earlier->wait_finished();
     m_wait_for.clear();
 
     if (!m_link->cut()) {
@@ -80,12 +75,16 @@ wxThread::ExitCode job_thread::Entry()
             give_back_fn give_back = m_give_back;
             m_link->post([result, success, fail, give_back]() {
                 switch (job_outcome_sound(result.outcome)) {
-                case job_sound::success: success.play(); break;
-                case job_sound::failure: fail.play(); break;
-                case job_sound::none: break;
+                case job_sound::success:
+                    success.play();
+                    break;
+                case job_sound::failure:
+                    fail.play();
+                    break;
+                case job_sound::none:
+                    break;
                 }
-                if (give_back)
-                    give_back(result);
+                if (give_back) give_back(result);
             });
         }
     }
@@ -103,15 +102,13 @@ std::shared_ptr<job_link> page_job::begin(wxTextCtrl* log)
 
 void page_job::ended()
 {
-    if (m_link)
-        m_link->cut_now();
+    if (m_link) m_link->cut_now();
     m_link.reset();
 }
 
 void page_job::cancel()
 {
-    if (!m_link)
-        return;
+    if (!m_link) return;
     m_link->cut_now();
     m_link->request_stop();
     m_link.reset();
@@ -130,8 +127,7 @@ void page_job::abandon_all()
         l->cut_now();
         l->request_stop();
     }
-    for (const std::shared_ptr<job_link>& l : links)
-        l->wait_finished();
+    for (const std::shared_ptr<job_link>& l : links) l->wait_finished();
     registry_prune();
     // A job that ended just now may still have its end actions queued.
     job_link::cut_all();

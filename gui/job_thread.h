@@ -43,7 +43,7 @@ protected:
 
 private:
     std::shared_ptr<job_link> m_link;
-    std::vector<std::shared_ptr<job_link>> m_wait_for;  // earlier workers still unwinding
+    std::vector<std::shared_ptr<job_link>> m_wait_for; // earlier workers still unwinding
     body_fn m_body;
     sound_clip m_sound_success;
     sound_clip m_sound_fail;

@@ -12,8 +12,7 @@
 void log_vprint(void* object, const char* format, va_list args)
 {
     std::string text = vformat_text(format, args);
-    if (object && !text.empty())
-        static_cast<wxTextCtrl*>(object)->AppendText(text_to_wx(text));
+    if (object && !text.empty()) static_cast<wxTextCtrl*>(object)->AppendText(text_to_wx(text));
 }
 
 void log_print(void* object, const char* format, ...)
@@ -27,8 +26,7 @@ void log_print(void* object, const char* format, ...)
 void log_vprint_locked(void* object, const char* format, va_list args)
 {
     auto* link = static_cast<job_link*>(object);
-    if (!link || link->cut())
-        return;
+    if (!link || link->cut()) return;
     link->log_append(vformat_text(format, args));
 }
 

@@ -19,7 +19,7 @@ std::string key(const input_memory& m, const char* what)
     return std::string(m.prefix) + "." + what;
 }
 
-}  // namespace
+} // namespace
 
 void input_memory_restore(wxFileConfig& config, const input_memory& m)
 {
@@ -27,22 +27,20 @@ void input_memory_restore(wxFileConfig& config, const input_memory& m)
     if (!script.empty() && m.script->FindString(text_to_wx(script), true) != wxNOT_FOUND)
         m.script->SetStringSelection(text_to_wx(script));
     const std::string file = settings::read_text(config, key(m, "file").c_str(), "");
-    if (!file.empty())
-        m.picker->SetPath(text_to_wx(file));
+    if (!file.empty()) m.picker->SetPath(text_to_wx(file));
     const std::string folder = settings::read_text(config, key(m, "folder").c_str(), "");
     std::error_code ec;
-    if (!folder.empty() && fs::is_directory(folder, ec))
-        m.picker->SetInitialDirectory(text_to_wx(folder));
+    if (!folder.empty() && fs::is_directory(folder, ec)) m.picker->SetInitialDirectory(text_to_wx(folder));
 }
 
 void input_memory_save(wxFileConfig& config, const input_memory& m)
 {
-    settings::write_text(config, key(m, "script").c_str(),
-                         m.script->GetSelection() == wxNOT_FOUND ? "" : m.script->GetStringSelection().utf8_string());
+    settings::write_text(
+        config, key(m, "script").c_str(),
+        m.script->GetSelection() == wxNOT_FOUND ? "" : m.script->GetStringSelection().utf8_string());
     const std::string file = m.picker->GetTextCtrlValue().utf8_string();
     settings::write_text(config, key(m, "file").c_str(), file);
-    if (file.empty())
-        return;
+    if (file.empty()) return;
     std::error_code ec;
     fs::path folder = fs::absolute(fs::path(file), ec).parent_path();
     if (!ec && fs::is_directory(folder, ec))
@@ -51,10 +49,8 @@ void input_memory_save(wxFileConfig& config, const input_memory& m)
 
 std::string name_with_extension(const std::string& name, const char* extension)
 {
-    if (name.empty() || fs::path(name).has_extension())
-        return name;
+    if (name.empty() || fs::path(name).has_extension()) return name;
     std::error_code ec;
-    if (fs::exists(name, ec))
-        return name;
+    if (fs::exists(name, ec)) return name;
     return name + extension;
 }

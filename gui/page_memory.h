@@ -10,7 +10,7 @@ class wxFileConfig;
 class wxFilePickerCtrl;
 
 struct input_memory {
-    const char* prefix;  // "dump", "program", "workram.read", "workram.write"
+    const char* prefix; // "dump", "program", "workram.read", "workram.write"
     wxChoice* script;
     wxFilePickerCtrl* picker;
 };

@@ -30,8 +30,9 @@ panel_dump::panel_dump(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     m_romimage_label->Wrap(-1);
     grid->Add(m_romimage_label, 0, wxALL, 5);
     // A save picker that asks before overwriting: the image is a new file.
-    m_romimage = new wxFilePickerCtrl(this, wxID_ANY, wxEmptyString, "Select a file", nes_wildcard, wxDefaultPosition,
-                                      wxDefaultSize, wxFLP_SAVE | wxFLP_OVERWRITE_PROMPT | wxFLP_USE_TEXTCTRL);
+    m_romimage =
+        new wxFilePickerCtrl(this, wxID_ANY, wxEmptyString, "Select a file", nes_wildcard, wxDefaultPosition,
+                             wxDefaultSize, wxFLP_SAVE | wxFLP_OVERWRITE_PROMPT | wxFLP_USE_TEXTCTRL);
     grid->Add(m_romimage, 0, wxEXPAND | wxALL, 5);
     top->Add(grid, 0, wxEXPAND, 0);
 

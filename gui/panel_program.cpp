@@ -19,9 +19,10 @@ void add_line(wxWindow* parent, wxSizer* sizer)
                wxEXPAND | wxALL, 2);
 }
 
-}  // namespace
+} // namespace
 
-panel_program::panel_program(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
+panel_program::panel_program(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                             long style)
     : wxPanel(parent, id, pos, size, style)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -36,8 +37,9 @@ panel_program::panel_program(wxWindow* parent, wxWindowID id, const wxPoint& pos
     m_romimage_label = new wxStaticText(this, wxID_ANY, "&ROM image");
     grid->Add(m_romimage_label, 0, wxALL, 5);
     // An open picker: the image to write must exist.
-    m_romimage = new wxFilePickerCtrl(this, wxID_ANY, wxEmptyString, "Select a file", nes_wildcard, wxDefaultPosition,
-                                      wxDefaultSize, wxFLP_OPEN | wxFLP_FILE_MUST_EXIST | wxFLP_USE_TEXTCTRL);
+    m_romimage =
+        new wxFilePickerCtrl(this, wxID_ANY, wxEmptyString, "Select a file", nes_wildcard, wxDefaultPosition,
+                             wxDefaultSize, wxFLP_OPEN | wxFLP_FILE_MUST_EXIST | wxFLP_USE_TEXTCTRL);
     grid->Add(m_romimage, 0, wxEXPAND | wxALL, 5);
     top->Add(grid, 0, wxEXPAND, 0);
 

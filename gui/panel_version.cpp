@@ -6,7 +6,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-panel_version::panel_version(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
+panel_version::panel_version(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                             long style)
     : wxPanel(parent, id, pos, size, style)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -14,7 +15,8 @@ panel_version::panel_version(wxWindow* parent, wxWindowID id, const wxPoint& pos
     m_title = new wxStaticText(this, wxID_ANY, "famicom cartridge utility - romulet");
     m_title->Wrap(-1);
     m_title->SetFont(wxFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetPointSize(),
-                            wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false, wxEmptyString));
+                            wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false,
+                            wxEmptyString));
     top->Add(m_title, 0, wxALL, 2);
 
     m_maker = new wxStaticText(this, wxID_ANY, "made by the romulet developers, 2026");

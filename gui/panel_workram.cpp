@@ -51,8 +51,8 @@ void build_half(wxWindow* parent, wxSizer* top, const half& h)
     grid->Add(*h.script, 0, wxEXPAND | wxALL, 5);
     *h.image_label = new wxStaticText(parent, wxID_ANY, "RAM image");
     grid->Add(*h.image_label, 0, wxALL, 5);
-    *h.image = new wxFilePickerCtrl(parent, wxID_ANY, wxEmptyString, "Select a file", ram_wildcard, wxDefaultPosition,
-                                    wxDefaultSize, h.picker_style | wxFLP_USE_TEXTCTRL);
+    *h.image = new wxFilePickerCtrl(parent, wxID_ANY, wxEmptyString, "Select a file", ram_wildcard,
+                                    wxDefaultPosition, wxDefaultSize, h.picker_style | wxFLP_USE_TEXTCTRL);
     grid->Add(*h.image, 0, wxEXPAND | wxALL, 5);
     top->Add(grid, 0, wxEXPAND, 2);
 
@@ -69,9 +69,10 @@ void build_half(wxWindow* parent, wxSizer* top, const half& h)
     top->Add(*h.counter, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT, 5);
 }
 
-}  // namespace
+} // namespace
 
-panel_workram::panel_workram(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
+panel_workram::panel_workram(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                             long style)
     : wxPanel(parent, id, pos, size, style)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);

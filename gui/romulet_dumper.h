@@ -18,6 +18,5 @@ public:
     // completed dump; it belongs to the page and outlives the worker (the
     // window waits for its workers before the pages go).
     romulet_dumper(std::shared_ptr<job_link> link, const dump_config& job, const cartridge_database* database,
-                   const std::string& sound_success, const std::string& sound_fail,
-                   give_back_fn give_back);
+                   const std::string& sound_success, const std::string& sound_fail, give_back_fn give_back);
 };

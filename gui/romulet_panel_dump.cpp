@@ -34,7 +34,8 @@ romulet_panel_dump::romulet_panel_dump(wxWindow* parent, const reader_driver* dr
         m_database = std::make_unique<cartridge_database>();
     }
 
-    m_sound_success = settings::read_text(config, settings::dump_sound_success, settings::default_sound_success);
+    m_sound_success =
+        settings::read_text(config, settings::dump_sound_success, settings::default_sound_success);
     m_sound_fail = settings::read_text(config, settings::dump_sound_fail, settings::default_sound_fail);
     m_single_read = settings::read_int(config, settings::dump_single_read, 0) == 1;
 
@@ -115,27 +116,27 @@ bool romulet_panel_dump::order_read(dump_order* order)
 void romulet_panel_dump::job_start(running_job job)
 {
     dump_order order;
-    if (!order_read(&order))
-        return;
-    job_launch(job, {order.script_file, order.image_file}, [&](std::shared_ptr<job_link> link, job_thread::give_back_fn give_back) {
-        dump_config record;
-        record.kind = job_kind::dump;
-        record.script_file = order.script_file;
-        record.image_file = order.image_file;
-        record.mapper = order.mapper;
-        record.battery = order.battery;
-        record.single_read = m_single_read;
-        record.cpu.increase = order.cpu_increase;
-        record.ppu.increase = order.ppu_increase;
-        gauge_bind(*link, 0, m_cpu_gauge, m_cpu_counter, &record.cpu.progress);
-        gauge_bind(*link, 1, m_ppu_gauge, m_ppu_counter, &record.ppu.progress);
-        record.log = link->worker_sink();
-        record.error_callback = error_raise;
-        record.driver = m_driver;
-        record.cpu.ops = &m_driver->cpu;
-        record.ppu.ops = &m_driver->ppu;
-        record.cancel = link->stop_flag();
-        return new romulet_dumper(link, record, m_database.get(), m_sound_success, m_sound_fail,
-                                  std::move(give_back));
-    });
+    if (!order_read(&order)) return;
+    job_launch(job, {order.script_file, order.image_file},
+               [&](std::shared_ptr<job_link> link, job_thread::give_back_fn give_back) {
+                   dump_config record;
+                   record.kind = job_kind::dump;
+                   record.script_file = order.script_file;
+                   record.image_file = order.image_file;
+                   record.mapper = order.mapper;
+                   record.battery = order.battery;
+                   record.single_read = m_single_read;
+                   record.cpu.increase = order.cpu_increase;
+                   record.ppu.increase = order.ppu_increase;
+                   gauge_bind(*link, 0, m_cpu_gauge, m_cpu_counter, &record.cpu.progress);
+                   gauge_bind(*link, 1, m_ppu_gauge, m_ppu_counter, &record.ppu.progress);
+                   record.log = link->worker_sink();
+                   record.error_callback = error_raise;
+                   record.driver = m_driver;
+                   record.cpu.ops = &m_driver->cpu;
+                   record.ppu.ops = &m_driver->ppu;
+                   record.cancel = link->stop_flag();
+                   return new romulet_dumper(link, record, m_database.get(), m_sound_success, m_sound_fail,
+                                             std::move(give_back));
+               });
 }

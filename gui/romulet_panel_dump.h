@@ -15,9 +15,9 @@ struct reader_driver;
 
 // What the page's inputs ask for, once they have passed the page's checks.
 struct dump_order {
-    std::string script_file;  // empty when no script is listed
+    std::string script_file; // empty when no script is listed
     std::string image_file;
-    int mapper = -1;          // -1: none forced
+    int mapper = -1; // -1: none forced
     bool battery = false;
     increase_choice cpu_increase = increase_choice::x1;
     increase_choice ppu_increase = increase_choice::x1;
@@ -40,6 +40,7 @@ public:
 
     const std::string& database_path() const { return m_database_path; }
     const cartridge_database* database() const { return m_database.get(); }
+
 protected:
     void on_change_mapper(wxCommandEvent& event) override;
     void on_button(wxCommandEvent& event) override;
@@ -49,6 +50,6 @@ private:
 
     file_field m_image_field{m_romimage};
     std::string m_database_path;
-    std::unique_ptr<cartridge_database> m_database;  // loaded, or empty
-    bool m_single_read = false;  // settings: skip the dump's second read
+    std::unique_ptr<cartridge_database> m_database; // loaded, or empty
+    bool m_single_read = false;                     // settings: skip the dump's second read
 };

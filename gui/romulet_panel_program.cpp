@@ -20,12 +20,11 @@ namespace {
 void placement_fill(wxChoice* choice)
 {
     choice->Clear();
-    for (flash_placement p : flash_placements)
-        choice->Append(placement_text(p));
+    for (flash_placement p : flash_placements) choice->Append(placement_text(p));
     choice->SetSelection(0);
 }
 
-}  // namespace
+} // namespace
 
 flash_placement placement_mode_value(const wxChoice* choice)
 {
@@ -49,8 +48,7 @@ romulet_panel_program::romulet_panel_program(wxWindow* parent, const reader_driv
     flash_device_list(device_name_target{m_cpu_device, m_ppu_device, choice_append}, &sink);
 
     if (!m_cpu_device->IsEmpty()) {
-        for (wxChoice* choice : {m_cpu_device, m_ppu_device})
-            choice_append(choice, flash_device_auto);
+        for (wxChoice* choice : {m_cpu_device, m_ppu_device}) choice_append(choice, flash_device_auto);
         choice_select_name(m_cpu_device, settings::read_text(config, settings::program_cpu_device, ""));
         choice_select_name(m_ppu_device, settings::read_text(config, settings::program_ppu_device, ""));
     } else {
@@ -102,7 +100,8 @@ bool romulet_panel_program::order_read(program_order* order)
     order->ppu_mode = placement_mode_value(m_ppu_mode);
     const message_sink sink{m_log, log_print, log_vprint};
     const std::tuple<wxChoice*, flash_device*, bool*> sides[] = {
-        {m_cpu_device, &order->cpu_device, &order->cpu_auto}, {m_ppu_device, &order->ppu_device, &order->ppu_auto}};
+        {m_cpu_device, &order->cpu_device, &order->cpu_auto},
+        {m_ppu_device, &order->ppu_device, &order->ppu_auto}};
     for (const auto& [choice, device, automatic] : sides) {
         std::string name = choice_selected_text(choice);
         *automatic = name == flash_device_auto;
@@ -122,29 +121,30 @@ bool romulet_panel_program::order_read(program_order* order)
 void romulet_panel_program::job_start(running_job job)
 {
     program_order order;
-    if (!order_read(&order))
-        return;
-    job_launch(job, {order.script_file, order.image_file}, [&](std::shared_ptr<job_link> link, job_thread::give_back_fn give_back) {
-        program_config record;
-        record.script_file = order.script_file;
-        record.image_file = order.image_file;
-        record.compare = order.compare;
-        record.cpu.device = order.cpu_device;
-        record.cpu.device_auto = order.cpu_auto;
-        record.ppu.device_auto = order.ppu_auto;
-        record.cpu.mode = order.cpu_mode;
-        record.cpu.image_offset = 0;
-        record.ppu.device = order.ppu_device;
-        record.ppu.mode = order.ppu_mode;
-        record.ppu.image_offset = 0;
-        gauge_bind(*link, 0, m_cpu_gauge, m_cpu_counter, &record.cpu.progress);
-        gauge_bind(*link, 1, m_ppu_gauge, m_ppu_counter, &record.ppu.progress);
-        record.log = link->worker_sink();
-        record.error_callback = error_raise;
-        record.driver = m_driver;
-        record.cpu.ops = &m_driver->cpu;
-        record.ppu.ops = &m_driver->ppu;
-        record.cancel = link->stop_flag();
-        return new romulet_programmer(link, record, m_sound_success, m_sound_fail, std::move(give_back));
-    });
+    if (!order_read(&order)) return;
+    job_launch(job, {order.script_file, order.image_file},
+               [&](std::shared_ptr<job_link> link, job_thread::give_back_fn give_back) {
+                   program_config record;
+                   record.script_file = order.script_file;
+                   record.image_file = order.image_file;
+                   record.compare = order.compare;
+                   record.cpu.device = order.cpu_device;
+                   record.cpu.device_auto = order.cpu_auto;
+                   record.ppu.device_auto = order.ppu_auto;
+                   record.cpu.mode = order.cpu_mode;
+                   record.cpu.image_offset = 0;
+                   record.ppu.device = order.ppu_device;
+                   record.ppu.mode = order.ppu_mode;
+                   record.ppu.image_offset = 0;
+                   gauge_bind(*link, 0, m_cpu_gauge, m_cpu_counter, &record.cpu.progress);
+                   gauge_bind(*link, 1, m_ppu_gauge, m_ppu_counter, &record.ppu.progress);
+                   record.log = link->worker_sink();
+                   record.error_callback = error_raise;
+                   record.driver = m_driver;
+                   record.cpu.ops = &m_driver->cpu;
+                   record.ppu.ops = &m_driver->ppu;
+                   record.cancel = link->stop_flag();
+                   return new romulet_programmer(link, record, m_sound_success, m_sound_fail,
+                                                 std::move(give_back));
+               });
 }

@@ -17,8 +17,8 @@ struct program_order {
     std::string script_file;
     std::string image_file;
     bool compare = false;
-    flash_device cpu_device;  // looked up in the flash device table
-    bool cpu_auto = false;    // "auto": the job takes the device of the chip's ID
+    flash_device cpu_device; // looked up in the flash device table
+    bool cpu_auto = false;   // "auto": the job takes the device of the chip's ID
     bool ppu_auto = false;
     flash_placement cpu_mode = flash_placement::empty;
     flash_device ppu_device;
@@ -30,8 +30,8 @@ flash_placement placement_mode_value(const wxChoice* choice);
 
 class romulet_panel_program : public panel_program, public job_page {
 public:
-    romulet_panel_program(wxWindow* parent, const reader_driver* driver, job_turn* turn, wxFileConfig& settings,
-                          wxTextCtrl* log);
+    romulet_panel_program(wxWindow* parent, const reader_driver* driver, job_turn* turn,
+                          wxFileConfig& settings, wxTextCtrl* log);
 
     // Never disables the button.
     void show_running(bool running) override;

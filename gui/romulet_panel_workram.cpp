@@ -35,8 +35,7 @@ void romulet_panel_workram::show_running(bool running)
                         static_cast<wxWindow*>(m_write_script), static_cast<wxWindow*>(m_write_image)})
         w->Enable(!running);
     const running_job job = this->running();
-    if (job != running_job::workram_read && job != running_job::workram_write)
-        return;
+    if (job != running_job::workram_read && job != running_job::workram_write) return;
     const bool read = job == running_job::workram_read;
     wxButton* own = read ? m_read_button : m_write_button;
     if (running) {
@@ -65,8 +64,7 @@ bool romulet_panel_workram::order_read(job_kind kind, workram_order* order)
     order->script_file = choice_selected_text(read ? m_read_script : m_write_script);
     wxFilePickerCtrl* picker = read ? m_read_image : m_write_image;
     order->image_file = name_with_extension(picker->GetTextCtrlValue().utf8_string(), ".sav");
-    if (!order->image_file.empty())
-        picker->GetTextCtrl()->SetValue(wxString::FromUTF8(order->image_file));
+    if (!order->image_file.empty()) picker->GetTextCtrl()->SetValue(wxString::FromUTF8(order->image_file));
     if (order->image_file.empty()) {
         log_print(m_log, "Enter filename to ROM image\n");
         return false;
@@ -83,23 +81,27 @@ bool romulet_panel_workram::order_read(job_kind kind, workram_order* order)
 void romulet_panel_workram::job_start(running_job job)
 {
     workram_order order;
-    if (!order_read(job == running_job::workram_read ? job_kind::workram_read : job_kind::workram_write, &order))
+    if (!order_read(job == running_job::workram_read ? job_kind::workram_read : job_kind::workram_write,
+                    &order))
         return;
-    job_launch(job, {order.script_file, order.image_file}, [&](std::shared_ptr<job_link> link, job_thread::give_back_fn give_back) {
-        const bool read = order.kind == job_kind::workram_read;
-        dump_config record;
-        record.kind = order.kind;
-        record.script_file = order.script_file;
-        record.image_file = order.image_file;
-        record.cpu.increase = order.increase;
-        gauge_bind(*link, 0, read ? m_read_gauge : m_write_gauge, read ? m_read_counter : m_write_counter, &record.cpu.progress);
-        record.log = link->worker_sink();
-        record.error_callback = error_raise;
-        record.crc = 0;
-        record.driver = m_driver;
-        record.cpu.ops = &m_driver->cpu;
-        record.ppu.ops = &m_driver->ppu;
-        record.cancel = link->stop_flag();
-        return new romulet_dumper(link, record, nullptr, m_sound_success, m_sound_fail, std::move(give_back));
-    });
+    job_launch(job, {order.script_file, order.image_file},
+               [&](std::shared_ptr<job_link> link, job_thread::give_back_fn give_back) {
+                   const bool read = order.kind == job_kind::workram_read;
+                   dump_config record;
+                   record.kind = order.kind;
+                   record.script_file = order.script_file;
+                   record.image_file = order.image_file;
+                   record.cpu.increase = order.increase;
+                   gauge_bind(*link, 0, read ? m_read_gauge : m_write_gauge,
+                              read ? m_read_counter : m_write_counter, &record.cpu.progress);
+                   record.log = link->worker_sink();
+                   record.error_callback = error_raise;
+                   record.crc = 0;
+                   record.driver = m_driver;
+                   record.cpu.ops = &m_driver->cpu;
+                   record.ppu.ops = &m_driver->ppu;
+                   record.cancel = link->stop_flag();
+                   return new romulet_dumper(link, record, nullptr, m_sound_success, m_sound_fail,
+                                             std::move(give_back));
+               });
 }

@@ -15,7 +15,7 @@ struct reader_driver;
 
 // What one half's inputs ask for.
 struct workram_order {
-    job_kind kind = job_kind::workram_read;  // or workram_write
+    job_kind kind = job_kind::workram_read; // or workram_write
     std::string script_file;
     std::string image_file;
     increase_choice increase = increase_choice::x1;
@@ -23,8 +23,8 @@ struct workram_order {
 
 class romulet_panel_workram : public panel_workram, public job_page {
 public:
-    romulet_panel_workram(wxWindow* parent, const reader_driver* driver, job_turn* turn, wxFileConfig& settings,
-                          wxTextCtrl* log);
+    romulet_panel_workram(wxWindow* parent, const reader_driver* driver, job_turn* turn,
+                          wxFileConfig& settings, wxTextCtrl* log);
 
     // The running side's button turns into its cancel button, the other
     // side's is disabled.

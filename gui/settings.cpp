@@ -19,16 +19,14 @@ std::unique_ptr<wxFileConfig> open(const std::string& path)
 std::string read_text(wxFileConfig& config, const char* key, const char* fallback)
 {
     wxString value;
-    if (!config.Read(wxString::FromUTF8(key), &value))
-        return fallback;
+    if (!config.Read(wxString::FromUTF8(key), &value)) return fallback;
     return value.utf8_string();
 }
 
 int read_int(wxFileConfig& config, const char* key, int fallback)
 {
     wxString value;
-    if (!config.Read(wxString::FromUTF8(key), &value))
-        return fallback;
+    if (!config.Read(wxString::FromUTF8(key), &value)) return fallback;
     int n;
     return decimal_parse(value.utf8_string(), &n) ? n : fallback;
 }
@@ -43,4 +41,4 @@ void write_int(wxFileConfig& config, const char* key, int value)
     config.Write(wxString::FromUTF8(key), static_cast<long>(value));
 }
 
-}  // namespace settings
+} // namespace settings

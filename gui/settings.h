@@ -55,4 +55,4 @@ int read_int(wxFileConfig& config, const char* key, int fallback);
 void write_text(wxFileConfig& config, const char* key, const std::string& value);
 void write_int(wxFileConfig& config, const char* key, int value);
 
-}  // namespace settings
+} // namespace settings

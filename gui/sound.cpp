@@ -32,11 +32,11 @@ public:
         m_wake.notify_all();
         m_thread.join();
         std::unique_lock<std::mutex> lock(m_playing->mutex);
-        bool quiet = m_playing->ended.wait_for(lock, std::chrono::seconds(5), [this]() { return m_playing->count == 0; });
+        bool quiet = m_playing->ended.wait_for(lock, std::chrono::seconds(5),
+                                               [this]() { return m_playing->count == 0; });
         lock.unlock();
         // A sound still playing keeps its record for the finish callback.
-        if (quiet)
-            delete m_playing;
+        if (quiet) delete m_playing;
     }
 
     void play(const std::string& path) override
@@ -51,7 +51,7 @@ public:
 private:
     // Sounds handed to libcanberra and not finished yet.
     struct playing {
-        std::mutex mutex;  // protects count
+        std::mutex mutex; // protects count
         std::condition_variable ended;
         int count = 0;
     };
@@ -74,8 +74,7 @@ private:
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_wake.wait(lock, [this]() { return m_quit || !m_queue.empty(); });
-                if (m_queue.empty())
-                    break;
+                if (m_queue.empty()) break;
                 path = m_queue.front();
                 m_queue.pop_front();
             }
@@ -88,8 +87,7 @@ private:
                                         "romulet", nullptr);
             }
             ca_proplist* props = nullptr;
-            if (ca_proplist_create(&props) != CA_SUCCESS)
-                continue;
+            if (ca_proplist_create(&props) != CA_SUCCESS) continue;
             ca_proplist_sets(props, CA_PROP_MEDIA_FILENAME, path.c_str());
             ca_proplist_sets(props, CA_PROP_CANBERRA_CACHE_CONTROL, "never");
             {
@@ -107,7 +105,7 @@ private:
     }
 
     playing* m_playing;
-    std::mutex m_mutex;  // protects m_queue and m_quit
+    std::mutex m_mutex; // protects m_queue and m_quit
     std::condition_variable m_wake;
     std::deque<std::string> m_queue;
     bool m_quit = false;
@@ -122,7 +120,7 @@ sound_output* standard_output()
     return &output;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<sound_output> sound_output_canberra()
 {
@@ -143,13 +141,11 @@ sound_output* sound_output_install(sound_output* output)
 
 sound_clip::sound_clip(const std::string& file)
 {
-    if (file.empty())
-        return;
+    if (file.empty()) return;
     wxFileName name(wxString::FromUTF8(file));
     name.MakeAbsolute();
     std::string path = name.GetFullPath().utf8_string();
-    if (!name.FileExists())
-        return;
+    if (!name.FileExists()) return;
     if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
         std::fclose(f);
         m_path = path;
@@ -158,6 +154,5 @@ sound_clip::sound_clip(const std::string& file)
 
 void sound_clip::play() const
 {
-    if (ready())
-        sound_output_current()->play(m_path);
+    if (ready()) sound_output_current()->play(m_path);
 }

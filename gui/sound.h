@@ -37,5 +37,5 @@ public:
     void play() const;
 
 private:
-    std::string m_path;  // absolute; empty when not ready
+    std::string m_path; // absolute; empty when not ready
 };

@@ -8,8 +8,7 @@ size_t sequence_length(const unsigned char* p, size_t left)
     unsigned char c = p[0];
     size_t n;
     uint32_t min;
-    if (c < 0x80)
-        return 1;
+    if (c < 0x80) return 1;
     if (c >= 0xC2 && c <= 0xDF) {
         n = 2;
         min = 0x80;
@@ -22,26 +21,22 @@ size_t sequence_length(const unsigned char* p, size_t left)
     } else {
         return 0;
     }
-    if (n > left)
-        return 0;
+    if (n > left) return 0;
     uint32_t code = c & (0x7F >> n);
     for (size_t i = 1; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
+        if ((p[i] & 0xC0) != 0x80) return 0;
         code = (code << 6) | (p[i] & 0x3F);
     }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
     return n;
 }
 
-}  // namespace
+} // namespace
 
 wxString text_to_wx(const char* text, size_t length)
 {
     wxString s = wxString::FromUTF8(text, length);
-    if (!s.empty() || length == 0)
-        return s;
+    if (!s.empty() || length == 0) return s;
     std::string clean;
     clean.reserve(length + 8);
     const auto* p = reinterpret_cast<const unsigned char*>(text);

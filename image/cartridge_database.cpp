@@ -18,28 +18,22 @@ const char* const missing_revision = "(none)";
 
 int hex_digit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
 // crc := hexdigit+ , and its value fits 32 bits. No sign, prefix or spaces.
 bool crc_parse(const char* text, uint32_t* out)
 {
-    if (!*text)
-        return false;
+    if (!*text) return false;
     uint64_t value = 0;
     for (const char* p = text; *p; ++p) {
         int digit = hex_digit(*p);
-        if (digit < 0)
-            return false;
+        if (digit < 0) return false;
         value = value * 16 + static_cast<unsigned>(digit);
-        if (value > 0xFFFFFFFFu)
-            return false;
+        if (value > 0xFFFFFFFFu) return false;
     }
     *out = static_cast<uint32_t>(value);
     return true;
@@ -51,7 +45,7 @@ const char* attribute_or(const pugi::xml_node& node, const char* name, const cha
     return a ? a.value() : fallback;
 }
 
-}  // namespace
+} // namespace
 
 struct cartridge_database::state {
     pugi::xml_document document;
@@ -70,8 +64,7 @@ struct cartridge_database::state {
 
     void take(const pugi::xml_parse_result& result, const char* what)
     {
-        if (result)
-            return;
+        if (result) return;
         // A document that failed part-way keeps what parsed so far; a broken
         // file must find nothing, not a part of itself.
         document.reset();
@@ -89,7 +82,8 @@ cartridge_database::cartridge_database(const char* path) : m_state(new state(exp
     m_state->take(m_state->document.load_file(path, pugi::parse_default, pugi::encoding_utf8), path);
 }
 
-cartridge_database::cartridge_database(const void* bytes, size_t length) : m_state(new state(expected_entries))
+cartridge_database::cartridge_database(const void* bytes, size_t length)
+    : m_state(new state(expected_entries))
 {
     m_state->take(m_state->document.load_buffer(bytes, length, pugi::parse_default, pugi::encoding_utf8),
                   "(memory)");
@@ -99,8 +93,7 @@ cartridge_database::cartridge_database() : m_state(new state(empty_entries)) {}
 
 cartridge_database::~cartridge_database() = default;
 // A moved-from database is an empty one, never a null state.
-cartridge_database::cartridge_database(cartridge_database&& other)
-    : m_state(std::move(other.m_state))
+cartridge_database::cartridge_database(cartridge_database&& other) : m_state(std::move(other.m_state))
 {
     other.m_state.reset(new state(empty_entries));
 }
@@ -120,24 +113,18 @@ bool cartridge_database::build_index()
     m_state->prg_index.clear();
     m_state->chr_index.clear();
     pugi::xml_node root = m_state->document.document_element();
-    if (!root)
-        return false;
+    if (!root) return false;
     bool has_title = false;
     for (pugi::xml_node title = root.first_child(); title; title = title.next_sibling()) {
-        if (title.type() != pugi::node_element)
-            continue;
+        if (title.type() != pugi::node_element) continue;
         has_title = true;
         for (pugi::xml_node set = title.first_child(); set; set = set.next_sibling()) {
-            if (set.type() != pugi::node_element)
-                continue;
+            if (set.type() != pugi::node_element) continue;
             uint32_t crc;
-            if (crc_parse(set.attribute("crc").value(), &crc))
-                m_state->index[crc] = set;
+            if (crc_parse(set.attribute("crc").value(), &crc)) m_state->index[crc] = set;
             const pugi::xml_node board = set.child("board");
-            if (crc_parse(board.child("prg").attribute("crc").value(), &crc))
-                m_state->prg_index[crc] = set;
-            if (crc_parse(board.child("chr").attribute("crc").value(), &crc))
-                m_state->chr_index[crc] = set;
+            if (crc_parse(board.child("prg").attribute("crc").value(), &crc)) m_state->prg_index[crc] = set;
+            if (crc_parse(board.child("chr").attribute("crc").value(), &crc)) m_state->chr_index[crc] = set;
         }
     }
     return has_title;
@@ -150,16 +137,14 @@ int32_t chip_size(const pugi::xml_node& chip)
 {
     const char* text = chip.attribute("size").value();
     int32_t kib = 0;
-    for (; *text >= '0' && *text <= '9' && kib < 0x10000; ++text)
-        kib = kib * 10 + (*text - '0');
+    for (; *text >= '0' && *text <= '9' && kib < 0x10000; ++text) kib = kib * 10 + (*text - '0');
     return (*text == 'k' || *text == 'K') && text[1] == '\0' ? kib * 1024 : 0;
 }
 
 bool entry_of(const std::unordered_map<uint32_t, pugi::xml_node>& index, uint32_t crc, cartridge_entry* out)
 {
     auto it = index.find(crc);
-    if (it == index.end())
-        return false;
+    if (it == index.end()) return false;
     const pugi::xml_node& set = it->second;
     const pugi::xml_node title = set.parent();
     pugi::xml_attribute altname = title.attribute("altname");
@@ -184,7 +169,7 @@ std::string size_text(int32_t bytes)
                              : format_text("%d bytes", static_cast<int>(bytes));
 }
 
-}  // namespace
+} // namespace
 
 bool cartridge_database::find(uint32_t crc, cartridge_entry* out) const
 {
@@ -206,8 +191,7 @@ void cartridge_database::print_chip_match(const cartridge_chips& read, const mes
     cartridge_entry entry;
     const bool prg_known = find_program(read.prg_crc, &entry);
     const bool chr_known = !prg_known && read.chr_size > 0 && find_character(read.chr_crc, &entry);
-    if (!prg_known && !chr_known)
-        return;
+    if (!prg_known && !chr_known) return;
     const char* known = prg_known ? "program" : "character";
     const char* other = prg_known ? "character" : "program";
     const int32_t want_size = prg_known ? entry.chr_size : entry.prg_size;
@@ -217,20 +201,19 @@ void cartridge_database::print_chip_match(const cartridge_chips& read, const mes
     std::string board = entry.board_type.empty() ? std::string() : " (" + entry.board_type + ")";
     std::string expected = want_size == 0 && want_crc == 0
                                ? std::string("the database has no ") + other + " ROM chip"
-                               : "the database has " + size_text(want_size) + format_text(" crc32 0x%08x",
-                                                                                          static_cast<unsigned>(want_crc));
+                               : "the database has " + size_text(want_size) +
+                                     format_text(" crc32 0x%08x", static_cast<unsigned>(want_crc));
     std::string got = got_size == 0 ? std::string("read none (character RAM)")
                                     : "read " + size_text(got_size) +
                                           format_text(" crc32 0x%08x", static_cast<unsigned>(got_crc));
-    sink_print(log, "%s ROM matches %s%s; %s ROM does not: %s; %s\n", known, entry.name.c_str(), board.c_str(),
-               other, expected.c_str(), got.c_str());
+    sink_print(log, "%s ROM matches %s%s; %s ROM does not: %s; %s\n", known, entry.name.c_str(),
+               board.c_str(), other, expected.c_str(), got.c_str());
 }
 
 void cartridge_database::print_cartridge(uint32_t crc, const message_sink* log) const
 {
     cartridge_entry entry;
-    if (!find(crc, &entry))
-        return;
+    if (!find(crc, &entry)) return;
     sink_print(log, "name:%s\n", entry.name.c_str());
     sink_print(log, "region:%s catalog:%s revision:%s\n", entry.region.c_str(), entry.catalog.c_str(),
                entry.revision.c_str());
@@ -238,12 +221,13 @@ void cartridge_database::print_cartridge(uint32_t crc, const message_sink* log) 
         sink_print(log, "board:%s mapper:%d\n", entry.board_type.c_str(), entry.mapper);
 }
 
-void cartridge_database::print_mapper_mismatch(const cartridge_entry& entry, int mapper, const message_sink* log) const
+void cartridge_database::print_mapper_mismatch(const cartridge_entry& entry, int mapper,
+                                               const message_sink* log) const
 {
-    if (entry.mapper < 0 || mapper < 0 || entry.mapper == mapper)
-        return;
-    sink_print(log, "the database has mapper %d for %s; the image has mapper %d: a board script for %s fits this "
-                    "cartridge\n",
+    if (entry.mapper < 0 || mapper < 0 || entry.mapper == mapper) return;
+    sink_print(log,
+               "the database has mapper %d for %s; the image has mapper %d: a board script for %s fits this "
+               "cartridge\n",
                entry.mapper, entry.board_type.c_str(), mapper, entry.board_type.c_str());
 }
 

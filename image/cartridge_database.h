@@ -38,9 +38,9 @@ struct cartridge_entry {
 struct cartridge_chips {
     int32_t prg_size = 0;
     uint32_t prg_crc = 0;
-    int32_t chr_size = 0;  // 0: character RAM
+    int32_t chr_size = 0; // 0: character RAM
     uint32_t chr_crc = 0;
-    int mapper = -1;  // the mapper the image was written with
+    int mapper = -1; // the mapper the image was written with
 };
 
 class cartridge_database {

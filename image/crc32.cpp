@@ -10,8 +10,7 @@ uint32_t crc32_update(uint32_t previous, const uint8_t* bytes, size_t length)
 {
     // zlib treats a null buffer as a request for the start value, which would
     // lose `previous`; an empty range leaves the CRC as it was.
-    if (length == 0)
-        return previous;
+    if (length == 0) return previous;
     return static_cast<uint32_t>(crc32_z(previous, bytes, length));
 }
 

@@ -19,21 +19,18 @@ class input_file {
 public:
     explicit input_file(const char* path)
     {
-        if (!path)
-            return;
+        if (!path) return;
         m_fd = ::open(path, O_RDONLY | O_CLOEXEC);
         struct stat st;
         if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
             ::close(m_fd);
             m_fd = -1;
         }
-        if (m_fd >= 0)
-            m_length = static_cast<size_t>(st.st_size);
+        if (m_fd >= 0) m_length = static_cast<size_t>(st.st_size);
     }
     ~input_file()
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        if (m_fd >= 0) ::close(m_fd);
     }
     input_file(const input_file&) = delete;
     input_file& operator=(const input_file&) = delete;
@@ -48,12 +45,9 @@ public:
         *done = 0;
         while (*done < length) {
             ssize_t n = ::read(m_fd, buffer + *done, length - *done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return false;
-            if (n == 0)
-                break;
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) break;
             *done += static_cast<size_t>(n);
         }
         return true;
@@ -64,17 +58,15 @@ private:
     size_t m_length = 0;
 };
 
-}  // namespace
+} // namespace
 
 uint8_t* file_load(const char* path, size_t* length)
 {
     *length = 0;
     input_file file(path);
-    if (!file.is_open() || file.length() == 0)
-        return nullptr;
+    if (!file.is_open() || file.length() == 0) return nullptr;
     uint8_t* buffer = new (std::nothrow) uint8_t[file.length()];
-    if (!buffer)
-        return nullptr;
+    if (!buffer) return nullptr;
     size_t done;
     // A file that shrank while being read yields what it still held.
     if (!file.read(buffer, file.length(), &done) || done == 0) {
@@ -88,8 +80,7 @@ uint8_t* file_load(const char* path, size_t* length)
 int file_read_into(uint8_t* buffer, const char* path, size_t length)
 {
     input_file file(path);
-    if (!file.is_open())
-        return 1;
+    if (!file.is_open()) return 1;
     size_t done;
     // A read error counts as unopenable: the caller must not go on with a
     // buffer that holds only part of what the file says.

@@ -24,8 +24,7 @@ const char* name_of(const memory_image& m)
 // "512 KiB", or the bytes in hexadecimal when they are no whole KiB.
 std::string size_text(int32_t bytes)
 {
-    if (bytes % 1024 == 0)
-        return std::to_string(bytes / 1024) + " KiB";
+    if (bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB";
     char text[32];
     std::snprintf(text, sizeof text, "0x%06x bytes", static_cast<unsigned>(bytes));
     return text;
@@ -35,14 +34,14 @@ std::string size_text(int32_t bytes)
 void cut_report(const message_sink* log, const memory_image& m, int32_t read, bool repeats)
 {
     sink_print(log, "%s ROM: %s read, %s kept, %s\n", name_of(m), size_text(read).c_str(),
-               size_text(m.size).c_str(), repeats ? "the rest repeats it" : "the rest is less than a whole bank");
+               size_text(m.size).c_str(),
+               repeats ? "the rest repeats it" : "the rest is less than a whole bank");
 }
 
 bool all_ff(const uint8_t* bytes, int32_t length)
 {
     for (int32_t i = 0; i < length; ++i)
-        if (bytes[i] != 0xFF)
-            return false;
+        if (bytes[i] != 0xFF) return false;
     return true;
 }
 
@@ -59,15 +58,13 @@ void header_build(const romimage& image, uint8_t header[header_size])
     header[4] = static_cast<uint8_t>(image.prg.size / prg_bank);
     header[5] = static_cast<uint8_t>(image.chr.size / chr_bank);
     uint8_t flags6 = static_cast<uint8_t>((image.mapper & 0x0F) << 4);
-    if (image.mirroring == nes_mirroring::vertical)
-        flags6 |= 0x01;
-    if (image.wram.size != 0 || image.battery == 1)
-        flags6 |= 0x02;
+    if (image.mirroring == nes_mirroring::vertical) flags6 |= 0x01;
+    if (image.wram.size != 0 || image.battery == 1) flags6 |= 0x02;
     header[6] = flags6;
     header[7] = static_cast<uint8_t>(image.mapper & 0xF0);
 }
 
-}  // namespace
+} // namespace
 
 // Repeated ROM data means the script read a wider range than the chip
 // decodes. Halving while both halves match finds the chip's real size; a
@@ -75,8 +72,7 @@ void header_build(const romimage& image, uint8_t header[header_size])
 // minimum (e.g. 0x6000 of program ROM becomes 0x4000).
 int rom_mirror_fix(const message_sink* log, memory_image* m, int32_t minimum)
 {
-    if (minimum <= 0 || !m->data || m->size < minimum)
-        return 0;
+    if (minimum <= 0 || !m->data || m->size < minimum) return 0;
     const int32_t size = m->size;
     for (int32_t half = size / 2; half >= minimum; half /= 2) {
         if (std::memcmp(m->data, m->data + half, static_cast<size_t>(half)) != 0) {
@@ -116,12 +112,9 @@ void memory_report(const message_sink* log, const memory_image* m)
 bool nes_image_save(const message_sink* log, romimage* image, const char* path, uint32_t* crc)
 {
     int refused = 0;
-    if (image->prg.size > 0x3FFF)
-        refused |= rom_mirror_fix(log, &image->prg, prg_bank);
-    if (image->chr.size != 0)
-        refused |= rom_mirror_fix(log, &image->chr, chr_bank);
-    if (refused)
-        return false;
+    if (image->prg.size > 0x3FFF) refused |= rom_mirror_fix(log, &image->prg, prg_bank);
+    if (image->chr.size != 0) refused |= rom_mirror_fix(log, &image->chr, chr_bank);
+    if (refused) return false;
     for (const memory_image* m : {&image->prg, &image->chr}) {
         if (!rom_usable(*m)) {
             sink_print(log, "error: %s ROM has no data\n", name_of(*m));
@@ -138,11 +131,9 @@ bool nes_image_save(const message_sink* log, romimage* image, const char* path, 
     file_piece pieces[3];
     size_t count = 0;
     // Below one program bank the file is the raw ROM bytes, with no header.
-    if (image->prg.size > 0x3FFF)
-        pieces[count++] = {header, header_size};
+    if (image->prg.size > 0x3FFF) pieces[count++] = {header, header_size};
     pieces[count++] = {image->prg.data, static_cast<size_t>(image->prg.size)};
-    if (image->chr.size != 0)
-        pieces[count++] = {image->chr.data, static_cast<size_t>(image->chr.size)};
+    if (image->chr.size != 0) pieces[count++] = {image->chr.data, static_cast<size_t>(image->chr.size)};
 
     std::string error;
     if (!safe_file_write(path, pieces, count, &error)) {
@@ -150,18 +141,15 @@ bool nes_image_save(const message_sink* log, romimage* image, const char* path, 
         return false;
     }
     uint32_t sum = crc32(image->prg.data, static_cast<size_t>(image->prg.size));
-    if (image->chr.size != 0)
-        sum = crc32_update(sum, image->chr.data, static_cast<size_t>(image->chr.size));
-    if (crc)
-        *crc = sum;
+    if (image->chr.size != 0) sum = crc32_update(sum, image->chr.data, static_cast<size_t>(image->chr.size));
+    if (crc) *crc = sum;
     return true;
 }
 
 // image := header(16) prg(byte4 * 0x4000) chr(byte5 * 0x2000), nothing more.
 bool nes_image_parse(const message_sink* log, const uint8_t* bytes, size_t length, romimage* image)
 {
-    if (!bytes || length < shortest_image)
-        return false;
+    if (!bytes || length < shortest_image) return false;
     if (std::memcmp(bytes, nes_magic, sizeof nes_magic) != 0) {
         sink_print(log, "NES header identify error\n");
         return false;
@@ -193,8 +181,7 @@ bool nes_image_load(const message_sink* log, const char* path, romimage* image)
 {
     size_t length;
     uint8_t* bytes = file_load(path, &length);
-    if (!bytes)
-        return false;
+    if (!bytes) return false;
     bool ok = nes_image_parse(log, bytes, length, image);
     delete[] bytes;
     return ok;

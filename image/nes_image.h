@@ -11,9 +11,9 @@
 // One memory of a cartridge or an image: program ROM, character ROM or work
 // RAM. What a job needs to transfer it lives with the job (job/memory_transfer.h).
 struct memory_image {
-    const char* name = "";  // for messages; not owned
-    int32_t size = 0;       // bytes in the memory
-    uint8_t* data = nullptr;  // owned buffer (new[]), or null
+    const char* name = "";   // for messages; not owned
+    int32_t size = 0;        // bytes in the memory
+    uint8_t* data = nullptr; // owned buffer (new[]), or null
 };
 
 // The nametable mirroring of header byte 6, bit 0.
@@ -25,11 +25,11 @@ enum class nes_mirroring : int32_t {
 // An NES image in memory. Owns prg.data and chr.data; wram.data is never owned.
 struct romimage {
     memory_image prg;
-    memory_image chr;   // size 0: the cartridge has character RAM
-    memory_image wram;  // only size is used: non-zero marks battery RAM
-    int32_t mapper;     // 0 to 255
+    memory_image chr;  // size 0: the cartridge has character RAM
+    memory_image wram; // only size is used: non-zero marks battery RAM
+    int32_t mapper;    // 0 to 255
     nes_mirroring mirroring;
-    int32_t battery;    // 1: battery-backed work RAM
+    int32_t battery; // 1: battery-backed work RAM
 };
 
 // Loads an iNES file; true when read. Prints its error through `log`.

@@ -36,10 +36,8 @@ mode_t current_umask()
 std::string folder_of(const std::string& path)
 {
     size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
     return path.substr(0, slash);
 }
 
@@ -69,8 +67,7 @@ bool write_all(int fd, const uint8_t* bytes, size_t length)
     while (length > 0) {
         ssize_t n = ::write(fd, bytes, length);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
         bytes += n;
@@ -92,30 +89,25 @@ void sync_folder(const std::string& folder)
 
 bool fail(const char* path, int code, std::string* error)
 {
-    if (error)
-        *error = format_text("cannot write %s: %s", path, std::strerror(code));
+    if (error) *error = format_text("cannot write %s: %s", path, std::strerror(code));
     return false;
 }
 
-}  // namespace
+} // namespace
 
 bool safe_file_write(const char* path, const file_piece* pieces, size_t count, std::string* error)
 {
-    if (!path || !*path)
-        return fail("(no file name)", ENOENT, error);
+    if (!path || !*path) return fail("(no file name)", ENOENT, error);
 
     const std::string target = final_target(path);
     struct stat st;
     mode_t mode = 0666 & ~current_umask();
     if (::stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return fail(path, EISDIR, error);
+        if (S_ISDIR(st.st_mode)) return fail(path, EISDIR, error);
         // A write-protected file stays protected, as it would for a plain
         // open for writing; the rename alone would not stop at it.
-        if (S_ISREG(st.st_mode) && ::access(target.c_str(), W_OK) != 0)
-            return fail(path, errno, error);
-        if (S_ISREG(st.st_mode))
-            mode = st.st_mode & 07777;
+        if (S_ISREG(st.st_mode) && ::access(target.c_str(), W_OK) != 0) return fail(path, errno, error);
+        if (S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
     }
 
     const std::string folder = folder_of(target);
@@ -123,12 +115,10 @@ bool safe_file_write(const char* path, const file_piece* pieces, size_t count, s
     // name near the file system's limit still leaves room for the suffix.
     std::string temporary = folder + "/." + base_of(target).substr(0, 200) + ".XXXXXX";
     int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
-    if (fd < 0)
-        return fail(path, errno, error);
+    if (fd < 0) return fail(path, errno, error);
 
     bool ok = ::fchmod(fd, mode) == 0 || errno == EPERM;
-    for (size_t i = 0; ok && i < count; ++i)
-        ok = write_all(fd, pieces[i].bytes, pieces[i].length);
+    for (size_t i = 0; ok && i < count; ++i) ok = write_all(fd, pieces[i].bytes, pieces[i].length);
     ok = ok && ::fsync(fd) == 0;
     int code = errno;
     if (::close(fd) != 0 && ok) {

@@ -33,7 +33,8 @@ extern const char cancel_reader_text[];
 // groups given back. Neither initialises the reader nor prints anything.
 class cancel_reader_session {
 public:
-    cancel_reader_session(job_record& job, const reader_memory_ops*& cpu_ops, const reader_memory_ops*& ppu_ops);
+    cancel_reader_session(job_record& job, const reader_memory_ops*& cpu_ops,
+                          const reader_memory_ops*& ppu_ops);
     ~cancel_reader_session() { close(); }
     cancel_reader_session(const cancel_reader_session&) = delete;
     cancel_reader_session& operator=(const cancel_reader_session&) = delete;

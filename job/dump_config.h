@@ -10,9 +10,9 @@
 
 // The jobs a dump_config runs.
 enum class job_kind {
-    dump,           // program and character ROM into an NES image
-    workram_read,   // battery-backed work RAM into a RAM image
-    workram_write,  // a RAM image into the work RAM
+    dump,          // program and character ROM into an NES image
+    workram_read,  // battery-backed work RAM into a RAM image
+    workram_write, // a RAM image into the work RAM
 };
 
 // Which passes a dump or work-RAM job runs: both, or only the checking pass

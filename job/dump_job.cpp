@@ -15,9 +15,8 @@ namespace {
 
 int check_memory_new(engine::vm* v)
 {
-    return script_guarded_with<job_context>(v, [&](job_context& c) {
-        return declare_sizes(v, c.job, "cpu_size", cpu_size_maximum, "ppu_size");
-    });
+    return script_guarded_with<job_context>(
+        v, [&](job_context& c) { return declare_sizes(v, c.job, "cpu_size", cpu_size_maximum, "ppu_size"); });
 }
 
 int check_cpu_read(engine::vm* v)
@@ -36,9 +35,12 @@ int check_ppu_ramfind(engine::vm* v)
 }
 
 const script_native_entry checking_natives[] = {
-    {"cpu_write", cpu_write_check},        {"memory_new", check_memory_new},
-    {"nesfile_save", check_sizes_counted}, {"cpu_read", check_cpu_read},
-    {"ppu_read", check_ppu_read},          {"ppu_ramfind", check_ppu_ramfind},
+    {"cpu_write", cpu_write_check},
+    {"memory_new", check_memory_new},
+    {"nesfile_save", check_sizes_counted},
+    {"cpu_read", check_cpu_read},
+    {"ppu_read", check_ppu_read},
+    {"ppu_ramfind", check_ppu_ramfind},
     {"cpu_latch_write", check_cpu_latch_write},
     {nullptr, nullptr},
 };
@@ -50,11 +52,9 @@ int write_memory_new(engine::vm* v)
 {
     return script_guarded_with<job_context>(v, [&](job_context& c) {
         dump_config& job = c.job;
-        if (int r = declare_sizes(v, job, "cpu_size", cpu_size_maximum, "ppu_size"); r < 0)
-            return r;
+        if (int r = declare_sizes(v, job, "cpu_size", cpu_size_maximum, "ppu_size"); r < 0) return r;
         memory_transfer_allocate(job.cpu);
-        if (job.kind == job_kind::dump)
-            memory_transfer_allocate(job.ppu);
+        if (job.kind == job_kind::dump) memory_transfer_allocate(job.ppu);
         return 0;
     });
 }
@@ -120,21 +120,17 @@ int write_nesfile_save(engine::vm* v)
         // mapper, mirroring and, from core scripts that know it, whether the
         // board script declares battery-backed work RAM.
         int32_t args[3] = {0, 0, 0};
-        if (int r = script_args_int(v, script_arg_count(v) == 3 ? 3 : 2, args); r < 0)
-            return r;
-        if (int r = script_check_range(v, "mapper", args[0], {0, 255}); r < 0)
-            return r;
+        if (int r = script_args_int(v, script_arg_count(v) == 3 ? 3 : 2, args); r < 0) return r;
+        if (int r = script_check_range(v, "mapper", args[0], {0, 255}); r < 0) return r;
         dump_config& job = c.job;
         // An image with bytes that were never read is not a dump.
         if (!job.cpu.data || (job.ppu.size > 0 && !job.ppu.data))
             return script_raise(v, "memory_new must come before nesfile_save");
-        if (int r = check_sizes(v, job, true); r < 0)
-            return r;
+        if (int r = check_sizes(v, job, true); r < 0) return r;
 
         // Bytes a real cartridge cannot hold are no dump: nothing is written.
         for (bool cpu_bus : {true, false}) {
-            if (!dump_reads_checked(job))
-                break;
+            if (!dump_reads_checked(job)) break;
             std::string problem = read_content_problem(cpu_bus ? job.cpu : job.ppu, cpu_bus);
             if (!problem.empty()) {
                 job_print(job, "%s", problem.c_str());
@@ -160,7 +156,8 @@ int write_nesfile_save(engine::vm* v)
             job.chips.prg_size = image.prg.size;
             job.chips.prg_crc = crc32(image.prg.data, static_cast<size_t>(image.prg.size));
             job.chips.chr_size = image.chr.size;
-            job.chips.chr_crc = image.chr.size ? crc32(image.chr.data, static_cast<size_t>(image.chr.size)) : 0;
+            job.chips.chr_crc =
+                image.chr.size ? crc32(image.chr.data, static_cast<size_t>(image.chr.size)) : 0;
             job.chips.mapper = image.mapper;
         }
         // The buffers stay the job's; the image only borrowed them.
@@ -171,14 +168,17 @@ int write_nesfile_save(engine::vm* v)
 }
 
 const script_native_entry writing_natives[] = {
-    {"cpu_write", native_cpu_write},      {"memory_new", write_memory_new},
-    {"nesfile_save", write_nesfile_save}, {"cpu_read", write_cpu_read},
-    {"ppu_read", write_ppu_read},         {"ppu_ramfind", write_ppu_ramfind},
+    {"cpu_write", native_cpu_write},
+    {"memory_new", write_memory_new},
+    {"nesfile_save", write_nesfile_save},
+    {"cpu_read", write_cpu_read},
+    {"ppu_read", write_ppu_read},
+    {"ppu_ramfind", write_ppu_ramfind},
     {"cpu_latch_write", native_cpu_latch_write},
     {nullptr, nullptr},
 };
 
-}  // namespace
+} // namespace
 
 job_outcome dump_job_run(dump_config& job, job_passes passes)
 {
@@ -191,6 +191,7 @@ job_outcome dump_job_run(dump_config& job, job_passes passes)
     buffer_release ppu_buffer(job.ppu);
     job_context context(job);
     context.passes = passes;
-    return job_passes_run(context, checking_natives, writing_natives, "dump",
-                          {job.mapper, increase_script_value(job.cpu.increase), increase_script_value(job.ppu.increase)});
+    return job_passes_run(
+        context, checking_natives, writing_natives, "dump",
+        {job.mapper, increase_script_value(job.cpu.increase), increase_script_value(job.ppu.increase)});
 }

@@ -16,4 +16,3 @@ job_outcome dump_job_run(dump_config& job, job_passes passes = job_passes::both)
 // Offset 0, `size` zeroed bytes (any previous buffer released), the gauge's
 // range set to `size` and its value to 0.
 void memory_transfer_allocate(memory_transfer& m);
-

@@ -18,10 +18,14 @@ bool increase_parse(const std::string& text, bool allow_auto, increase_choice* o
 const char* increase_text(increase_choice increase)
 {
     switch (increase) {
-    case increase_choice::x1: return "x1";
-    case increase_choice::x2: return "x2";
-    case increase_choice::x4: return "x4";
-    case increase_choice::automatic: return "auto";
+    case increase_choice::x1:
+        return "x1";
+    case increase_choice::x2:
+        return "x2";
+    case increase_choice::x4:
+        return "x4";
+    case increase_choice::automatic:
+        return "auto";
     }
     return "?";
 }

@@ -21,8 +21,7 @@ void memory_transfer_reset(memory_transfer& m, memory_direction direction)
 int job_of(engine::vm* v, job_context** out)
 {
     void* p = nullptr;
-    if (int r = script_arg_job(v, &p); r < 0)
-        return r;
+    if (int r = script_arg_job(v, &p); r < 0) return r;
     *out = static_cast<job_context*>(p);
     return 0;
 }
@@ -45,10 +44,8 @@ void memory_transfer_allocate(memory_transfer& m)
     memory_release(m);
     m.offset = 0;
     m.data = new uint8_t[static_cast<size_t>(m.size > 0 ? m.size : 0)]();
-    if (m.progress.range_set)
-        m.progress.range_set(m.progress.gauge, m.size);
-    if (m.progress.value_set)
-        m.progress.value_set(m.progress.gauge, m.progress.label, 0);
+    if (m.progress.range_set) m.progress.range_set(m.progress.gauge, m.size);
+    if (m.progress.value_set) m.progress.value_set(m.progress.gauge, m.progress.label, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -64,15 +61,14 @@ bool bus_stable(reader_handle* h, const message_sink& log, const reader_memory_o
     for (int i = 0; i < 3; ++i) {
         bus->read(h, &null_progress, address, 16, again);
         if (std::memcmp(reference, again, sizeof reference) != 0) {
-            if (log.print)
-                log.print(log.object, "maybe cartridge connection error\n");
+            if (log.print) log.print(log.object, "maybe cartridge connection error\n");
             return false;
         }
     }
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool cartridge_connection_check(reader_handle* handle, const message_sink& log, const reader_memory_ops* cpu,
                                 const reader_memory_ops* ppu)
@@ -111,8 +107,7 @@ bool run_core(engine::vm* v, job_context& c, const char* entry, std::initializer
     }
     if (script_call(v, entry, &c, job.script_file.c_str(), values) < 0) {
         // A native may have left a more detailed reason already.
-        if (job.refusal.empty())
-            job.refusal = script_refusal_text(v);
+        if (job.refusal.empty()) job.refusal = script_refusal_text(v);
         memory_release(job.cpu);
         memory_release(job.ppu);
         return false;
@@ -120,9 +115,10 @@ bool run_core(engine::vm* v, job_context& c, const char* entry, std::initializer
     return true;
 }
 
-job_outcome job_passes_run(job_context& c, const script_native_entry* checking, const script_native_entry* writing,
-                           const char* entry, std::initializer_list<int32_t> values,
-                           const script_native_entry* preparing, bool (*prepared)(job_context&))
+job_outcome job_passes_run(job_context& c, const script_native_entry* checking,
+                           const script_native_entry* writing, const char* entry,
+                           std::initializer_list<int32_t> values, const script_native_entry* preparing,
+                           bool (*prepared)(job_context&))
 {
     dump_config& job = c.job;
     auto stopped = [&](job_outcome o) { return job.cancelled() ? job_outcome::cancelled : o; };
@@ -130,25 +126,20 @@ job_outcome job_passes_run(job_context& c, const script_native_entry* checking, 
 
     {
         script_instance pass = job_pass_open(job, checking);
-        if (!run_core(pass.get(), c, entry, values))
-            return stopped(job_outcome::stopped_before_writing);
+        if (!run_core(pass.get(), c, entry, values)) return stopped(job_outcome::stopped_before_writing);
     }
-    if (job.cancelled())
-        return job_outcome::cancelled;
-    if (c.passes == job_passes::checking_only)
-        return job_outcome::completed;
+    if (job.cancelled()) return job_outcome::cancelled;
+    if (c.passes == job_passes::checking_only) return job_outcome::completed;
 
     reader_session reader(job);
-    if (!reader.open_and_test())
-        return stopped(job_outcome::stopped_before_writing);
+    if (!reader.open_and_test()) return stopped(job_outcome::stopped_before_writing);
 
     if (preparing) {
         script_instance pass = job_pass_open(job, preparing);
         if (!run_core(pass.get(), c, entry, values) || !prepared(c))
             return stopped(job_outcome::stopped_before_writing);
     }
-    if (job.cancelled())
-        return job_outcome::cancelled;
+    if (job.cancelled()) return job_outcome::cancelled;
 
     bool ran = false;
     {
@@ -156,8 +147,7 @@ job_outcome job_passes_run(job_context& c, const script_native_entry* checking, 
         ran = run_core(pass.get(), c, entry, values);
     }
     reader.close();
-    if (ran && c.finished)
-        return job_outcome::completed;
+    if (ran && c.finished) return job_outcome::completed;
     return stopped(job_outcome::writing_failed);
 }
 
@@ -172,28 +162,25 @@ namespace {
 // Window of the address: minimum <= address and address + length <= maximum.
 // The message names the first and the last address a byte may have, as the
 // flash natives' does.
-int check_address(engine::vm* v, const dump_config& job, int32_t address, int32_t length, const transfer_window& w)
+int check_address(engine::vm* v, const dump_config& job, int32_t address, int32_t length,
+                  const transfer_window& w)
 {
-    if (address >= w.address.minimum && int64_t(address) + length <= w.address.maximum)
-        return 0;
+    if (address >= w.address.minimum && int64_t(address) + length <= w.address.maximum) return 0;
     job_print(job, "address range must be 0x%06x to 0x%06x", static_cast<unsigned>(w.address.minimum),
               static_cast<unsigned>(w.address.maximum - 1));
     return script_raise(v, "script logical error");
 }
 
-}  // namespace
+} // namespace
 
 int check_read(engine::vm* v, memory_transfer dump_config::*memory, const transfer_window& w)
 {
     return script_guarded_with<job_context>(v, [&](job_context& c) {
         memory_transfer& m = c.job.*memory;
         int32_t args[2];
-        if (int r = script_args_int(v, 2, args); r < 0)
-            return r;
-        if (int r = script_check_range(v, "length", args[1], w.length); r < 0)
-            return r;
-        if (int r = check_address(v, c.job, args[0], args[1], w); r < 0)
-            return r;
+        if (int r = script_args_int(v, 2, args); r < 0) return r;
+        if (int r = script_check_range(v, "length", args[1], w.length); r < 0) return r;
+        if (int r = check_address(v, c.job, args[0], args[1], w); r < 0) return r;
         int64_t sum = int64_t(m.count) + args[1];
         m.count = sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
         return 0;
@@ -204,20 +191,17 @@ int transfer_args(engine::vm* v, const memory_transfer& m, const transfer_window
                   int32_t* length)
 {
     job_context* c = nullptr;
-    if (int r = job_of(v, &c); r < 0)
-        return r;
+    if (int r = job_of(v, &c); r < 0) return r;
     int32_t args[2];
-    if (int r = script_args_int(v, 2, args); r < 0)
-        return r;
+    if (int r = script_args_int(v, 2, args); r < 0) return r;
     // The writing pass may take another road than its checking pass did
     // (after ppu_ramfind, say), so the windows are checked again.
-    if (int r = script_check_range(v, "length", args[1], w.length); r < 0)
-        return r;
-    if (int r = check_address(v, c->job, args[0], args[1], w); r < 0)
-        return r;
+    if (int r = script_check_range(v, "length", args[1], w.length); r < 0) return r;
+    if (int r = check_address(v, c->job, args[0], args[1], w); r < 0) return r;
     if (args[1] > 0 && (!m.data || int64_t(m.offset) + args[1] > m.size)) {
-        job_print(c->job, "%s transfer of 0x%06x bytes at 0x%06x runs past its declared size 0x%06x\n", m.name,
-                  static_cast<unsigned>(args[1]), static_cast<unsigned>(m.offset), static_cast<unsigned>(m.size));
+        job_print(c->job, "%s transfer of 0x%06x bytes at 0x%06x runs past its declared size 0x%06x\n",
+                  m.name, static_cast<unsigned>(args[1]), static_cast<unsigned>(m.offset),
+                  static_cast<unsigned>(m.size));
         return script_raise(v, "script logical error");
     }
     *address = args[0];
@@ -230,8 +214,7 @@ int transfer_read(engine::vm* v, memory_transfer dump_config::*memory, const tra
     return script_guarded_with<job_context>(v, [&](job_context& c) {
         memory_transfer& m = c.job.*memory;
         int32_t address = 0, length = 0;
-        if (int r = transfer_args(v, m, w, &address, &length); r < 0)
-            return r;
+        if (int r = transfer_args(v, m, w, &address, &length); r < 0) return r;
         if (length == 0) {
             // One bus cycle, as the reader makes for a zero-length request;
             // its byte lands where the next transfer will, or nowhere at the
@@ -242,8 +225,8 @@ int transfer_read(engine::vm* v, memory_transfer dump_config::*memory, const tra
             return 0;
         }
         const bool cpu_bus = memory == &dump_config::cpu;
-        std::string failure = read_verified(c.job.handle, m, cpu_bus, address, length, m.data + m.offset, m.offset,
-                                            dump_reads_checked(c.job) && !c.job.single_read);
+        std::string failure = read_verified(c.job.handle, m, cpu_bus, address, length, m.data + m.offset,
+                                            m.offset, dump_reads_checked(c.job) && !c.job.single_read);
         if (!failure.empty()) {
             job_print(c.job, "%s", failure.c_str());
             return script_raise(v, read_integrity_error);
@@ -276,15 +259,13 @@ int check_sizes_counted(engine::vm* v)
     return script_guarded_with<job_context>(v, [&](job_context& c) { return check_sizes(v, c.job, false); });
 }
 
-int declare_sizes(engine::vm* v, dump_config& job, const char* cpu_name, int32_t cpu_maximum, const char* ppu_name)
+int declare_sizes(engine::vm* v, dump_config& job, const char* cpu_name, int32_t cpu_maximum,
+                  const char* ppu_name)
 {
     int32_t sizes[2];
-    if (int r = script_args_int(v, 2, sizes); r < 0)
-        return r;
-    if (int r = script_check_range(v, cpu_name, sizes[0], {0, cpu_maximum}); r < 0)
-        return r;
-    if (int r = script_check_range(v, ppu_name, sizes[1], {0, ppu_size_maximum}); r < 0)
-        return r;
+    if (int r = script_args_int(v, 2, sizes); r < 0) return r;
+    if (int r = script_check_range(v, cpu_name, sizes[0], {0, cpu_maximum}); r < 0) return r;
+    if (int r = script_check_range(v, ppu_name, sizes[1], {0, ppu_size_maximum}); r < 0) return r;
     job.cpu.size = sizes[0];
     job.ppu.size = sizes[1];
     return 0;
@@ -292,8 +273,7 @@ int declare_sizes(engine::vm* v, dump_config& job, const char* cpu_name, int32_t
 
 int native_cpu_write(engine::vm* v)
 {
-    if (int r = cpu_write_check(v); r < 0)
-        return r;
+    if (int r = cpu_write_check(v); r < 0) return r;
     return script_guarded_with<job_context>(
         v, [&](job_context& c) { return bus_write_from_script(v, c.job.handle, c.job.cpu.ops); });
 }

@@ -55,7 +55,10 @@ void memory_release(memory_image& m);
 // with the opening steps both jobs take.
 class reader_session : public cancel_reader_session {
 public:
-    explicit reader_session(dump_config& job) : cancel_reader_session(job, job.cpu.ops, job.ppu.ops), m_job(job) {}
+    explicit reader_session(dump_config& job)
+        : cancel_reader_session(job, job.cpu.ops, job.ppu.ops), m_job(job)
+    {
+    }
 
     // Prints "reader open error\n" when no reader could be opened; then init
     // and the connection check. False when the job must stop here.
@@ -80,8 +83,9 @@ bool run_core(engine::vm* v, job_context& c, const char* entry, std::initializer
 // writing pass ran and set c.finished; a cancelled job reports cancelled.
 // With c.passes checking_only it ends after the checking pass: completed
 // when the pass accepted the script.
-job_outcome job_passes_run(job_context& c, const script_native_entry* checking, const script_native_entry* writing,
-                           const char* entry, std::initializer_list<int32_t> values,
+job_outcome job_passes_run(job_context& c, const script_native_entry* checking,
+                           const script_native_entry* writing, const char* entry,
+                           std::initializer_list<int32_t> values,
                            const script_native_entry* preparing = nullptr,
                            bool (*prepared)(job_context&) = nullptr);
 
@@ -119,7 +123,8 @@ int check_sizes(engine::vm* v, const dump_config& job, bool writing);
 int check_sizes_counted(engine::vm* v);
 // memory_new's two sizes (d, cpu, ppu): each checked against 0..maximum under
 // its name, then stored as job.cpu.size and job.ppu.size.
-int declare_sizes(engine::vm* v, dump_config& job, const char* cpu_name, int32_t cpu_maximum, const char* ppu_name);
+int declare_sizes(engine::vm* v, dump_config& job, const char* cpu_name, int32_t cpu_maximum,
+                  const char* ppu_name);
 
 // The most that memory_new accepts: what an iNES header can describe.
 constexpr int32_t cpu_size_maximum = 0xFF * 0x4000;
@@ -128,5 +133,3 @@ constexpr int32_t ppu_size_maximum = 0xFF * 0x2000;
 // The writing cpu_write: the checking pass's checks again (a script may take
 // another road in its writing pass), then the write on the job's reader.
 int native_cpu_write(engine::vm* v);
-
-

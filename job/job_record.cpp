@@ -41,16 +41,13 @@ void job_print(const job_record& job, const char* format, ...)
     va_start(args, format);
     sink_vprint(&job.log, format, args);
     va_end(args);
-    if (!job.log.print)
-        std::fflush(stdout);
+    if (!job.log.print) std::fflush(stdout);
 }
 
 void job_print_reader_open_error(const job_record& job)
 {
     job_print(job, "reader open error\n");
-    if (job.driver != &usb_reader)
-        return;
+    if (job.driver != &usb_reader) return;
     const std::string why = usb_reader_open_problem();
-    if (!why.empty())
-        job_print(job, "%s\n", why.c_str());
+    if (!why.empty()) job_print(job, "%s\n", why.c_str());
 }

@@ -14,11 +14,11 @@
 // `cancelled`; `reader_failed` comes from the job runner, which catches the
 // reader's failure.
 enum class job_outcome {
-    stopped_before_writing,  // refused or stopped before the writing pass: nothing touched
-    writing_failed,          // the writing pass ran but did not finish its work
-    completed,               // the writing pass did everything it set out to do
-    reader_failed,           // the reader reported a transfer failure
-    cancelled,               // the user stopped the job
+    stopped_before_writing, // refused or stopped before the writing pass: nothing touched
+    writing_failed,         // the writing pass ran but did not finish its work
+    completed,              // the writing pass did everything it set out to do
+    reader_failed,          // the reader reported a transfer failure
+    cancelled,              // the user stopped the job
 };
 
 const char* job_outcome_name(job_outcome outcome);

@@ -16,12 +16,10 @@ job_result job_run_caught(const job_record& job, const std::function<job_outcome
         } else {
             result.outcome = job_outcome::reader_failed;
             result.failure = e.what();
-            if (!result.failure.empty())
-                job_print(job, "%s", result.failure.c_str());
+            if (!result.failure.empty()) job_print(job, "%s", result.failure.c_str());
         }
     }
-    if (result.outcome == job_outcome::cancelled)
-        job_print(job, "%s", cancel_reader_text);
+    if (result.outcome == job_outcome::cancelled) job_print(job, "%s", cancel_reader_text);
     return result;
 }
 
@@ -39,7 +37,7 @@ job_outcome job_of_kind(dump_config& job, job_passes passes)
     return job_outcome::stopped_before_writing;
 }
 
-}  // namespace
+} // namespace
 
 job_result job_check(dump_config& job)
 {

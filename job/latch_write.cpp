@@ -18,21 +18,17 @@ constexpr value_range latch_value = {0x00, 0xFF};
 int latch_args(engine::vm* v, int32_t* start, int32_t* end, int32_t* value)
 {
     int32_t args[3];
-    if (int r = script_args_int(v, 3, args); r < 0)
-        return r;
-    if (int r = script_check_range(v, "start", args[0], latch_start); r < 0)
-        return r;
-    if (int r = script_check_range(v, "end", args[1], {args[0] + 1, latch_end_maximum}); r < 0)
-        return r;
-    if (int r = script_check_range(v, "value", args[2], latch_value); r < 0)
-        return r;
+    if (int r = script_args_int(v, 3, args); r < 0) return r;
+    if (int r = script_check_range(v, "start", args[0], latch_start); r < 0) return r;
+    if (int r = script_check_range(v, "end", args[1], {args[0] + 1, latch_end_maximum}); r < 0) return r;
+    if (int r = script_check_range(v, "value", args[2], latch_value); r < 0) return r;
     *start = args[0];
     *end = args[1];
     *value = args[2];
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int check_cpu_latch_write(engine::vm* v)
 {
@@ -46,8 +42,7 @@ int native_cpu_latch_write(engine::vm* v)
 {
     return script_guarded_with<job_context>(v, [&](job_context& c) {
         int32_t start = 0, end = 0, value = 0;
-        if (int r = latch_args(v, &start, &end, &value); r < 0)
-            return r;
+        if (int r = latch_args(v, &start, &end, &value); r < 0) return r;
         dump_config& job = c.job;
         const reader_memory_ops* bus = job.cpu.ops;
         uint8_t block[search_block];
@@ -55,8 +50,7 @@ int native_cpu_latch_write(engine::vm* v)
             int32_t n = end - at < search_block ? end - at : search_block;
             bus->read(job.handle, &null_progress, at, n, block);
             for (int32_t i = 0; i < n; ++i) {
-                if ((block[i] & value) != value)
-                    continue;
+                if ((block[i] & value) != value) continue;
                 uint8_t byte = static_cast<uint8_t>(value);
                 bus->write(job.handle, at + i, 1, &byte);
                 return 0;

@@ -11,14 +11,13 @@ namespace {
 bool seen_before(const std::vector<std::vector<uint8_t>>& candidates, const uint8_t* block, size_t length)
 {
     for (const std::vector<uint8_t>& c : candidates)
-        if (std::memcmp(c.data(), block, length) == 0)
-            return true;
+        if (std::memcmp(c.data(), block, length) == 0) return true;
     return false;
 }
 
 const char* reseat_hint = "clean the cartridge's contacts and reseat it, then dump again\n";
 
-}  // namespace
+} // namespace
 
 bool dump_reads_checked(const dump_config& job)
 {
@@ -36,19 +35,18 @@ std::string read_verified(reader_handle* h, memory_transfer& m, bool cpu_bus, in
     m.ops->read(h, &m.progress, address, length, out);
     if (cpu_bus) {
         for (int32_t i = 0; i < length; ++i)
-            if (out[i] == static_cast<uint8_t>((address + i) >> 8))
-                ++m.open_bus_bytes;
+            if (out[i] == static_cast<uint8_t>((address + i) >> 8)) ++m.open_bus_bytes;
     }
-    if (!twice)
-        return {};
+    if (!twice) return {};
     std::vector<uint8_t> again(static_cast<size_t>(length));
     m.ops->read(h, &null_progress, address, length, again.data());
     for (int32_t at = 0; at < length; at += read_compare_block) {
-        const size_t n = static_cast<size_t>(length - at < read_compare_block ? length - at : read_compare_block);
-        if (std::memcmp(out + at, again.data() + at, n) == 0)
-            continue;
-        std::vector<std::vector<uint8_t>> candidates = {std::vector<uint8_t>(out + at, out + at + n),
-                                                        std::vector<uint8_t>(again.begin() + at, again.begin() + at + n)};
+        const size_t n =
+            static_cast<size_t>(length - at < read_compare_block ? length - at : read_compare_block);
+        if (std::memcmp(out + at, again.data() + at, n) == 0) continue;
+        std::vector<std::vector<uint8_t>> candidates = {
+            std::vector<uint8_t>(out + at, out + at + n),
+            std::vector<uint8_t>(again.begin() + at, again.begin() + at + n)};
         bool agreed = false;
         for (int attempt = 0; attempt < read_retry_limit && !agreed; ++attempt) {
             std::vector<uint8_t> block(n);
@@ -59,8 +57,7 @@ std::string read_verified(reader_handle* h, memory_transfer& m, bool cpu_bus, in
             else
                 candidates.push_back(std::move(block));
         }
-        if (agreed)
-            continue;
+        if (agreed) continue;
         const unsigned first = static_cast<unsigned>(memory_offset + at);
         const unsigned bus_first = static_cast<unsigned>(address + at);
         return format_text("%s: the bytes at offsets 0x%06x-0x%06x (%s address 0x%04x-0x%04x) never read the "
@@ -75,8 +72,7 @@ std::string read_verified(reader_handle* h, memory_transfer& m, bool cpu_bus, in
 
 std::string read_content_problem(const memory_transfer& m, bool cpu_bus)
 {
-    if (m.size <= 0 || !m.data)
-        return {};
+    if (m.size <= 0 || !m.data) return {};
     const char* name = read_memory_name(m, cpu_bus);
     if (cpu_bus && m.open_bus_bytes >= m.size)
         return format_text("%s reads as open bus (every byte the high byte of its address): "
@@ -91,8 +87,7 @@ std::string read_content_problem(const memory_transfer& m, bool cpu_bus)
     }
     // All 0xFF is a blank chip as much as an empty slot; the image writer
     // refuses it with its own message.
-    if (repeated && m.data[0] == 0xFF)
-        return {};
+    if (repeated && m.data[0] == 0xFF) return {};
     if (repeated)
         return format_text("%s reads as one repeated byte 0x%02x: no cartridge, or it is not seated\n", name,
                            m.data[0]);

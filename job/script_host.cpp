@@ -13,10 +13,10 @@ namespace {
 // What the host hangs on an instance as its foreign pointer.
 struct host_state {
     const message_sink* sink = nullptr;
-    const std::atomic<bool>* interrupt = nullptr;  // the job's cancel flag
-    std::exception_ptr held;                        // thrown inside a native
-    std::atomic<bool> halt{false};                  // set once `held` is
-    std::string refused;                            // the last script_refuse message
+    const std::atomic<bool>* interrupt = nullptr; // the job's cancel flag
+    std::exception_ptr held;                      // thrown inside a native
+    std::atomic<bool> halt{false};                // set once `held` is
+    std::string refused;                          // the last script_refuse message
 };
 
 std::atomic<bool> reports_full{false};
@@ -51,8 +51,7 @@ void host_print(engine::vm* v, const char* text)
 void host_error_print(engine::vm* v, const char* text)
 {
     host_state* s = state_of(v);
-    if (s && s->interrupt && s->interrupt->load())
-        return;
+    if (s && s->interrupt && s->interrupt->load()) return;
     // The report of a refusal shrinks to its message: the line that opens
     // the report prints it, the call stack and locals are left out.
     if (!reports_full.load() && script_error_is_refusal(v)) {
@@ -68,15 +67,14 @@ void host_error_print(engine::vm* v, const char* text)
 void rethrow_held(engine::vm* v, int top)
 {
     host_state* s = state_of(v);
-    if (!s || !s->held)
-        return;
+    if (!s || !s->held) return;
     std::exception_ptr e = s->held;
     s->held = nullptr;
     engine::set_top(v, top);
     std::rethrow_exception(e);
 }
 
-}  // namespace
+} // namespace
 
 engine::vm* script_open(const message_sink* sink)
 {
@@ -93,11 +91,9 @@ engine::vm* script_open(const message_sink* sink)
 
 void script_close(engine::vm* v)
 {
-    if (!v)
-        return;
+    if (!v) return;
     host_state* s = state_of(v);
-    if (engine::top(v) >= 1)
-        engine::pop(v, 1);
+    if (engine::top(v) >= 1) engine::pop(v, 1);
     engine::close(v);
     delete s;
 }
@@ -114,8 +110,7 @@ void script_register(engine::vm* v, const char* name, script_native fn)
 
 void script_register_all(engine::vm* v, const script_native_entry* entries)
 {
-    for (; entries->name; ++entries)
-        script_register(v, entries->name, entries->fn);
+    for (; entries->name; ++entries) script_register(v, entries->name, entries->fn);
 }
 
 int script_run_file(engine::vm* v, const char* path)
@@ -128,7 +123,8 @@ int script_run_file(engine::vm* v, const char* path)
     return s == engine::status::ok ? 0 : -1;
 }
 
-int script_call(engine::vm* v, const char* name, void* job, const char* text, int count, const int32_t* values)
+int script_call(engine::vm* v, const char* name, void* job, const char* text, int count,
+                const int32_t* values)
 {
     int top = engine::top(v);
     engine::push_root(v);
@@ -141,15 +137,15 @@ int script_call(engine::vm* v, const char* name, void* job, const char* text, in
     engine::push_root(v);
     engine::push_userpointer(v, job);
     engine::push_string(v, text ? text : "");
-    for (int i = 0; i < count; ++i)
-        engine::push_integer(v, values[i]);
+    for (int i = 0; i < count; ++i) engine::push_integer(v, values[i]);
     engine::status s = engine::call(v, count + 3, false, true);
     engine::set_top(v, top);
     rethrow_held(v, top);
     return s == engine::status::ok ? 0 : -1;
 }
 
-int script_call(engine::vm* v, const char* name, void* job, const char* text, std::initializer_list<int32_t> values)
+int script_call(engine::vm* v, const char* name, void* job, const char* text,
+                std::initializer_list<int32_t> values)
 {
     return script_call(v, name, job, text, static_cast<int>(values.size()), values.begin());
 }
@@ -158,14 +154,12 @@ void script_set_interrupt(engine::vm* v, const std::atomic<bool>* flag)
 {
     host_state* s = state_of(v);
     s->interrupt = flag;
-    if (!s->halt.load())
-        engine::set_interrupt(v, flag);
+    if (!s->halt.load()) engine::set_interrupt(v, flag);
 }
 
 void script_print(engine::vm* v, const char* text)
 {
-    if (engine::print_fn p = engine::get_print(v))
-        p(v, text);
+    if (engine::print_fn p = engine::get_print(v)) p(v, text);
 }
 
 void script_print_banner(const message_sink* sink)
@@ -185,22 +179,18 @@ void script_print_banner(const message_sink* sink)
 
 bool script_arg_int(engine::vm* v, int index, int32_t* out)
 {
-    if (index > engine::top(v))
-        return false;
+    if (index > engine::top(v)) return false;
     engine::integer n = 0;
-    if (!engine::get_integer(v, index, &n))
-        return false;
+    if (!engine::get_integer(v, index, &n)) return false;
     *out = n;
     return true;
 }
 
 int script_args_int(engine::vm* v, int count, int32_t* out)
 {
-    if (engine::top(v) != count + 2)
-        return engine::raise_error(v, "argument number error");
+    if (engine::top(v) != count + 2) return engine::raise_error(v, "argument number error");
     for (int i = 0; i < count; ++i)
-        if (!script_arg_int(v, 3 + i, &out[i]))
-            return engine::raise_error(v, "argument type error");
+        if (!script_arg_int(v, 3 + i, &out[i])) return engine::raise_error(v, "argument type error");
     return 0;
 }
 
@@ -218,10 +208,10 @@ int script_arg_job(engine::vm* v, void** job)
 
 int script_check_range(engine::vm* v, const char* name, int32_t value, value_range range)
 {
-    if (range.minimum <= value && value <= range.maximum)
-        return 0;
-    std::string text = format_text("%s range must be 0x%06x to 0x%06x", name, static_cast<unsigned>(range.minimum),
-                                   static_cast<unsigned>(range.maximum));
+    if (range.minimum <= value && value <= range.maximum) return 0;
+    std::string text =
+        format_text("%s range must be 0x%06x to 0x%06x", name, static_cast<unsigned>(range.minimum),
+                    static_cast<unsigned>(range.maximum));
     script_print(v, text.c_str());
     return engine::raise_error(v, "script logical error");
 }
@@ -245,8 +235,7 @@ bool script_slot_int(engine::vm* v, const char* key, int32_t* out)
         return false;
     }
     engine::integer n = 0;
-    if (!engine::get_integer(v, -1, &n))
-        return false;
+    if (!engine::get_integer(v, -1, &n)) return false;
     *out = n;
     engine::pop(v, 1);
     return true;
@@ -260,8 +249,7 @@ bool script_slot_bool(engine::vm* v, const char* key, bool* out)
         return false;
     }
     bool b = false;
-    if (!engine::get_bool(v, -1, &b))
-        return false;
+    if (!engine::get_bool(v, -1, &b)) return false;
     *out = b;
     engine::pop(v, 1);
     return true;
@@ -291,41 +279,32 @@ bool push_element(engine::vm* v, int index, int i)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int cpu_write_check(engine::vm* v)
 {
     return script_guarded(v, [&]() -> int {
-        if (engine::top(v) < 4)
-            return engine::raise_error(v, "argument number error");
+        if (engine::top(v) < 4) return engine::raise_error(v, "argument number error");
         switch (engine::type_of(v, 4)) {
         case engine::value_type::integer: {
             int32_t args[2];
-            if (int r = script_args_int(v, 2, args); r < 0)
-                return r;
-            if (int r = script_check_range(v, "address", args[0], cpu_write_address); r < 0)
-                return r;
-            if (int r = script_check_range(v, "data", args[1], cpu_write_data); r < 0)
-                return r;
+            if (int r = script_args_int(v, 2, args); r < 0) return r;
+            if (int r = script_check_range(v, "address", args[0], cpu_write_address); r < 0) return r;
+            if (int r = script_check_range(v, "data", args[1], cpu_write_data); r < 0) return r;
             return 0;
         }
         case engine::value_type::array: {
             int32_t address = 0;
-            if (!script_arg_int(v, 3, &address))
-                return engine::raise_error(v, "argument number error");
+            if (!script_arg_int(v, 3, &address)) return engine::raise_error(v, "argument number error");
             int n = engine::size(v, 4);
             for (int i = 0; i < n; ++i) {
-                if (int r = script_check_range(v, "address", address, cpu_write_address); r < 0)
-                    return r;
-                if (!push_element(v, 4, i))
-                    return engine::raise_error(v, "script type error");
+                if (int r = script_check_range(v, "address", address, cpu_write_address); r < 0) return r;
+                if (!push_element(v, 4, i)) return engine::raise_error(v, "script type error");
                 int32_t data = 0;
                 bool is_int = script_arg_int(v, engine::top(v), &data);
                 engine::pop(v, 1);
-                if (!is_int)
-                    return engine::raise_error(v, "script type error");
-                if (int r = script_check_range(v, "data", data, cpu_write_data); r < 0)
-                    return r;
+                if (!is_int) return engine::raise_error(v, "script type error");
+                if (int r = script_check_range(v, "data", data, cpu_write_data); r < 0) return r;
                 // A 32-bit wrap cannot pass the address check above.
                 address = static_cast<int32_t>(static_cast<uint32_t>(address) + 1);
             }
@@ -339,8 +318,7 @@ int cpu_write_check(engine::vm* v)
 
 int bus_write_from_script(engine::vm* v, reader_handle* handle, const reader_memory_ops* bus)
 {
-    if (engine::top(v) < 4)
-        return 0;
+    if (engine::top(v) < 4) return 0;
     int32_t address = 0;
     script_arg_int(v, 3, &address);
     switch (engine::type_of(v, 4)) {
@@ -383,8 +361,7 @@ int script_hold_exception(engine::vm* v, std::exception_ptr e)
     } catch (...) {
     }
     if (s) {
-        if (!s->held)
-            s->held = e;
+        if (!s->held) s->held = e;
         // The failure is reported once, by whoever catches it after the
         // engine has unwound; the engine's own report would repeat it.
         s->halt.store(true);
@@ -427,7 +404,6 @@ std::string script_refusal_text(engine::vm* v)
 
 int script_refuse(engine::vm* v, const char* message)
 {
-    if (host_state* s = state_of(v))
-        s->refused = message;
+    if (host_state* s = state_of(v)) s->refused = message;
     return script_raise(v, message);
 }

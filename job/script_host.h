@@ -86,8 +86,10 @@ int script_run_file(engine::vm* v, const char* path);
 // 0 on success; negative when the call failed (reported through the error
 // handler) or the function does not exist (nothing printed). Rethrows an
 // exception held by a native.
-int script_call(engine::vm* v, const char* name, void* job, const char* text, int count, const int32_t* values);
-int script_call(engine::vm* v, const char* name, void* job, const char* text, std::initializer_list<int32_t> values);
+int script_call(engine::vm* v, const char* name, void* job, const char* text, int count,
+                const int32_t* values);
+int script_call(engine::vm* v, const char* name, void* job, const char* text,
+                std::initializer_list<int32_t> values);
 
 // The running script stops with an error it cannot catch at its next call or
 // backward jump once *flag becomes true (the flag may be set from any
@@ -171,11 +173,9 @@ bool script_holds_exception(engine::vm* v);
 
 // Runs a native's body; every native of the jobs is written as
 //   int native_x(engine::vm* v) { return script_guarded(v, [&] { ... }); }
-template <class F>
-int script_guarded(engine::vm* v, F&& body) noexcept
+template <class F> int script_guarded(engine::vm* v, F&& body) noexcept
 {
-    if (script_holds_exception(v))
-        return script_raise(v, "stopped");
+    if (script_holds_exception(v)) return script_raise(v, "stopped");
     try {
         return body();
     } catch (...) {
@@ -187,13 +187,11 @@ int script_guarded(engine::vm* v, F&& body) noexcept
 // userpointer at index 2, as the pass handed it to script_call) is checked
 // first and the body gets it as a `Record&`:
 //   return script_guarded_with<job_context>(v, [&](job_context& c) { ... });
-template <class Record, class F>
-int script_guarded_with(engine::vm* v, F&& body) noexcept
+template <class Record, class F> int script_guarded_with(engine::vm* v, F&& body) noexcept
 {
     return script_guarded(v, [&]() -> int {
         void* p = nullptr;
-        if (int r = script_arg_job(v, &p); r < 0)
-            return r;
+        if (int r = script_arg_job(v, &p); r < 0) return r;
         return body(*static_cast<Record*>(p));
     });
 }

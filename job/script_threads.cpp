@@ -38,8 +38,7 @@ bool script_global_defined(engine::vm* v, const char* name)
     engine::push_root(v);
     engine::push_string(v, name);
     bool found = engine::raw_get(v, -2) == engine::status::ok;
-    if (!found)
-        engine::reset_error(v);
+    if (!found) engine::reset_error(v);
     engine::set_top(v, top);
     return found;
 }
@@ -54,8 +53,7 @@ bool script_slot_int_optional(engine::vm* v, const char* key, int32_t* out)
     engine::integer n = 0;
     bool is_int = engine::get_integer(v, -1, &n);
     engine::pop(v, 1);
-    if (is_int)
-        *out = static_cast<int32_t>(n);
+    if (is_int) *out = static_cast<int32_t>(n);
     return is_int;
 }
 
@@ -94,8 +92,7 @@ void script_table_string(engine::vm* v, const char* key, const char* value)
 bool script_arg_pairs(engine::vm* v, int index, std::vector<std::pair<int32_t, int32_t>>* out)
 {
     out->clear();
-    if (engine::type_of(v, index) != engine::value_type::array)
-        return false;
+    if (engine::type_of(v, index) != engine::value_type::array) return false;
     const int top = engine::top(v);
     const int n = engine::size(v, index);
     for (int i = 0; i < n; ++i) {
@@ -106,19 +103,16 @@ bool script_arg_pairs(engine::vm* v, int index, std::vector<std::pair<int32_t, i
             return false;
         }
         const int pair = engine::top(v);
-        if (engine::type_of(v, pair) != engine::value_type::array || engine::size(v, pair) != 2)
-            break;
+        if (engine::type_of(v, pair) != engine::value_type::array || engine::size(v, pair) != 2) break;
         engine::integer cell[2] = {0, 0};
         bool ok = true;
         for (int k = 0; ok && k < 2; ++k) {
             engine::push_integer(v, k);
             ok = engine::get(v, pair) == engine::status::ok && engine::get_integer(v, -1, &cell[k]);
-            if (!ok)
-                engine::reset_error(v);
+            if (!ok) engine::reset_error(v);
             engine::set_top(v, pair);
         }
-        if (!ok)
-            break;
+        if (!ok) break;
         out->emplace_back(static_cast<int32_t>(cell[0]), static_cast<int32_t>(cell[1]));
     }
     engine::set_top(v, top);
@@ -128,8 +122,7 @@ bool script_arg_pairs(engine::vm* v, int index, std::vector<std::pair<int32_t, i
 bool script_top_int(engine::vm* v, int32_t* out)
 {
     engine::integer n = 0;
-    if (engine::top(v) < 1 || !engine::get_integer(v, -1, &n))
-        return false;
+    if (engine::top(v) < 1 || !engine::get_integer(v, -1, &n)) return false;
     *out = n;
     return true;
 }
@@ -138,8 +131,7 @@ bool script_top_string(engine::vm* v, std::string* out)
 {
     const char* s = nullptr;
     int length = 0;
-    if (engine::top(v) < 1 || !engine::get_string(v, -1, &s, &length))
-        return false;
+    if (engine::top(v) < 1 || !engine::get_string(v, -1, &s, &length)) return false;
     out->assign(s, static_cast<size_t>(length));
     return true;
 }
@@ -168,8 +160,7 @@ script_thread_state script_thread_state_of(engine::vm* thread)
 
 bool script_thread_resume(engine::vm* thread)
 {
-    if (engine::state(thread) != engine::vm_state::suspended)
-        return false;
+    if (engine::state(thread) != engine::vm_state::suspended) return false;
     return engine::wakeup(thread, false, false, true) == engine::status::ok;
 }
 

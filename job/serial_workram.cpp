@@ -16,23 +16,19 @@ int return_int(engine::vm* v, int32_t value)
 // One integer argument after d, checked against `range` under `name`.
 int one_arg(engine::vm* v, const char* name, value_range range, int32_t* out)
 {
-    if (int r = script_args_int(v, 1, out); r < 0)
-        return r;
+    if (int r = script_args_int(v, 1, out); r < 0) return r;
     return script_check_range(v, name, *out, range);
 }
 
-}  // namespace
+} // namespace
 
 // (d, address, expected): both checked; *address and *expected set.
 static int peek_args(engine::vm* v, int32_t* address, int32_t* expected)
 {
     int32_t args[2];
-    if (int r = script_args_int(v, 2, args); r < 0)
-        return r;
-    if (int r = script_check_range(v, "address", args[0], peek_window); r < 0)
-        return r;
-    if (int r = script_check_range(v, "expected", args[1], byte_range); r < 0)
-        return r;
+    if (int r = script_args_int(v, 2, args); r < 0) return r;
+    if (int r = script_check_range(v, "address", args[0], peek_window); r < 0) return r;
+    if (int r = script_check_range(v, "expected", args[1], byte_range); r < 0) return r;
     *address = args[0];
     *expected = args[1];
     return 0;
@@ -42,8 +38,7 @@ int check_cpu_peek(engine::vm* v)
 {
     return script_guarded_with<job_context>(v, [&](job_context&) {
         int32_t address = 0, expected = 0;
-        if (int r = peek_args(v, &address, &expected); r < 0)
-            return r;
+        if (int r = peek_args(v, &address, &expected); r < 0) return r;
         return return_int(v, expected);
     });
 }
@@ -52,8 +47,7 @@ int native_cpu_peek(engine::vm* v)
 {
     return script_guarded_with<job_context>(v, [&](job_context& c) {
         int32_t address = 0, expected = 0;
-        if (int r = peek_args(v, &address, &expected); r < 0)
-            return r;
+        if (int r = peek_args(v, &address, &expected); r < 0) return r;
         uint8_t value = 0;
         c.job.cpu.ops->read(c.job.handle, &null_progress, address, 1, &value);
         return return_int(v, value);
@@ -64,11 +58,9 @@ int check_workram_byte(engine::vm* v)
 {
     return script_guarded_with<job_context>(v, [&](job_context& c) {
         int32_t held = 0;
-        if (int r = one_arg(v, "value", byte_range, &held); r < 0)
-            return r;
+        if (int r = one_arg(v, "value", byte_range, &held); r < 0) return r;
         memory_transfer& m = c.job.cpu;
-        if (m.count < INT32_MAX)
-            ++m.count;
+        if (m.count < INT32_MAX) ++m.count;
         c.serial_bytes++;
         return return_int(v, held ^ 0xFF);
     });
@@ -89,16 +81,14 @@ int next_position(engine::vm* v, job_context& c, int32_t* at)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int read_workram_byte(engine::vm* v)
 {
     return script_guarded_with<job_context>(v, [&](job_context& c) {
         int32_t held = 0, at = 0;
-        if (int r = one_arg(v, "value", byte_range, &held); r < 0)
-            return r;
-        if (int r = next_position(v, c, &at); r < 0)
-            return r;
+        if (int r = one_arg(v, "value", byte_range, &held); r < 0) return r;
+        if (int r = next_position(v, c, &at); r < 0) return r;
         memory_transfer& m = c.job.cpu;
         m.data[at] = static_cast<uint8_t>(held);
         m.offset++;
@@ -111,12 +101,9 @@ int write_workram_byte(engine::vm* v)
 {
     return script_guarded_with<job_context>(v, [&](job_context& c) {
         int32_t held = 0, at = 0;
-        if (int r = one_arg(v, "value", byte_range, &held); r < 0)
-            return r;
-        if (!c.image_loaded)
-            return script_raise(v, "memory_new must come before workram_byte");
-        if (int r = next_position(v, c, &at); r < 0)
-            return r;
+        if (int r = one_arg(v, "value", byte_range, &held); r < 0) return r;
+        if (!c.image_loaded) return script_raise(v, "memory_new must come before workram_byte");
+        if (int r = next_position(v, c, &at); r < 0) return r;
         memory_transfer& m = c.job.cpu;
         // From here on this byte may change on the cartridge.
         c.backup[static_cast<size_t>(at)] = static_cast<uint8_t>(held);
@@ -132,23 +119,20 @@ namespace {
 // A byte is checked only after workram_byte has moved it.
 int check_order(engine::vm* v, job_context& c)
 {
-    if (c.serial_checked < c.serial_bytes)
-        return 0;
+    if (c.serial_checked < c.serial_bytes) return 0;
     job_print(c.job, "workram_check of byte 0x%06x comes before its workram_byte\n",
               static_cast<unsigned>(c.serial_checked));
     return script_raise(v, "script logical error");
 }
 
-}  // namespace
+} // namespace
 
 int check_workram_check(engine::vm* v)
 {
     return script_guarded_with<job_context>(v, [&](job_context& c) {
         int32_t back = 0;
-        if (int r = one_arg(v, "value", byte_range, &back); r < 0)
-            return r;
-        if (int r = check_order(v, c); r < 0)
-            return r;
+        if (int r = one_arg(v, "value", byte_range, &back); r < 0) return r;
+        if (int r = check_order(v, c); r < 0) return r;
         c.serial_checked++;
         return 0;
     });
@@ -158,16 +142,12 @@ int native_workram_check(engine::vm* v)
 {
     return script_guarded_with<job_context>(v, [&](job_context& c) {
         int32_t back = 0;
-        if (int r = one_arg(v, "value", byte_range, &back); r < 0)
-            return r;
+        if (int r = one_arg(v, "value", byte_range, &back); r < 0) return r;
         memory_transfer& m = c.job.cpu;
-        if (int r = check_order(v, c); r < 0)
-            return r;
-        if (!m.data)
-            return script_raise(v, "script logical error");
+        if (int r = check_order(v, c); r < 0) return r;
+        if (!m.data) return script_raise(v, "script logical error");
         int32_t at = c.serial_checked++;
-        if (m.progress.value_set)
-            m.progress.value_set(m.progress.gauge, m.progress.label, c.serial_checked);
+        if (m.progress.value_set) m.progress.value_set(m.progress.gauge, m.progress.label, c.serial_checked);
         if (m.data[at] != back) {
             job_print(c.job, "work RAM byte 0x%06x reads 0x%02x, not 0x%02x\n", static_cast<unsigned>(at),
                       static_cast<unsigned>(back), static_cast<unsigned>(m.data[at]));
@@ -185,8 +165,7 @@ void serial_workram_reset(job_context& c)
 
 int serial_workram_verified(engine::vm* v, job_context& c)
 {
-    if (c.serial_bytes == 0 || c.serial_checked == c.serial_bytes)
-        return 0;
+    if (c.serial_bytes == 0 || c.serial_checked == c.serial_bytes) return 0;
     job_print(c.job, "only 0x%06x of 0x%06x work RAM bytes were read back and checked\n",
               static_cast<unsigned>(c.serial_checked), static_cast<unsigned>(c.serial_bytes));
     return script_raise(v, "script logical error");

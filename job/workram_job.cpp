@@ -21,14 +21,11 @@ constexpr int32_t workram_size_maximum = 0x100000;
 long long file_length(const std::string& path)
 {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        return -1;
+    if (!std::filesystem::is_regular_file(path, ec)) return -1;
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return -1;
+    if (!f) return -1;
     long long n = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0)
-        n = std::ftell(f);
+    if (std::fseek(f, 0, SEEK_END) == 0) n = std::ftell(f);
     std::fclose(f);
     return n;
 }
@@ -47,18 +44,20 @@ int check_ram_image(engine::vm* v, dump_config& job)
         return script_refuse(v, "RAM image open error");
     }
     if (length < job.cpu.size) {
-        job.refusal = format_text("RAM image %s holds 0x%06llx bytes, the work RAM 0x%06x; nothing is written",
-                                  job.image_file.c_str(), length, static_cast<unsigned>(job.cpu.size));
+        job.refusal =
+            format_text("RAM image %s holds 0x%06llx bytes, the work RAM 0x%06x; nothing is written",
+                        job.image_file.c_str(), length, static_cast<unsigned>(job.cpu.size));
         job_print(job, "%s\n", job.refusal.c_str());
         return script_refuse(v, "RAM image too short");
     }
     // Writing only the first part of a longer file would drop the rest of
     // the save without a word: most likely the wrong file or board.
     if (length > job.cpu.size && !job.longer_image_allowed) {
-        job.refusal = format_text("RAM image %s holds 0x%06llx bytes, more than the work RAM's 0x%06x; nothing is "
-                                  "written (force it to write the first 0x%06x bytes)",
-                                  job.image_file.c_str(), length, static_cast<unsigned>(job.cpu.size),
-                                  static_cast<unsigned>(job.cpu.size));
+        job.refusal =
+            format_text("RAM image %s holds 0x%06llx bytes, more than the work RAM's 0x%06x; nothing is "
+                        "written (force it to write the first 0x%06x bytes)",
+                        job.image_file.c_str(), length, static_cast<unsigned>(job.cpu.size),
+                        static_cast<unsigned>(job.cpu.size));
         job_print(job, "%s\n", job.refusal.c_str());
         return script_refuse(v, "RAM image too long");
     }
@@ -73,12 +72,10 @@ int check_memory_new(engine::vm* v)
 {
     return script_guarded_with<job_context>(v, [&](job_context& c) {
         dump_config& job = c.job;
-        if (int r = declare_sizes(v, job, "ram_size", workram_size_maximum, "other_size"); r < 0)
-            return r;
+        if (int r = declare_sizes(v, job, "ram_size", workram_size_maximum, "other_size"); r < 0) return r;
         memory_transfer_allocate(job.cpu);
         serial_workram_reset(c);
-        if (job.kind == job_kind::workram_write)
-            return check_ram_image(v, job);
+        if (job.kind == job_kind::workram_write) return check_ram_image(v, job);
         return 0;
     });
 }
@@ -93,8 +90,7 @@ int check_cpu_ramrw(engine::vm* v)
 int check_workram_counted(engine::vm* v)
 {
     return script_guarded_with<job_context>(v, [&](job_context& c) {
-        if (int r = check_sizes(v, c.job, false); r < 0)
-            return r;
+        if (int r = check_sizes(v, c.job, false); r < 0) return r;
         return serial_workram_verified(v, c);
     });
 }
@@ -135,8 +131,7 @@ int read_memory_finalize(engine::vm* v)
 {
     return script_guarded_with<job_context>(v, [&](job_context& c) -> int {
         dump_config& job = c.job;
-        if (!job.cpu.data)
-            return 0;
+        if (!job.cpu.data) return 0;
         if (int r = check_sizes(v, job, true); r < 0) {
             memory_release(job.cpu);
             return r;
@@ -151,9 +146,11 @@ int read_memory_finalize(engine::vm* v)
             return 0;
         }
         std::string error;
-        if (safe_file_write(job.image_file.c_str(), job.cpu.data, static_cast<size_t>(job.cpu.size), &error)) {
+        if (safe_file_write(job.image_file.c_str(), job.cpu.data, static_cast<size_t>(job.cpu.size),
+                            &error)) {
             c.finished = true;
-            job_print(job, "%s, work RAM 0x%06x bytes\n", job.image_file.c_str(), static_cast<unsigned>(job.cpu.size));
+            job_print(job, "%s, work RAM 0x%06x bytes\n", job.image_file.c_str(),
+                      static_cast<unsigned>(job.cpu.size));
         } else {
             job_print(job, "the RAM image could not be saved: %s\n", error.c_str());
         }
@@ -182,8 +179,7 @@ int backup_memory_new(engine::vm* v)
 {
     return script_guarded_with<job_context>(v, [&](job_context& c) -> int {
         dump_config& job = c.job;
-        if (!job.cpu.data)
-            return script_raise(v, "script logical error");
+        if (!job.cpu.data) return script_raise(v, "script logical error");
         job.cpu.offset = 0;
         c.backup.reset();
         c.backup_length = 0;
@@ -198,8 +194,7 @@ int backup_cpu_ramrw(engine::vm* v)
         dump_config& job = c.job;
         memory_transfer& m = job.cpu;
         int32_t address = 0, length = 0;
-        if (int r = transfer_args(v, m, cpu_ramrw_window, &address, &length); r < 0)
-            return r;
+        if (int r = transfer_args(v, m, cpu_ramrw_window, &address, &length); r < 0) return r;
         m.ops->read(job.handle, &null_progress, address, length, m.data + m.offset);
         m.offset += length;
         return 0;
@@ -212,12 +207,9 @@ int backup_memory_finalize(engine::vm* v)
 {
     return script_guarded_with<job_context>(v, [&](job_context& c) -> int {
         dump_config& job = c.job;
-        if (!job.cpu.data)
-            return 0;
-        if (int r = check_sizes(v, job, true); r < 0)
-            return r;
-        if (int r = serial_workram_verified(v, c); r < 0)
-            return r;
+        if (!job.cpu.data) return 0;
+        if (int r = check_sizes(v, job, true); r < 0) return r;
+        if (int r = serial_workram_verified(v, c); r < 0) return r;
         const size_t size = static_cast<size_t>(job.cpu.size);
         c.backup.reset(new uint8_t[size]);
         std::memcpy(c.backup.get(), job.cpu.data, size);
@@ -246,11 +238,9 @@ int write_memory_new(engine::vm* v)
 {
     return script_guarded_with<job_context>(v, [&](job_context& c) -> int {
         dump_config& job = c.job;
-        if (!job.cpu.data)
-            return script_raise(v, "script logical error");
+        if (!job.cpu.data) return script_raise(v, "script logical error");
         // The file may have changed since the checking pass.
-        if (int r = check_ram_image(v, job); r < 0)
-            return r;
+        if (int r = check_ram_image(v, job); r < 0) return r;
         if (file_read_into(job.cpu.data, job.image_file.c_str(), static_cast<size_t>(job.cpu.size)) != 0)
             return script_refuse(v, "RAM image open error");
         job.cpu.offset = 0;
@@ -266,11 +256,9 @@ int write_cpu_ramrw(engine::vm* v)
     return script_guarded_with<job_context>(v, [&](job_context& c) -> int {
         dump_config& job = c.job;
         memory_transfer& m = job.cpu;
-        if (!c.image_loaded)
-            return script_raise(v, "memory_new must come before cpu_ramrw");
+        if (!c.image_loaded) return script_raise(v, "memory_new must come before cpu_ramrw");
         int32_t address = 0, length = 0;
-        if (int r = transfer_args(v, m, cpu_ramrw_window, &address, &length); r < 0)
-            return r;
+        if (int r = transfer_args(v, m, cpu_ramrw_window, &address, &length); r < 0) return r;
         const uint8_t* source = m.data + m.offset;
         m.ops->write(job.handle, address, length, source);
         std::unique_ptr<uint8_t[]> back(new uint8_t[static_cast<size_t>(length)]());
@@ -288,13 +276,12 @@ int write_memory_finalize(engine::vm* v)
         dump_config& job = c.job;
         bool all_written = c.image_loaded && job.cpu.offset == job.cpu.size;
         memory_release(job.cpu);
-        if (!all_written && c.image_loaded)
-            return check_sizes(v, job, true);
-        if (int r = serial_workram_verified(v, c); r < 0)
-            return r;
+        if (!all_written && c.image_loaded) return check_sizes(v, job, true);
+        if (int r = serial_workram_verified(v, c); r < 0) return r;
         c.finished = all_written;
         if (all_written)
-            job_print(job, "work RAM 0x%06x bytes written and verified\n", static_cast<unsigned>(job.cpu.size));
+            job_print(job, "work RAM 0x%06x bytes written and verified\n",
+                      static_cast<unsigned>(job.cpu.size));
         return 0;
     });
 }
@@ -327,13 +314,12 @@ std::string timestamp(long long unix_time)
 std::string unused_name(const std::string& wanted)
 {
     std::error_code ec;
-    if (!std::filesystem::exists(wanted, ec))
-        return wanted;
+    if (!std::filesystem::exists(wanted, ec)) return wanted;
     std::filesystem::path p(wanted);
     for (int n = 2; n < 1000; ++n) {
-        std::filesystem::path next = p.parent_path() / (p.stem().string() + "-" + std::to_string(n) + p.extension().string());
-        if (!std::filesystem::exists(next, ec))
-            return next.string();
+        std::filesystem::path next =
+            p.parent_path() / (p.stem().string() + "-" + std::to_string(n) + p.extension().string());
+        if (!std::filesystem::exists(next, ec)) return next.string();
     }
     return wanted;
 }
@@ -347,14 +333,13 @@ std::string backup_write(const dump_config& job, const uint8_t* bytes, size_t le
     std::string wanted = workram_backup_name(job.image_file, static_cast<long long>(std::time(nullptr)));
     std::string name = unused_name(wanted);
     std::string error;
-    if (safe_file_write(name.c_str(), bytes, length, &error))
-        return name;
+    if (safe_file_write(name.c_str(), bytes, length, &error)) return name;
     job_print(job, "%s could not be saved beside the RAM image: %s\n", what, error.c_str());
     std::error_code ec;
-    std::filesystem::path elsewhere = std::filesystem::temp_directory_path(ec) / std::filesystem::path(wanted).filename();
+    std::filesystem::path elsewhere =
+        std::filesystem::temp_directory_path(ec) / std::filesystem::path(wanted).filename();
     name = unused_name(elsewhere.string());
-    if (!ec && safe_file_write(name.c_str(), bytes, length, &error))
-        return name;
+    if (!ec && safe_file_write(name.c_str(), bytes, length, &error)) return name;
     job_print(job, "%s could not be saved: %s\n", what, error.c_str());
     return std::string();
 }
@@ -364,9 +349,9 @@ std::string backup_write(const dump_config& job, const uint8_t* bytes, size_t le
 bool backup_saved(job_context& c)
 {
     dump_config& job = c.job;
-    if (!c.backup || c.backup_length != job.cpu.size || job.cpu.size == 0)
-        return false;
-    std::string name = backup_write(job, c.backup.get(), static_cast<size_t>(c.backup_length), "the previous work RAM");
+    if (!c.backup || c.backup_length != job.cpu.size || job.cpu.size == 0) return false;
+    std::string name =
+        backup_write(job, c.backup.get(), static_cast<size_t>(c.backup_length), "the previous work RAM");
     if (name.empty()) {
         job_print(job, "nothing was written to the cartridge\n");
         return false;
@@ -385,8 +370,7 @@ bool old_image_keep(dump_config& job)
 {
     std::error_code ec;
     const std::filesystem::path target(job.image_file);
-    if (!std::filesystem::exists(target, ec))
-        return true;
+    if (!std::filesystem::exists(target, ec)) return true;
     if (!std::filesystem::is_regular_file(target, ec)) {
         job_print(job, "%s is not a regular file; it was not replaced\n", job.image_file.c_str());
         return false;
@@ -418,27 +402,25 @@ bool old_image_keep(dump_config& job)
 void mirror_note(const dump_config& job)
 {
     const memory_transfer& m = job.cpu;
-    if (job.cpu.increase == increase_choice::x1 || m.size < 2)
-        return;
+    if (job.cpu.increase == increase_choice::x1 || m.size < 2) return;
     int32_t period = m.size;
     while (period % 2 == 0 && std::memcmp(m.data, m.data + period / 2, static_cast<size_t>(period / 2)) == 0)
         period /= 2;
-    if (period == m.size)
-        return;
-    job_print(job,
-              "work RAM read with increase %s repeats every 0x%06x bytes: the cartridge's RAM is smaller than "
-              "this increase reads, or holds one pattern throughout\n",
-              increase_text(job.cpu.increase), static_cast<unsigned>(period));
+    if (period == m.size) return;
+    job_print(
+        job,
+        "work RAM read with increase %s repeats every 0x%06x bytes: the cartridge's RAM is smaller than "
+        "this increase reads, or holds one pattern throughout\n",
+        increase_text(job.cpu.increase), static_cast<unsigned>(period));
 }
 
-}  // namespace
+} // namespace
 
 std::string workram_backup_name(const std::string& image_file, long long unix_time)
 {
     std::filesystem::path p(image_file);
     std::string ext = p.extension().string();
-    if (ext.empty())
-        ext = ".sav";
+    if (ext.empty()) ext = ".sav";
     std::string file = p.stem().string() + ".before-" + timestamp(unix_time) + ext;
     return (p.parent_path() / file).string();
 }

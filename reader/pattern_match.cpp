@@ -13,8 +13,7 @@ enum : int { no_match = 0, matched = 1, text_ended = -1 };
 bool set_holds(const unsigned char* p, unsigned char c, const unsigned char** end)
 {
     const bool negated = *p == '^';
-    if (negated)
-        ++p;
+    if (negated) ++p;
     bool found = false;
     bool have_last = false;
     unsigned char last = 0;
@@ -25,13 +24,11 @@ bool set_holds(const unsigned char* p, unsigned char c, const unsigned char** en
     }
     while (*p != '\0' && *p != ']') {
         if (*p == '-' && have_last && p[1] != '\0' && p[1] != ']') {
-            if (c >= last && c <= p[1])
-                found = true;
+            if (c >= last && c <= p[1]) found = true;
             last = p[1];
             p += 2;
         } else {
-            if (*p == c)
-                found = true;
+            if (*p == c) found = true;
             last = *p++;
             have_last = true;
         }
@@ -43,20 +40,16 @@ bool set_holds(const unsigned char* p, unsigned char c, const unsigned char** en
 int match_from(const unsigned char* t, const unsigned char* p)
 {
     while (*p != '\0') {
-        if (*t == '\0' && *p != '*')
-            return text_ended;
+        if (*t == '\0' && *p != '*') return text_ended;
         switch (*p) {
         case '*':
-            while (*p == '*')
-                ++p;
-            if (*p == '\0')
-                return matched;
+            while (*p == '*') ++p;
+            if (*p == '\0') return matched;
             // -1 from a later start cannot turn into a match further on: the
             // rest of the pattern already needs more text than remains.
             for (; *t != '\0'; ++t) {
                 int r = match_from(t, p);
-                if (r != no_match)
-                    return r;
+                if (r != no_match) return r;
             }
             return text_ended;
         case '?':
@@ -65,19 +58,16 @@ int match_from(const unsigned char* t, const unsigned char* p)
             break;
         case '[': {
             const unsigned char* end;
-            if (!set_holds(p + 1, *t, &end))
-                return no_match;
+            if (!set_holds(p + 1, *t, &end)) return no_match;
             p = end;
             ++t;
             break;
         }
         case '\\':
-            if (p[1] != '\0')
-                ++p;
+            if (p[1] != '\0') ++p;
             [[fallthrough]];
         default:
-            if (*t != *p)
-                return no_match;
+            if (*t != *p) return no_match;
             ++p;
             ++t;
             break;
@@ -86,12 +76,11 @@ int match_from(const unsigned char* t, const unsigned char* p)
     return *t == '\0' ? matched : no_match;
 }
 
-}  // namespace
+} // namespace
 
 int pattern_match(const char* text, const char* pattern)
 {
-    if (pattern == nullptr)
-        return matched;
+    if (pattern == nullptr) return matched;
     return match_from(reinterpret_cast<const unsigned char*>(text ? text : ""),
                       reinterpret_cast<const unsigned char*>(pattern));
 }
@@ -99,8 +88,7 @@ int pattern_match(const char* text, const char* pattern)
 std::string pattern_example(const char* pattern)
 {
     std::string text;
-    if (pattern == nullptr)
-        return text;
+    if (pattern == nullptr) return text;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(pattern);
     while (*p != '\0') {
         switch (*p) {
@@ -122,14 +110,12 @@ std::string pattern_example(const char* pattern)
                     found = true;
                 }
             }
-            if (!found)
-                return std::string();
+            if (!found) return std::string();
             p = end;
             break;
         }
         case '\\':
-            if (p[1] != '\0')
-                ++p;
+            if (p[1] != '\0') ++p;
             [[fallthrough]];
         default:
             text += static_cast<char>(*p++);

@@ -49,14 +49,14 @@ struct reader_memory_ops {
     // Programs 256-byte blocks as `wait` says (flash_wait::none: one block,
     // returns 256). skip_blank == 1 counts an all-0xFF block without sending
     // it. Returns the bytes accounted as programmed.
-    int32_t (*flash_program)(reader_handle* h, const progress_control* progress, int32_t address, int32_t length,
-                             const uint8_t* data, flash_wait wait, uint8_t skip_blank);
+    int32_t (*flash_program)(reader_handle* h, const progress_control* progress, int32_t address,
+                             int32_t length, const uint8_t* data, flash_wait wait, uint8_t skip_blank);
     // Reads the chip's two identification bytes.
     void (*flash_id)(reader_handle* h, uint8_t id[2]);
 };
 
 struct reader_driver {
-    const char* name;  // "zelko" or "dummy"; informational only
+    const char* name; // "zelko" or "dummy"; informational only
     // Opens the reader; null when none could be found or opened. Both
     // arguments are kept by the handle: `raise` receives every transfer
     // failure, `log` the driver's own output.

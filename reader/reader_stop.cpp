@@ -5,9 +5,9 @@ namespace {
 
 thread_local const std::atomic<bool>* t_stop_flag = nullptr;
 
-}  // namespace
+} // namespace
 
-const char* const reader_stop_text = "cancelled\n";  // the same text the jobs' cancel wrapper reports
+const char* const reader_stop_text = "cancelled\n"; // the same text the jobs' cancel wrapper reports
 
 void reader_stop_watch(const std::atomic<bool>* flag)
 {

@@ -10,8 +10,7 @@ namespace {
 std::string trimmed(const std::string& s)
 {
     size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos)
-        return std::string();
+    if (b == std::string::npos) return std::string();
     size_t e = s.find_last_not_of(" \t\r");
     return s.substr(b, e - b + 1);
 }
@@ -21,8 +20,7 @@ std::string trimmed(const std::string& s)
 std::string value_decoded(const std::string& raw)
 {
     std::string in = raw;
-    if (in.size() >= 2 && in.front() == '"' && in.back() == '"')
-        in = in.substr(1, in.size() - 2);
+    if (in.size() >= 2 && in.front() == '"' && in.back() == '"') in = in.substr(1, in.size() - 2);
     std::string out;
     for (size_t i = 0; i < in.size(); ++i) {
         char c = in[i];
@@ -31,10 +29,18 @@ std::string value_decoded(const std::string& raw)
             continue;
         }
         switch (in[++i]) {
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        default: out += in[i]; break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        default:
+            out += in[i];
+            break;
         }
     }
     return out;
@@ -48,12 +54,10 @@ bool file_text_read(const char* path, std::string* content)
         return false;
     }
     std::FILE* f = std::fopen(path, "rb");
-    if (f == nullptr)
-        return false;
+    if (f == nullptr) return false;
     char chunk[4096];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        content->append(chunk, n);
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) content->append(chunk, n);
     const bool failed = std::ferror(f) != 0;
     const int reason = errno;
     std::fclose(f);
@@ -61,36 +65,34 @@ bool file_text_read(const char* path, std::string* content)
     return !failed;
 }
 
-}  // namespace
+} // namespace
 
-bool settings_file_read(const char* path, std::map<std::string, std::string>* top_level_keys, std::string* error)
+bool settings_file_read(const char* path, std::map<std::string, std::string>* top_level_keys,
+                        std::string* error)
 {
     top_level_keys->clear();
     std::string content;
     if (!file_text_read(path, &content)) {
         const int reason = errno;
         // A settings file that does not exist yet is the normal first run.
-        if (reason == ENOENT)
-            return true;
+        if (reason == ENOENT) return true;
         if (error)
-            *error = std::string("cannot read ") + (path ? path : "(no settings file)") + ": " + std::strerror(reason);
+            *error = std::string("cannot read ") + (path ? path : "(no settings file)") + ": " +
+                     std::strerror(reason);
         return false;
     }
     if (content.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        content.erase(0, 3);  // a byte-order mark left by a text editor
+        content.erase(0, 3); // a byte-order mark left by a text editor
     std::istringstream lines(content);
     std::string line;
     while (std::getline(lines, line)) {
         std::string t = trimmed(line);
-        if (t.empty() || t[0] == ';' || t[0] == '#')
-            continue;
+        if (t.empty() || t[0] == ';' || t[0] == '#') continue;
         // Groups come after the top-level keys in the format: the first
         // header ends the part this reader reports.
-        if (t[0] == '[')
-            break;
+        if (t[0] == '[') break;
         size_t eq = t.find('=');
-        if (eq == std::string::npos)
-            continue;
+        if (eq == std::string::npos) continue;
         (*top_level_keys)[trimmed(t.substr(0, eq))] = value_decoded(trimmed(t.substr(eq + 1)));
     }
     return true;

@@ -18,4 +18,5 @@
 // A missing file is a first run: an empty map and true. False, with
 // "cannot read PATH: REASON" in `error` when it is not null, when the file
 // exists but cannot be read (a folder, say) or `path` is null.
-bool settings_file_read(const char* path, std::map<std::string, std::string>* top_level_keys, std::string* error);
+bool settings_file_read(const char* path, std::map<std::string, std::string>* top_level_keys,
+                        std::string* error);

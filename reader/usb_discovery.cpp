@@ -19,8 +19,7 @@ constexpr int string_buffer_size = 256;
 bool string_read(const usb_backend* b, usb_dev_handle* device, int index, char (&text)[string_buffer_size])
 {
     text[0] = '\0';
-    if (index == 0)
-        return true;
+    if (index == 0) return true;
     return usb_string_ascii(b, device, index, text, sizeof text) >= 0;
 }
 
@@ -35,14 +34,12 @@ bool strings_pass(const usb_backend* b, struct usb_device* dev, usb_dev_handle* 
     }
     // The device answered: an earlier failure no longer explains the outcome.
     *code = usb_find_none;
-    if (pattern_match(text, vendor_pattern) != 1)
-        return false;
+    if (pattern_match(text, vendor_pattern) != 1) return false;
     if (!string_read(b, h, dev->descriptor.iProduct, text)) {
         *code = usb_find_failed;
         return false;
     }
-    if (pattern_match(text, product_pattern) != 1)
-        return false;
+    if (pattern_match(text, product_pattern) != 1) return false;
     // An unreadable serial does not disqualify the device: it is judged as
     // an empty one.
     if (!string_read(b, h, dev->descriptor.iSerialNumber, text)) {
@@ -71,15 +68,13 @@ bool device_judge(const usb_backend* b, struct usb_device* dev, const char* vend
     return false;
 }
 
-}  // namespace
+} // namespace
 
 int usb_string_ascii(const usb_backend* b, usb_dev_handle* device, int index, char* buf, size_t buflen)
 {
-    if (buf == nullptr || buflen == 0)
-        return -EINVAL;
+    if (buf == nullptr || buflen == 0) return -EINVAL;
     int n = b->get_string_simple(b->context, device, index, buf, buflen);
-    if (n >= 0)
-        return n;
+    if (n >= 0) return n;
 
     // The library's query failed (some firmwares answer only the direct
     // request, or reject its language query): ask for US English ourselves.
@@ -87,11 +82,9 @@ int usb_string_ascii(const usb_backend* b, usb_dev_handle* device, int index, ch
     int got = b->control_msg(b->context, device, USB_ENDPOINT_IN, request_get_descriptor,
                              (USB_DT_STRING << 8) + index, language_en_us, reinterpret_cast<char*>(reply),
                              sizeof reply, usb_ids::descriptor_timeout_ms);
-    if (got < 0)
-        return got;
+    if (got < 0) return got;
     buf[0] = '\0';
-    if (got < 2 || reply[1] != descriptor_type_string)
-        return 0;
+    if (got < 2 || reply[1] != descriptor_type_string) return 0;
     int units = (reply[0] < got ? reply[0] : got) / 2;
     size_t stored = 0;
     // Unit 0 is the descriptor's length and type; the text follows as UTF-16LE.
@@ -115,8 +108,7 @@ int usb_reader_find(const usb_backend* b, usb_dev_handle** out, int vendor_id, c
     int code = usb_find_none;
     for (struct usb_bus* bus = b->get_busses(b->context); bus != nullptr; bus = bus->next) {
         for (struct usb_device* dev = bus->devices; dev != nullptr; dev = dev->next) {
-            if (dev->descriptor.idVendor != vendor_id || dev->descriptor.idProduct != product_id)
-                continue;
+            if (dev->descriptor.idVendor != vendor_id || dev->descriptor.idProduct != product_id) continue;
             if (device_judge(b, dev, vendor_pattern, product_pattern, serial_pattern, out, &code))
                 return code;
         }

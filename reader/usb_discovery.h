@@ -9,9 +9,9 @@
 
 // Results of usb_reader_find.
 enum usb_find_result : int {
-    usb_find_found = 0,   // *out is the opened device
-    usb_find_failed = 1,  // the last device with the IDs could not be opened or queried
-    usb_find_none = 3,    // no device passed
+    usb_find_found = 0,  // *out is the opened device
+    usb_find_failed = 1, // the last device with the IDs could not be opened or queried
+    usb_find_none = 3,   // no device passed
 };
 
 // Rescans every bus and returns in *out the first device, in bus and device
@@ -21,8 +21,9 @@ enum usb_find_result : int {
 // judged with an empty serial. Every device opened for inspection and
 // rejected is closed again; *out is null unless the result is usb_find_found.
 // Never prints.
-int usb_reader_find(const usb_backend* backend, usb_dev_handle** out, int vendor_id, const char* vendor_pattern,
-                    int product_id, const char* product_pattern, const char* serial_pattern);
+int usb_reader_find(const usb_backend* backend, usb_dev_handle** out, int vendor_id,
+                    const char* vendor_pattern, int product_id, const char* product_pattern,
+                    const char* serial_pattern);
 
 // Reads string descriptor `index` as single-byte text into buf (at most
 // buflen - 1 characters and a terminating zero). Tries the library's own

@@ -33,4 +33,4 @@ constexpr uint8_t default_out_mask = 0xA5;
 constexpr int request_timeout_ms = 4000;
 constexpr int descriptor_timeout_ms = 5000;
 
-}  // namespace usb_ids
+} // namespace usb_ids

@@ -8,12 +8,30 @@
 
 namespace {
 
-void lib_init(void*) { usb_init(); }
-int lib_find_busses(void*) { return usb_find_busses(); }
-int lib_find_devices(void*) { return usb_find_devices(); }
-struct usb_bus* lib_get_busses(void*) { return usb_get_busses(); }
-usb_dev_handle* lib_open(void*, struct usb_device* dev) { return usb_open(dev); }
-int lib_close(void*, usb_dev_handle* h) { return usb_close(h); }
+void lib_init(void*)
+{
+    usb_init();
+}
+int lib_find_busses(void*)
+{
+    return usb_find_busses();
+}
+int lib_find_devices(void*)
+{
+    return usb_find_devices();
+}
+struct usb_bus* lib_get_busses(void*)
+{
+    return usb_get_busses();
+}
+usb_dev_handle* lib_open(void*, struct usb_device* dev)
+{
+    return usb_open(dev);
+}
+int lib_close(void*, usb_dev_handle* h)
+{
+    return usb_close(h);
+}
 
 int lib_get_string_simple(void*, usb_dev_handle* h, int index, char* buf, size_t buflen)
 {
@@ -26,26 +44,24 @@ int lib_control_msg(void*, usb_dev_handle* h, int requesttype, int request, int 
     return usb_control_msg(h, requesttype, request, value, index, bytes, size, timeout);
 }
 
-const char* lib_strerror(void*) { return usb_strerror(); }
+const char* lib_strerror(void*)
+{
+    return usb_strerror();
+}
 
-void lib_sleep_ms(void*, int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void lib_sleep_ms(void*, int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 std::atomic<const usb_backend*> g_backend{&libusb_backend};
 
-}  // namespace
+} // namespace
 
 const usb_backend libusb_backend = {
-    nullptr,
-    lib_init,
-    lib_find_busses,
-    lib_find_devices,
-    lib_get_busses,
-    lib_open,
-    lib_close,
-    lib_get_string_simple,
-    lib_control_msg,
-    lib_strerror,
-    lib_sleep_ms,
+    nullptr,         lib_init,     lib_find_busses, lib_find_devices,
+    lib_get_busses,  lib_open,     lib_close,       lib_get_string_simple,
+    lib_control_msg, lib_strerror, lib_sleep_ms,
 };
 
 const usb_backend* usb_backend_install(const usb_backend* backend)

@@ -24,7 +24,7 @@ enum bus_selector : int {
     bus_none = 0,
     bus_cpu = 1,
     bus_ppu = 2,
-    bus_both = 3,  // flash status only: one busy byte per bus
+    bus_both = 3, // flash status only: one busy byte per bus
 };
 
 enum request_code : int {
@@ -41,8 +41,8 @@ enum request_code : int {
     request_vram_connection = 13, // IN, 1 byte: the nametable wiring
 };
 
-constexpr int data_max = 256;          // the largest data stage the firmware takes
-constexpr int flash_block_size = 256;  // one flash program request
+constexpr int data_max = 256;         // the largest data stage the firmware takes
+constexpr int flash_block_size = 256; // one flash program request
 // The flash configuration: command addresses 0x0000, 0x2AAA and 0x5555 as
 // seen on the bus, then the page size, each 16 bits low byte first; then the
 // retry flag (1 on).
@@ -69,4 +69,4 @@ constexpr wiring_kind wiring_mirroring(uint8_t wiring)
     }
 }
 
-}  // namespace usb_protocol
+} // namespace usb_protocol

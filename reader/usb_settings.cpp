@@ -14,7 +14,7 @@
 
 namespace {
 
-std::mutex g_vendor_lock;  // protects g_vendor
+std::mutex g_vendor_lock; // protects g_vendor
 std::string g_vendor = usb_ids::default_vendor_name;
 std::atomic<int> g_mask{usb_ids::default_out_mask};
 
@@ -24,21 +24,18 @@ constexpr const char* key_mask = "usb.mask";
 // 0 to 255, decimal or 0x hexadecimal, nothing else on the line.
 std::optional<int> mask_parsed(const std::string& text)
 {
-    if (text.empty() || text[0] == '-' || text[0] == '+')
-        return std::nullopt;
+    if (text.empty() || text[0] == '-' || text[0] == '+') return std::nullopt;
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     const char* digits = text.c_str() + (hex ? 2 : 0);
-    if (*digits == '\0' || *digits == ' ')
-        return std::nullopt;
+    if (*digits == '\0' || *digits == ' ') return std::nullopt;
     char* end = nullptr;
     errno = 0;
     long v = std::strtol(digits, &end, hex ? 16 : 10);
-    if (errno != 0 || *end != '\0' || v < 0 || v > 255)
-        return std::nullopt;
+    if (errno != 0 || *end != '\0' || v < 0 || v > 255) return std::nullopt;
     return static_cast<int>(v);
 }
 
-}  // namespace
+} // namespace
 
 void usb_reader_configure(const char* vendor_name, int out_mask)
 {
@@ -70,10 +67,8 @@ bool usb_reader_configure_from_file(const char* cfg_path, std::string* error)
     }
     std::optional<std::string> vendor;
     std::optional<std::string> mask_text;
-    if (auto k = keys.find(key_vendor); k != keys.end())
-        vendor = k->second;
-    if (auto k = keys.find(key_mask); k != keys.end())
-        mask_text = k->second;
+    if (auto k = keys.find(key_vendor); k != keys.end()) vendor = k->second;
+    if (auto k = keys.find(key_mask); k != keys.end()) mask_text = k->second;
 
     int mask = -1;
     bool ok = true;

@@ -16,26 +16,30 @@ struct peaks {
     size_t objects = 0;
 };
 
-int sample(engine::vm* v) {
+int sample(engine::vm* v)
+{
     peaks* p = static_cast<peaks*>(engine::foreign(v));
     p->bytes = std::max(p->bytes, engine::memory_used(v));
     p->objects = std::max(p->objects, engine::live_objects(v));
     return 0;
 }
 
-void out(engine::vm*, const char* text) { std::fputs(text, stdout); }
+void out(engine::vm*, const char* text)
+{
+    std::fputs(text, stdout);
+}
 
-const char script[] =
-    "for (local i = 0; i < 1000000; i++) {\n"
-    "  local a = {index = i}\n"
-    "  local b = {other = a}\n"
-    "  a.other <- b\n"
-    "  if (i % 1000 == 0) sample()\n"
-    "}\n";
+const char script[] = "for (local i = 0; i < 1000000; i++) {\n"
+                      "  local a = {index = i}\n"
+                      "  local b = {other = a}\n"
+                      "  a.other <- b\n"
+                      "  if (i % 1000 == 0) sample()\n"
+                      "}\n";
 
-}  // namespace
+} // namespace
 
-int main() {
+int main()
+{
     peaks p;
     engine::vm* v = engine::open(256);
     engine::set_print(v, out, out);
@@ -48,11 +52,9 @@ int main() {
     engine::pop(v, 1);
     size_t start_bytes = engine::memory_used(v);
     size_t start_objects = engine::live_objects(v);
-    if (engine::compile(v, script, std::strlen(script), "gc_peak.nut", true) != engine::status::ok)
-        return 1;
+    if (engine::compile(v, script, std::strlen(script), "gc_peak.nut", true) != engine::status::ok) return 1;
     engine::push_root(v);
-    if (engine::call(v, 1, false, true) != engine::status::ok)
-        return 1;
+    if (engine::call(v, 1, false, true) != engine::status::ok) return 1;
     engine::pop(v, 1);
     engine::collect_garbage(v);
     std::printf("engine memory at start %.2f MiB, peak %.2f MiB, after the loop %.2f MiB\n",

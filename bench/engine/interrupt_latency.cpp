@@ -37,7 +37,8 @@ void drop(engine::vm*, const char*) {}
 
 // Returns the latency in milliseconds, or a negative number when the script
 // did not stop with an error.
-double measure(const char* source) {
+double measure(const char* source)
+{
     engine::vm* v = engine::open(256);
     engine::set_print(v, drop, drop);
     std::atomic<bool> flag{false};
@@ -57,14 +58,14 @@ double measure(const char* source) {
     steady::time_point stopped = steady::now();
     setter.join();
     engine::close(v);
-    if (s == engine::status::ok)
-        return -1;
+    if (s == engine::status::ok) return -1;
     return std::chrono::duration<double, std::milli>(stopped - set_at).count();
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     int rounds = argc > 1 ? std::atoi(argv[1]) : 20;
     double worst_all = 0;
     for (const loop_case& c : cases) {

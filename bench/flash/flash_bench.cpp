@@ -56,7 +56,7 @@ struct gauge_record {
     const sim_clock* clock = nullptr;
     int range = 0;
     int value = 0;
-    std::vector<std::pair<uint64_t, int>> advances;  // time in us, value after
+    std::vector<std::pair<uint64_t, int>> advances; // time in us, value after
 };
 
 void gauge_range(void* g, int count)
@@ -92,17 +92,16 @@ void sim_sleep(int ms)
 // The chip's time for one 256-byte block, in microseconds.
 double block_us(const flash_chip_model& m)
 {
-    if (m.page_size)
-        return 256.0 / m.page_size * m.program_us;
+    if (m.page_size) return 256.0 / m.page_size * m.program_us;
     return 256.0 * m.program_us;
 }
 
 struct side_figures {
     int blocks = 0;
     double block_ms = 0;
-    double start_ms = 0, end_ms = 0;  // programming, in simulated time
+    double start_ms = 0, end_ms = 0; // programming, in simulated time
     double bound_ms = 0;
-    double longest_stall_ms = 0;      // between two advances
+    double longest_stall_ms = 0; // between two advances
 };
 
 side_figures figures(const gauge_record& g, const flash_chip_model& chip, int tick_ms)
@@ -111,8 +110,7 @@ side_figures figures(const gauge_record& g, const flash_chip_model& chip, int ti
     f.blocks = g.range / 0x100;
     f.block_ms = block_us(chip) / 1000.0;
     f.bound_ms = f.blocks * std::max<double>(tick_ms, f.block_ms);
-    if (g.advances.empty())
-        return f;
+    if (g.advances.empty()) return f;
     // The first block goes out at the end of the side's first tick.
     f.start_ms = g.advances.front().first / 1000.0 - tick_ms;
     f.end_ms = g.advances.back().first / 1000.0;
@@ -127,8 +125,7 @@ double percent_at(const gauge_record& g, uint64_t t)
 {
     int value = 0;
     for (const auto& [time, v] : g.advances) {
-        if (time > t)
-            break;
+        if (time > t) break;
         value = v;
     }
     return g.range ? 100.0 * value / g.range : 100.0;
@@ -138,7 +135,7 @@ struct chip_pair {
     const char* prg;
     const char* chr;
     bool compare;
-    bool headline;  // the pair the target is measured on
+    bool headline; // the pair the target is measured on
 };
 
 bool run(const chip_pair& pair, const std::string& scripts, const std::filesystem::path& dir)
@@ -150,7 +147,7 @@ bool run(const chip_pair& pair, const std::string& scripts, const std::filesyste
     setup.variant = "TKROM";
     setup.prg_flash = prg_chip;
     setup.chr_flash = chr_chip;
-    sim_options options;  // datasheet times
+    sim_options options; // datasheet times
     std::string error;
     std::unique_ptr<sim_session> s = sim_session_build(setup, options, &error);
     if (!s) {
@@ -159,8 +156,8 @@ bool run(const chip_pair& pair, const std::string& scripts, const std::filesyste
     }
     std::string image = (dir / "bench.nes").string();
     std::vector<uint8_t> file = ines_file(4, random_bytes(0x80000, 1), random_bytes(0x40000, 2), 0);
-    std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                  static_cast<std::streamsize>(file.size()));
+    std::ofstream(image, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 
     gauge_record cpu_gauge, ppu_gauge;
     cpu_gauge.clock = ppu_gauge.clock = &s->clock();
@@ -186,7 +183,8 @@ bool run(const chip_pair& pair, const std::string& scripts, const std::filesyste
     const uint64_t begin_us = s->clock().now_us;
     auto wall_begin = std::chrono::steady_clock::now();
     job_result r = program_run(job);
-    double wall_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_begin).count();
+    double wall_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_begin).count();
     const double total_ms = (s->clock().now_us - begin_us) / 1000.0;
     if (r.outcome != job_outcome::completed) {
         std::fprintf(stderr, "job %s\n", job_outcome_name(r.outcome));
@@ -195,18 +193,19 @@ bool run(const chip_pair& pair, const std::string& scripts, const std::filesyste
 
     const int tick = pair.compare ? program_compare_tick_ms : program_tick_ms;
     for (gauge_record* g : {&cpu_gauge, &ppu_gauge})
-        for (auto& a : g->advances)
-            a.first -= begin_us;
+        for (auto& a : g->advances) a.first -= begin_us;
     side_figures cpu = figures(cpu_gauge, *prg_chip, tick);
     side_figures ppu = figures(ppu_gauge, *chr_chip, tick);
     const double bound = std::max(cpu.bound_ms, ppu.bound_ms);
     const double programming = std::max(cpu.end_ms - cpu.start_ms, ppu.end_ms - ppu.start_ms);
     const double ratio = programming / bound;
 
-    std::printf("\n%s + %s, compare %s, tick %d ms%s\n", pair.prg, pair.chr, pair.compare ? "on" : "off", tick,
-                pair.headline ? " (target pair)" : "");
-    std::printf("  side       blocks  block ms  start s   programming s  bound s   ratio  longest stall ms\n");
-    for (const auto& [name, f] : {std::pair<const char*, const side_figures&>{"program", cpu}, {"character", ppu}})
+    std::printf("\n%s + %s, compare %s, tick %d ms%s\n", pair.prg, pair.chr, pair.compare ? "on" : "off",
+                tick, pair.headline ? " (target pair)" : "");
+    std::printf(
+        "  side       blocks  block ms  start s   programming s  bound s   ratio  longest stall ms\n");
+    for (const auto& [name, f] :
+         {std::pair<const char*, const side_figures&>{"program", cpu}, {"character", ppu}})
         std::printf("  %-9s %6d  %8.3f  %7.3f  %13.3f  %7.3f  %6.3f  %8.1f\n", name, f.blocks, f.block_ms,
                     f.start_ms / 1000, (f.end_ms - f.start_ms) / 1000, f.bound_ms / 1000,
                     (f.end_ms - f.start_ms) / f.bound_ms, f.longest_stall_ms);
@@ -218,13 +217,13 @@ bool run(const chip_pair& pair, const std::string& scripts, const std::filesyste
     // Both gauges over the programming time, from the first block of either side.
     const double from = std::min(cpu.start_ms, ppu.start_ms), to = std::max(cpu.end_ms, ppu.end_ms);
     std::printf("  gauges   %-9s", "time s");
-    for (int i = 0; i <= 10; ++i)
-        std::printf("%7.2f", (from + (to - from) * i / 10) / 1000);
-    for (const auto& [name, g] : {std::pair<const char*, const gauge_record&>{"program", cpu_gauge},
-                                  {"character", ppu_gauge}}) {
+    for (int i = 0; i <= 10; ++i) std::printf("%7.2f", (from + (to - from) * i / 10) / 1000);
+    for (const auto& [name, g] :
+         {std::pair<const char*, const gauge_record&>{"program", cpu_gauge}, {"character", ppu_gauge}}) {
         std::printf("\n           %-9s", name);
         for (int i = 0; i <= 10; ++i)
-            std::printf("%6.0f%%", percent_at(g, static_cast<uint64_t>((from + (to - from) * i / 10) * 1000)));
+            std::printf("%6.0f%%",
+                        percent_at(g, static_cast<uint64_t>((from + (to - from) * i / 10) * 1000)));
     }
     std::printf("\n");
     // While both sides had work: how far apart their gauges were at most.
@@ -253,8 +252,8 @@ bool resume_run(const char* prg_chip, const char* chr_chip, const std::string& s
     std::string error;
     std::string image = (dir / "resume.nes").string();
     std::vector<uint8_t> file = ines_file(4, random_bytes(0x80000, 3), random_bytes(0x40000, 4), 0);
-    std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                  static_cast<std::streamsize>(file.size()));
+    std::ofstream(image, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     std::string table = scripts + "/flashdevice.nut";
     auto job_of = [&](bool resume) {
         program_config job;
@@ -278,8 +277,7 @@ bool resume_run(const char* prg_chip, const char* chr_chip, const std::string& s
     }
     uint64_t begin = s->clock().now_us;
     program_config full_job = job_of(false);
-    if (program_run(full_job).outcome != job_outcome::completed)
-        return false;
+    if (program_run(full_job).outcome != job_outcome::completed) return false;
     const double full_ms = (s->clock().now_us - begin) / 1000.0;
 
     s = sim_session_build(setup, sim_options{}, &error);
@@ -290,26 +288,24 @@ bool resume_run(const char* prg_chip, const char* chr_chip, const std::string& s
     const uint64_t half_us = static_cast<uint64_t>(full_ms * 500);
     cut.sleep = [flag, clock, begin, half_us](int ms) {
         sim_sleep(ms);
-        if (clock->now_us - begin >= half_us)
-            flag->store(true);
+        if (clock->now_us - begin >= half_us) flag->store(true);
     };
-    if (program_run(cut).outcome != job_outcome::cancelled)
-        return false;
+    if (program_run(cut).outcome != job_outcome::cancelled) return false;
     const int32_t cut_cpu = cut.cpu.done, cut_ppu = cut.ppu.done;
     begin = clock->now_us;
     program_config resumed = job_of(true);
-    if (program_run(resumed).outcome != job_outcome::completed)
-        return false;
+    if (program_run(resumed).outcome != job_outcome::completed) return false;
     const double resumed_ms = (clock->now_us - begin) / 1000.0;
     const double ratio = resumed_ms / full_ms;
-    std::printf("\nresume, %s + %s, compare on: full run %.3f s; cancelled at %.3f s (0x%06x and 0x%06x bytes "
-                "programmed); the resumed job %.3f s = %.0f %% of the full run (%s the 60 %% target)\n",
-                prg_chip, chr_chip, full_ms / 1000, half_us / 1e6, static_cast<unsigned>(cut_cpu),
-                static_cast<unsigned>(cut_ppu), resumed_ms / 1000, ratio * 100, ratio <= 0.60 ? "within" : "outside");
+    std::printf(
+        "\nresume, %s + %s, compare on: full run %.3f s; cancelled at %.3f s (0x%06x and 0x%06x bytes "
+        "programmed); the resumed job %.3f s = %.0f %% of the full run (%s the 60 %% target)\n",
+        prg_chip, chr_chip, full_ms / 1000, half_us / 1e6, static_cast<unsigned>(cut_cpu),
+        static_cast<unsigned>(cut_ppu), resumed_ms / 1000, ratio * 100, ratio <= 0.60 ? "within" : "outside");
     return ratio <= 0.60;
 }
 
-}  // namespace
+} // namespace
 
 int main()
 {
@@ -334,13 +330,13 @@ int main()
         {"AT49F040", "W49F002", true, false},
     };
     bool ok = true;
-    for (const chip_pair& p : pairs)
-        ok = run(p, scripts, dir) && ok;
+    for (const chip_pair& p : pairs) ok = run(p, scripts, dir) && ok;
     ok = resume_run("SST39SF040", "SST39SF020A", scripts, dir) && ok;
     ok = resume_run("Am29F040B", "Am29F040B", scripts, dir) && ok;
-    std::printf("\nEvery tick gives each ready side one block, so both gauges move from the first tick on;\n"
-                "a side with fewer blocks (or a faster chip) reaches its end first. A side stands still only\n"
-                "for the tick that resumes its script between two requests, or while its chip is busy.\n");
+    std::printf(
+        "\nEvery tick gives each ready side one block, so both gauges move from the first tick on;\n"
+        "a side with fewer blocks (or a faster chip) reaches its end first. A side stands still only\n"
+        "for the tick that resumes its script between two requests, or while its chip is busy.\n");
 
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

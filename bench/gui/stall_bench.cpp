@@ -42,7 +42,7 @@ using clock_type = std::chrono::steady_clock;
 struct stall_figures {
     double seconds = 0;
     long ticks = 0;
-    double longest_ms = 0;  // longest gap between two probe ticks, less the period
+    double longest_ms = 0; // longest gap between two probe ticks, less the period
     double p99_ms = 0;
 };
 
@@ -50,8 +50,7 @@ struct stall_figures {
 // Timers are dispatched like input events, so the longest gap between two
 // ticks (less the period) is the longest time the window could not have
 // answered a click or a key.
-template <typename Done>
-stall_figures measure(Done done, double timeout_s)
+template <typename Done> stall_figures measure(Done done, double timeout_s)
 {
     constexpr int period_ms = 2;
     std::vector<double> gaps;
@@ -61,10 +60,10 @@ stall_figures measure(Done done, double timeout_s)
     auto last = start;
     probe.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         auto now = clock_type::now();
-        gaps.push_back(std::max(0.0, std::chrono::duration<double, std::milli>(now - last).count() - period_ms));
+        gaps.push_back(
+            std::max(0.0, std::chrono::duration<double, std::milli>(now - last).count() - period_ms));
         last = now;
-        if (done() || std::chrono::duration<double>(now - start).count() > timeout_s)
-            loop.Exit();
+        if (done() || std::chrono::duration<double>(now - start).count() > timeout_s) loop.Exit();
     });
     probe.Start(period_ms);
     loop.Run();
@@ -82,8 +81,9 @@ stall_figures measure(Done done, double timeout_s)
 
 void print(const char* name, const stall_figures& f, const std::string& note)
 {
-    std::printf("%-6s %7.2f s  %7ld ticks  longest stall %7.2f ms  p99 %6.2f ms  (target < 50 ms: %s)  %s\n", name,
-                f.seconds, f.ticks, f.longest_ms, f.p99_ms, f.longest_ms < 50 ? "met" : "MISSED", note.c_str());
+    std::printf("%-6s %7.2f s  %7ld ticks  longest stall %7.2f ms  p99 %6.2f ms  (target < 50 ms: %s)  %s\n",
+                name, f.seconds, f.ticks, f.longest_ms, f.p99_ms, f.longest_ms < 50 ? "met" : "MISSED",
+                note.c_str());
 }
 
 bool copy_file(const std::string& from, const std::string& to)
@@ -96,17 +96,16 @@ public:
     bool OnInit() override { return true; }
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
     const std::string run_dir = argc > 1 ? argv[1] : ROMULET_RUN_DIR;
     char pattern[] = "/tmp/romulet-bench-XXXXXX";
-    if (!mkdtemp(pattern))
-        return 1;
+    if (!mkdtemp(pattern)) return 1;
     const std::string work = pattern;
-    const bool have_scripts =
-        copy_file(run_dir + "/dumpcore.nut", work + "/dumpcore.nut") && copy_file(run_dir + "/nrom.ad", work + "/nrom.ad");
+    const bool have_scripts = copy_file(run_dir + "/dumpcore.nut", work + "/dumpcore.nut") &&
+                              copy_file(run_dir + "/nrom.ad", work + "/nrom.ad");
     wxSetWorkingDirectory(wxString::FromUTF8(work));
 
     wxApp::SetInstance(new bench_app);

@@ -45,14 +45,14 @@ double time_pass(const std::string& scripts, const std::string& script, job_kind
         auto t0 = std::chrono::steady_clock::now();
         job_outcome r = kind == job_kind::dump ? dump_job_run(job, job_passes::checking_only)
                                                : workram_job_run(job, job_passes::checking_only);
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        if (r != job_outcome::completed)
-            return -1;
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        if (r != job_outcome::completed) return -1;
     }
     return median(times);
 }
 
-}  // namespace
+} // namespace
 
 int main()
 {
@@ -60,8 +60,7 @@ int main()
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(scripts)) {
         std::string ext = e.path().extension().string();
-        if (ext == ".ad" || ext == ".ae")
-            names.push_back(e.path().filename().string());
+        if (ext == ".ad" || ext == ".ae") names.push_back(e.path().filename().string());
     }
     std::sort(names.begin(), names.end());
     // Jobs run in the scripts folder, as the fronts run them: a board script
@@ -76,13 +75,11 @@ int main()
         bool ram = n.size() > 3 && n.compare(n.size() - 3, 3, ".ae") == 0;
         double work = ram ? time_pass(scripts, n, job_kind::workram_read, runs) : 0;
         char work_text[32] = "-";
-        if (ram)
-            std::snprintf(work_text, sizeof work_text, work < 0 ? "refused" : "%.3f", work);
+        if (ram) std::snprintf(work_text, sizeof work_text, work < 0 ? "refused" : "%.3f", work);
         char dump_text[32];
         std::snprintf(dump_text, sizeof dump_text, dump < 0 ? "refused" : "%.3f", dump);
         std::printf("  %-16s %12s %12s\n", n.c_str(), dump_text, work_text);
-        if (dump < 0 || dump >= 5 || work < 0 || work >= 5)
-            ++over;
+        if (dump < 0 || dump >= 5 || work < 0 || work >= 5) ++over;
     }
     std::printf("scripts refused or over the target: %d\n", over);
     return 0;

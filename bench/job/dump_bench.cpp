@@ -37,12 +37,13 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-}  // namespace
+} // namespace
 
 int main()
 {
     const std::string scripts = std::string(ROMULET_SOURCE_DIR) + "/scripts";
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("romulet-job-bench-" + std::to_string(getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("romulet-job-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
 
     sim_cartridge_setup setup;
@@ -51,11 +52,10 @@ int main()
     std::mt19937 gen(7);
     setup.prg.resize(0x80000);
     setup.chr.resize(0x40000);
-    for (uint8_t& b : setup.prg)
-        b = static_cast<uint8_t>(gen());
-    for (uint8_t& b : setup.chr)
-        b = static_cast<uint8_t>(gen());
-    uint32_t crc = crc32_update(crc32(setup.prg.data(), setup.prg.size()), setup.chr.data(), setup.chr.size());
+    for (uint8_t& b : setup.prg) b = static_cast<uint8_t>(gen());
+    for (uint8_t& b : setup.chr) b = static_cast<uint8_t>(gen());
+    uint32_t crc =
+        crc32_update(crc32(setup.prg.data(), setup.prg.size()), setup.chr.data(), setup.chr.size());
 
     sim_options options;
     options.time_scale = 0;
@@ -66,8 +66,9 @@ int main()
         return 1;
     }
     char xml[256];
-    std::snprintf(xml, sizeof xml, "<db><game name=\"Bench\" region=\"USA\" catalog=\"B\"><cartridge crc=\"%08X\"/></game></db>",
-                  crc);
+    std::snprintf(
+        xml, sizeof xml,
+        "<db><game name=\"Bench\" region=\"USA\" catalog=\"B\"><cartridge crc=\"%08X\"/></game></db>", crc);
     cartridge_database database(xml, std::strlen(xml));
     database.build_index();
 
@@ -95,14 +96,16 @@ int main()
         dump_config job = make_job(&closed);
         auto t0 = std::chrono::steady_clock::now();
         job_run(job);
-        checking.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        checking.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     for (int i = 0; i < runs; ++i) {
         dump_config job = make_job(&usb_reader);
         std::clock_t c0 = std::clock();
         auto t0 = std::chrono::steady_clock::now();
         job_result r = job_run(job, &database);
-        full.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        full.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         cpu.push_back(1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC);
         if (r.outcome != job_outcome::completed || r.crc != crc) {
             std::fprintf(stderr, "the dump did not complete (%s)\n", job_outcome_name(r.outcome));
@@ -112,8 +115,8 @@ int main()
     std::filesystem::remove_all(dir);
 
     std::printf("MMC3 512 KiB + 256 KiB, simulated reader, no transfer delay, %d runs\n", runs);
-    std::printf("  checking pass:          median %7.3f ms, best %7.3f ms (target < 5 ms)\n", median(checking),
-                *std::min_element(checking.begin(), checking.end()));
+    std::printf("  checking pass:          median %7.3f ms, best %7.3f ms (target < 5 ms)\n",
+                median(checking), *std::min_element(checking.begin(), checking.end()));
     std::printf("  full dump (both passes, save, lookup): median %7.3f ms, best %7.3f ms (target < 50 ms)\n",
                 median(full), *std::min_element(full.begin(), full.end()));
     std::printf("  full dump, process CPU time:            median %7.3f ms\n", median(cpu));

@@ -39,9 +39,9 @@ constexpr double byte_us = 4;
 
 struct run_figures {
     double wall_ms = 0;
-    double bus_ms = 0;  // simulated transfer time
-    double cpu_ms = 0;  // process CPU time
-    double total_ms = 0;  // the dump on the real-time reader
+    double bus_ms = 0;   // simulated transfer time
+    double cpu_ms = 0;   // process CPU time
+    double total_ms = 0; // the dump on the real-time reader
     int transfers = 0;
 };
 
@@ -63,10 +63,8 @@ bool dump_once(const cartridge& cart, bool single_read, const std::string& dir, 
     std::mt19937 gen(9);
     setup.prg.resize(cart.prg);
     setup.chr.resize(cart.chr);
-    for (uint8_t& b : setup.prg)
-        b = static_cast<uint8_t>(gen());
-    for (uint8_t& b : setup.chr)
-        b = static_cast<uint8_t>(gen());
+    for (uint8_t& b : setup.prg) b = static_cast<uint8_t>(gen());
+    for (uint8_t& b : setup.chr) b = static_cast<uint8_t>(gen());
     sim_options options;
     options.time_scale = 0;
     options.real_sleep = real_sleep ? 1 : 0;
@@ -114,14 +112,13 @@ bool dump_once(const cartridge& cart, bool single_read, const std::string& dir, 
 run_figures median_of(const cartridge& cart, bool single_read, const std::string& dir, int runs, bool* ok)
 {
     std::vector<run_figures> all(static_cast<size_t>(runs));
-    for (run_figures& f : all)
-        *ok = *ok && dump_once(cart, single_read, dir, &f);
+    for (run_figures& f : all) *ok = *ok && dump_once(cart, single_read, dir, &f);
     std::sort(all.begin(), all.end(),
               [](const run_figures& a, const run_figures& b) { return a.total_ms < b.total_ms; });
     return all[all.size() / 2];
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -132,37 +129,41 @@ int main(int argc, char** argv)
         else
             runs = std::max(1, std::atoi(argv[i]));
     }
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("romulet-integrity-bench-" + std::to_string(getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("romulet-integrity-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const cartridge carts[] = {
         {"MMC3 TLROM 256 KiB + 128 KiB", 4, "TLROM", "txrom.ad", 0x40000, 0x20000},
         {"UNROM 128 KiB, bus conflicts", 2, "UNROM", "unrom.ad", 0x20000, 0},
     };
-    std::printf("real-time simulated reader: %.0f us a request + %.0f us a byte%s; median of %d runs\n", request_us,
-                byte_us, real_sleep ? ", really slept" : "", runs);
+    std::printf("real-time simulated reader: %.0f us a request + %.0f us a byte%s; median of %d runs\n",
+                request_us, byte_us, real_sleep ? ", really slept" : "", runs);
     bool ok = true;
     for (const cartridge& c : carts) {
         run_figures once = median_of(c, true, dir.string(), runs, &ok);
         run_figures twice = median_of(c, false, dir.string(), runs, &ok);
-        if (!ok)
-            break;
+        if (!ok) break;
         // Transfers of the reads themselves: 256 bytes each.
         const int read_requests = static_cast<int>((c.prg + c.chr + 255) / 256);
         const double second_read_ms = twice.bus_ms - once.bus_ms;
         const double added_ms = twice.total_ms - once.total_ms;
         const double beyond_ms = added_ms - second_read_ms;
         std::printf("%s\n", c.title);
-        std::printf("  single read:  %8.1f ms (host %7.1f ms wall, %7.1f ms CPU; bus %8.1f ms), %5d transfers\n",
-                    once.total_ms, once.wall_ms, once.cpu_ms, once.bus_ms, once.transfers);
-        std::printf("  double read:  %8.1f ms (host %7.1f ms wall, %7.1f ms CPU; bus %8.1f ms), %5d transfers\n",
-                    twice.total_ms, twice.wall_ms, twice.cpu_ms, twice.bus_ms, twice.transfers);
-        std::printf("  second read's own transfer time %.1f ms; the checks add %.1f ms beyond it = %+.2f %% of the "
-                    "single-read dump (target <= 2 %%)\n",
-                    second_read_ms, beyond_ms, 100.0 * beyond_ms / once.total_ms);
-        std::printf("  transfers other than the reads (latch writes, their searches, set-up): %d of %d in the "
-                    "single-read dump, %.1f ms on the bus\n",
-                    once.transfers - read_requests, once.transfers,
-                    (once.transfers - read_requests) * request_us / 1000.0);
+        std::printf(
+            "  single read:  %8.1f ms (host %7.1f ms wall, %7.1f ms CPU; bus %8.1f ms), %5d transfers\n",
+            once.total_ms, once.wall_ms, once.cpu_ms, once.bus_ms, once.transfers);
+        std::printf(
+            "  double read:  %8.1f ms (host %7.1f ms wall, %7.1f ms CPU; bus %8.1f ms), %5d transfers\n",
+            twice.total_ms, twice.wall_ms, twice.cpu_ms, twice.bus_ms, twice.transfers);
+        std::printf(
+            "  second read's own transfer time %.1f ms; the checks add %.1f ms beyond it = %+.2f %% of the "
+            "single-read dump (target <= 2 %%)\n",
+            second_read_ms, beyond_ms, 100.0 * beyond_ms / once.total_ms);
+        std::printf(
+            "  transfers other than the reads (latch writes, their searches, set-up): %d of %d in the "
+            "single-read dump, %.1f ms on the bus\n",
+            once.transfers - read_requests, once.transfers,
+            (once.transfers - read_requests) * request_us / 1000.0);
     }
     std::filesystem::remove_all(dir);
     return ok ? 0 : 1;

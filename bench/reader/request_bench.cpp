@@ -23,27 +23,31 @@ namespace {
 // One reader on one bus; every request succeeds in full at once. IN data
 // get one byte written so that the transfer is not free of memory traffic.
 struct instant_bus {
-    struct usb_bus bus{};
-    struct usb_device device{};
+    struct usb_bus bus {};
+    struct usb_device device {};
     long requests = 0;
 
     static instant_bus* self(void* ctx) { return static_cast<instant_bus*>(ctx); }
     static void init(void*) {}
     static int find(void*) { return 1; }
     static struct usb_bus* busses(void* ctx) { return &self(ctx)->bus; }
-    static usb_dev_handle* open(void* ctx, struct usb_device*) { return reinterpret_cast<usb_dev_handle*>(ctx); }
+    static usb_dev_handle* open(void* ctx, struct usb_device*)
+    {
+        return reinterpret_cast<usb_dev_handle*>(ctx);
+    }
     static int close(void*, usb_dev_handle*) { return 0; }
     static int string(void*, usb_dev_handle*, int index, char* buf, size_t buflen)
     {
-        const char* text = index == 1 ? usb_ids::default_vendor_name : index == 2 ? usb_ids::product_name : "";
+        const char* text = index == 1   ? usb_ids::default_vendor_name
+                           : index == 2 ? usb_ids::product_name
+                                        : "";
         std::snprintf(buf, buflen, "%s", text);
         return static_cast<int>(std::strlen(buf));
     }
     static int control(void* ctx, usb_dev_handle*, int type, int, int, int, char* bytes, int size, int)
     {
         ++self(ctx)->requests;
-        if ((type & 0x80) && size > 0)
-            bytes[0] = static_cast<char>(size);
+        if ((type & 0x80) && size > 0) bytes[0] = static_cast<char>(size);
         return size;
     }
     static const char* error(void*) { return "no error"; }
@@ -63,7 +67,10 @@ struct instant_bus {
 };
 
 // A gauge as cheap as a real one can be: it only adds.
-void count_add(void* gauge, void*, int delta) { *static_cast<long*>(gauge) += delta; }
+void count_add(void* gauge, void*, int delta)
+{
+    *static_cast<long*>(gauge) += delta;
+}
 void no_range(void*, int) {}
 void no_value(void*, void*, int) {}
 void no_label(void*, const char*, ...) {}
@@ -96,18 +103,19 @@ figures measure(instant_bus& bus, int mib, int runs, const std::function<void()>
         const double n = static_cast<double>(bus.requests);
         all.push_back({wall / n * 1e9, cpu / n * 1e9, cpu * 1e3 / mib, n / wall});
     }
-    std::sort(all.begin(), all.end(),
-              [](const figures& a, const figures& b) { return a.wall_ns_per_request < b.wall_ns_per_request; });
+    std::sort(all.begin(), all.end(), [](const figures& a, const figures& b) {
+        return a.wall_ns_per_request < b.wall_ns_per_request;
+    });
     return all[all.size() / 2];
 }
 
 void report(const char* what, const figures& f)
 {
-    std::printf("%-34s %12.0f requests/s  %7.1f ns wall  %7.1f ns CPU per request  %7.3f ms CPU per MiB\n", what,
-                f.requests_per_second, f.wall_ns_per_request, f.cpu_ns_per_request, f.cpu_ms_per_mib);
+    std::printf("%-34s %12.0f requests/s  %7.1f ns wall  %7.1f ns CPU per request  %7.3f ms CPU per MiB\n",
+                what, f.requests_per_second, f.wall_ns_per_request, f.cpu_ns_per_request, f.cpu_ms_per_mib);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -131,20 +139,20 @@ int main(int argc, char** argv)
 
     std::printf("USB driver host cost, 256-byte requests, %d MiB per run, median of %d runs\n", mib, runs);
     report("read (IN, progress per request)", measure(bus, mib, runs, [&] {
-               for (int i = 0; i < calls; ++i)
-                   usb_reader.cpu.read(h, &progress, 0x8000, call, buffer.data());
+               for (int i = 0; i < calls; ++i) usb_reader.cpu.read(h, &progress, 0x8000, call, buffer.data());
            }));
     report("write (OUT, masked copy)", measure(bus, mib, runs, [&] {
-               for (int i = 0; i < calls; ++i)
-                   usb_reader.ppu.write(h, 0x0000, call, buffer.data());
+               for (int i = 0; i < calls; ++i) usb_reader.ppu.write(h, 0x0000, call, buffer.data());
            }));
     report("flash_program loop (masked blocks)", measure(bus, mib, runs, [&] {
                for (int i = 0; i < calls; ++i)
-                   usb_reader.cpu.flash_program(h, &progress, 0x8000, call, buffer.data(), flash_wait::blocks, 1);
+                   usb_reader.cpu.flash_program(h, &progress, 0x8000, call, buffer.data(), flash_wait::blocks,
+                                                1);
            }));
     report("flash_program single block", measure(bus, mib, runs, [&] {
                for (int i = 0; i < calls * (call / 256); ++i)
-                   usb_reader.cpu.flash_program(h, &progress, 0x8000, 256, buffer.data(), flash_wait::none, 1);
+                   usb_reader.cpu.flash_program(h, &progress, 0x8000, 256, buffer.data(), flash_wait::none,
+                                                1);
            }));
     std::printf("target: under 5000 ns of host time per request\n");
 

@@ -22,7 +22,8 @@ struct figures {
     double wall_s, cpu_s;
 };
 
-figures measure(const std::function<void()>& work) {
+figures measure(const std::function<void()>& work)
+{
     auto t0 = std::chrono::steady_clock::now();
     std::clock_t c0 = std::clock();
     work();
@@ -31,14 +32,16 @@ figures measure(const std::function<void()>& work) {
     return {std::chrono::duration<double>(t1 - t0).count(), double(c1 - c0) / CLOCKS_PER_SEC};
 }
 
-void report(const char* what, long requests, double mib, figures f) {
+void report(const char* what, long requests, double mib, figures f)
+{
     std::printf("%-34s %9.0f requests/s  %7.3f us CPU/request  %8.2f ms CPU/MiB\n", what, requests / f.wall_s,
                 f.cpu_s * 1e6 / requests, mib > 0 ? f.cpu_s * 1e3 / mib : 0.0);
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     int mib = argc > 1 ? std::atoi(argv[1]) : 16;
     if (mib <= 0) mib = 16;
     const long requests = mib * 4096L;
@@ -68,7 +71,8 @@ int main(int argc, char** argv) {
     usb_dev_handle* h = b->open(b->context, b->get_busses(b->context)->devices);
     figures bus = measure([&] {
         for (long i = 0; i < requests; ++i)
-            b->control_msg(b->context, h, 0xC0, 3, 0x8000, 0, reinterpret_cast<char*>(buffer.data()), 256, 4000);
+            b->control_msg(b->context, h, 0xC0, 3, 0x8000, 0, reinterpret_cast<char*>(buffer.data()), 256,
+                           4000);
     });
     b->close(b->context, h);
     session->bus().clear_events();
@@ -105,7 +109,8 @@ int main(int argc, char** argv) {
     figures fl = measure([&] {
         for (int k = 0; k < rounds; ++k) {
             usb_reader.cpu.flash_erase(r, 0xAAAA, flash_wait::poll);
-            usb_reader.cpu.flash_program(r, &null_progress, 0x8000, 0x8000, image.data(), flash_wait::blocks, 0);
+            usb_reader.cpu.flash_program(r, &null_progress, 0x8000, 0x8000, image.data(), flash_wait::blocks,
+                                         0);
             session->bus().clear_events();
         }
     });

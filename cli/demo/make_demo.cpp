@@ -26,13 +26,12 @@ const char title[] = "romulet demo cartridge";
 std::vector<uint8_t> program_rom()
 {
     std::vector<uint8_t> prg(prg_size);
-    for (size_t i = 0; i < prg_size; ++i)
-        prg[i] = static_cast<uint8_t>(i ^ (i >> 8) * 3);
+    for (size_t i = 0; i < prg_size; ++i) prg[i] = static_cast<uint8_t>(i ^ (i >> 8) * 3);
     std::memcpy(prg.data(), title, sizeof title);
     // $C020: sei; cld; loop: jmp loop
     const uint8_t code[] = {0x78, 0xD8, 0x4C, 0x22, 0xC0};
     std::memcpy(prg.data() + 0x20, code, sizeof code);
-    const uint8_t vectors[] = {0x22, 0xC0, 0x20, 0xC0, 0x22, 0xC0};  // NMI, reset, IRQ
+    const uint8_t vectors[] = {0x22, 0xC0, 0x20, 0xC0, 0x22, 0xC0}; // NMI, reset, IRQ
     std::memcpy(prg.data() + prg_size - 6, vectors, sizeof vectors);
     return prg;
 }
@@ -51,13 +50,12 @@ std::vector<uint8_t> character_rom()
 bool write(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::string error;
-    if (safe_file_write(path.c_str(), bytes.data(), bytes.size(), &error))
-        return true;
+    if (safe_file_write(path.c_str(), bytes.data(), bytes.size(), &error)) return true;
     std::fprintf(stderr, "romulet-make-demo: %s\n", error.c_str());
     return false;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -67,21 +65,21 @@ int main(int argc, char** argv)
     }
     std::vector<uint8_t> prg = program_rom();
     std::vector<uint8_t> chr = character_rom();
-    std::vector<uint8_t> image = {'N', 'E', 'S', 0x1A, prg_size / 0x4000, chr_size / 0x2000, 0x01, 0x00,
-                                  0,   0,   0,   0,    0,                 0,                 0,    0};
+    std::vector<uint8_t> image = {
+        'N', 'E', 'S', 0x1A, prg_size / 0x4000, chr_size / 0x2000, 0x01, 0x00, 0, 0, 0, 0, 0, 0, 0, 0};
     image.insert(image.end(), prg.begin(), prg.end());
     image.insert(image.end(), chr.begin(), chr.end());
 
     uint32_t crc = crc32_update(crc32(prg.data(), prg.size()), chr.data(), chr.size());
     char entry[256];
-    std::snprintf(entry, sizeof entry,
-                  "    <cartridge crc=\"%08X\" revision=\"1\"/>\n", static_cast<unsigned>(crc));
+    std::snprintf(entry, sizeof entry, "    <cartridge crc=\"%08X\" revision=\"1\"/>\n",
+                  static_cast<unsigned>(crc));
     std::string xml = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                   "<!-- The cartridges romulet's samples are made of. -->\n"
                                   "<database>\n"
-                                  "  <game name=\"") + title + "\" region=\"World\" catalog=\"ROMULET-DEMO\">\n" +
-                      entry + "  </game>\n</database>\n";
-    if (!write(argv[1], image) || !write(argv[2], std::vector<uint8_t>(xml.begin(), xml.end())))
-        return 1;
+                                  "  <game name=\"") +
+                      title + "\" region=\"World\" catalog=\"ROMULET-DEMO\">\n" + entry +
+                      "  </game>\n</database>\n";
+    if (!write(argv[1], image) || !write(argv[2], std::vector<uint8_t>(xml.begin(), xml.end()))) return 1;
     return 0;
 }

@@ -13,22 +13,26 @@ using namespace core;
 
 namespace {
 
-value* api_base(vm* v) {
+value* api_base(vm* v)
+{
     if (!v->frames.empty() && v->frames.back().nat != nullptr) return v->stack + v->frames.back().base;
     return v->stack;
 }
 
-void set_error_text(vm* v, const char* msg) {
+void set_error_text(vm* v, const char* msg)
+{
     v->error = value::make_obj(str_new(v, msg));
     v->has_error = true;
     v->error_thrown = false;
 }
 
-void print_compile_reports(vm* v, const compile_result& r) {
+void print_compile_reports(vm* v, const compile_result& r)
+{
     for (const std::string& line : r.reports) print_text(v, v->g->error_print, line + "\n");
 }
 
-bool read_file(const char* path, std::string& out) {
+bool read_file(const char* path, std::string& out)
+{
     FILE* f = std::fopen(path, "rb");
     if (f == nullptr) return false;
     char buf[65536];
@@ -39,16 +43,18 @@ bool read_file(const char* path, std::string& out) {
     return ok;
 }
 
-}  // namespace
+} // namespace
 
 // ---- compiling
 
-status compile(vm* v, const char* source, size_t length, const char* source_name, bool report) {
+status compile(vm* v, const char* source, size_t length, const char* source_name, bool report)
+{
     compile_result r;
     status st = protect(v, false, [&] {
         r = compile_source(v, source, length, source_name != nullptr ? source_name : "unnamedbuffer");
         if (r.proto == nullptr) return;
-        if (!api_push(v, value::make_obj(closure_new(v, r.proto, v->g->root)))) throw script_error{v->error_status};
+        if (!api_push(v, value::make_obj(closure_new(v, r.proto, v->g->root))))
+            throw script_error{v->error_status};
     });
     if (st != status::ok) return st;
     if (r.proto == nullptr) {
@@ -61,7 +67,8 @@ status compile(vm* v, const char* source, size_t length, const char* source_name
     return status::ok;
 }
 
-status load_file(vm* v, const char* path, bool report) {
+status load_file(vm* v, const char* path, bool report)
+{
     std::string data;
     if (!read_file(path, data)) {
         protect(v, false, [&] { set_error_text(v, "cannot open the file"); });
@@ -73,7 +80,8 @@ status load_file(vm* v, const char* path, bool report) {
         status st = protect(v, false, [&] {
             proto_obj* p = read_bytecode(v, bytes, data.size(), err);
             if (p == nullptr) raise_msg(v, "%s", err.c_str());
-            if (!api_push(v, value::make_obj(closure_new(v, p, v->g->root)))) throw script_error{v->error_status};
+            if (!api_push(v, value::make_obj(closure_new(v, p, v->g->root))))
+                throw script_error{v->error_status};
         });
         return st;
     }
@@ -81,7 +89,8 @@ status load_file(vm* v, const char* path, bool report) {
     return compile(v, data.data() + skip, data.size() - skip, path, report);
 }
 
-status write_closure(vm* v, int index, const char* path) {
+status write_closure(vm* v, int index, const char* path)
+{
     value* b = api_base(v);
     value* p = index > 0 ? b + index - 1 : v->top + index;
     if (p < v->stack || p >= v->top || p->type != vt::closure) {
@@ -103,11 +112,12 @@ status write_closure(vm* v, int index, const char* path) {
     return st;
 }
 
-status do_file(vm* v, const char* path, bool push_result, bool report) {
+status do_file(vm* v, const char* path, bool push_result, bool report)
+{
     if (top(v) < 1) push_root(v);
     status st = load_file(v, path, report);
     if (st != status::ok) return st;
-    push(v, -2);  // `this`
+    push(v, -2); // `this`
     st = call(v, 1, push_result, report);
     remove(v, push_result && st == status::ok ? -2 : -1);
     return st;
@@ -115,7 +125,8 @@ status do_file(vm* v, const char* path, bool push_result, bool report) {
 
 // ---- calling
 
-status call(vm* v, int params, bool push_result, bool report) {
+status call(vm* v, int params, bool push_result, bool report)
+{
     value* b = api_base(v);
     value* fn = v->top - params - 1;
     if (params < 1 || fn < b) {
@@ -143,13 +154,15 @@ status call(vm* v, int params, bool push_result, bool report) {
     return st;
 }
 
-int raise_error(vm* v, const char* message) {
+int raise_error(vm* v, const char* message)
+{
     protect(v, false, [&] { set_error_text(v, message); });
     v->error_status = status::runtime;
     return native_error;
 }
 
-int raise_interrupted(vm* v) {
+int raise_interrupted(vm* v)
+{
     v->error = value::make_obj(v->g->str_interrupted);
     v->has_error = true;
     v->uncatchable = true;
@@ -157,7 +170,8 @@ int raise_interrupted(vm* v) {
     return native_error;
 }
 
-int raise_value(vm* v) {
+int raise_value(vm* v)
+{
     v->error = top(v) > 0 ? v->top[-1] : value();
     v->has_error = true;
     v->error_thrown = false;
@@ -166,25 +180,36 @@ int raise_value(vm* v) {
     return native_error;
 }
 
-bool last_error_thrown(vm* v) { return v->has_error && v->error_thrown; }
+bool last_error_thrown(vm* v)
+{
+    return v->has_error && v->error_thrown;
+}
 
-const char* last_error(vm* v) {
+const char* last_error(vm* v)
+{
     if (!v->has_error) return "";
-    if (v->error.type == vt::string) v->error_text.assign(v->error.s->data, v->error.s->len);
-    else v->error_text = "unknown";
+    if (v->error.type == vt::string)
+        v->error_text.assign(v->error.s->data, v->error.s->len);
+    else
+        v->error_text = "unknown";
     return v->error_text.c_str();
 }
 
-void push_last_error(vm* v) { api_push(v, v->has_error ? v->error : value()); }
+void push_last_error(vm* v)
+{
+    api_push(v, v->has_error ? v->error : value());
+}
 
-void reset_error(vm* v) {
+void reset_error(vm* v)
+{
     v->error = value();
     v->has_error = false;
     v->error_thrown = false;
     v->error_status = status::ok;
 }
 
-void install_error_handlers(vm* v) {
+void install_error_handlers(vm* v)
+{
     native_obj* n = nullptr;
     protect(v, false, [&] {
         n = native_new(v, standard_error_handler, 0);
@@ -195,7 +220,8 @@ void install_error_handlers(vm* v) {
 
 // ---- threads
 
-status new_thread(vm* v, int index, vm** out) {
+status new_thread(vm* v, int index, vm** out)
+{
     value* b = api_base(v);
     value* p = index > 0 ? b + index - 1 : v->top + index;
     if (p < v->stack || p >= v->top || (p->type != vt::closure && p->type != vt::native)) {
@@ -216,14 +242,19 @@ status new_thread(vm* v, int index, vm** out) {
     return st;
 }
 
-vm_state state(vm* t) { return t->state; }
+vm_state state(vm* t)
+{
+    return t->state;
+}
 
-int suspend(vm* v, bool with_value) {
+int suspend(vm* v, bool with_value)
+{
     v->suspend_result = with_value && top(v) > 0 ? v->top[-1] : value();
     return native_suspend;
 }
 
-status wakeup(vm* t, bool resume_value, bool push_result, bool report) {
+status wakeup(vm* t, bool resume_value, bool push_result, bool report)
+{
     value sent;
     if (resume_value && top(t) > 0) {
         sent = t->top[-1];
@@ -235,11 +266,12 @@ status wakeup(vm* t, bool resume_value, bool push_result, bool report) {
     return st;
 }
 
-status thread_call(vm* t, int params, bool push_result, bool report) {
+status thread_call(vm* t, int params, bool push_result, bool report)
+{
     value result;
     status st = thread_start(t, params, report, &result);
     if (st == status::ok && push_result && !api_push(t, result)) st = t->error_status;
     return st;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -9,7 +9,8 @@
 
 namespace engine::core {
 
-void native_fail(vm* v, const char* fmt, ...) {
+void native_fail(vm* v, const char* fmt, ...)
+{
     char buf[512];
     va_list ap;
     va_start(ap, fmt);
@@ -22,7 +23,8 @@ void native_fail(vm* v, const char* fmt, ...) {
     raise(v, value::make_obj(str_new(v, buf)));
 }
 
-void add_natives(vm* v, table_obj* t, const native_entry* entries) {
+void add_natives(vm* v, table_obj* t, const native_entry* entries)
+{
     for (const native_entry* e = entries; e->name != nullptr; e++) {
         native_obj* n = native_new(v, e->fn, 0);
         stack_check(v, 1);
@@ -35,19 +37,22 @@ void add_natives(vm* v, table_obj* t, const native_entry* entries) {
 
 namespace {
 
-int base_print(vm* v) {
+int base_print(vm* v)
+{
     string_obj* s = to_string(v, args(v)[1]);
     print_text(v, v->g->print, std::string(s->data, s->len));
     return 0;
 }
 
-int base_error(vm* v) {
+int base_error(vm* v)
+{
     string_obj* s = to_string(v, args(v)[1]);
     print_text(v, v->g->error_print, std::string(s->data, s->len));
     return 0;
 }
 
-int base_assert(vm* v) {
+int base_assert(vm* v)
+{
     if (truth(args(v)[1])) return 0;
     if (nargs(v) > 2) {
         value m = args(v)[2];
@@ -58,7 +63,8 @@ int base_assert(vm* v) {
     native_fail(v, "assertion failed");
 }
 
-int base_array(vm* v) {
+int base_array(vm* v)
+{
     integer n = 0;
     value a1 = args(v)[1];
     n = a1.type == vt::integer ? a1.i : real_to_int(a1.f);
@@ -69,33 +75,46 @@ int base_array(vm* v) {
     return ret_obj(v, a);
 }
 
-int base_type(vm* v) { return ret_obj(v, str_new(v, type_name(args(v)[1].type))); }
+int base_type(vm* v)
+{
+    return ret_obj(v, str_new(v, type_name(args(v)[1].type)));
+}
 
-int base_callee(vm* v) {
+int base_callee(vm* v)
+{
     if (v->frames.size() < 2) native_fail(v, "no closure in the calling stack");
     const frame& f = v->frames[v->frames.size() - 2];
     if (f.cl == nullptr) return ret_obj(v, f.nat);
     return ret_obj(v, f.cl);
 }
 
-int base_getroottable(vm* v) { return ret_obj(v, v->g->root); }
-int base_getconsttable(vm* v) { return ret_obj(v, v->g->consts); }
+int base_getroottable(vm* v)
+{
+    return ret_obj(v, v->g->root);
+}
+int base_getconsttable(vm* v)
+{
+    return ret_obj(v, v->g->consts);
+}
 
-int base_setroottable(vm* v) {
+int base_setroottable(vm* v)
+{
     value t = args(v)[1];
     value old = value::make_obj(v->g->root);
     v->g->root = t.t;
     return ret(v, old);
 }
 
-int base_setconsttable(vm* v) {
+int base_setconsttable(vm* v)
+{
     value t = args(v)[1];
     value old = value::make_obj(v->g->consts);
     v->g->consts = t.t;
     return ret(v, old);
 }
 
-int base_compilestring(vm* v) {
+int base_compilestring(vm* v)
+{
     value src = args(v)[1];
     std::string name = nargs(v) > 2 && args(v)[2].type == vt::string
                            ? std::string(args(v)[2].s->data, args(v)[2].s->len)
@@ -105,7 +124,8 @@ int base_compilestring(vm* v) {
     return ret_obj(v, closure_new(v, r.proto, v->g->root));
 }
 
-int base_newthread(vm* v) {
+int base_newthread(vm* v)
+{
     value f = args(v)[1];
     thread_obj* th = thread_new(v);
     th->thread->thread_fn = f;
@@ -114,33 +134,44 @@ int base_newthread(vm* v) {
     return ret_obj(v, th);
 }
 
-int base_suspend(vm* v) {
+int base_suspend(vm* v)
+{
     v->suspend_result = nargs(v) > 1 ? args(v)[1] : value::make_obj(v->g->root);
     return native_suspend;
 }
 
-int base_seterrorhandler(vm* v) {
+int base_seterrorhandler(vm* v)
+{
     v->g->error_handler = args(v)[1];
     return 0;
 }
 
-int base_setdebughook(vm* v) {
+int base_setdebughook(vm* v)
+{
     v->g->debug_hook = args(v)[1];
     return 0;
 }
 
-int base_enabledebuginfo(vm* v) {
+int base_enabledebuginfo(vm* v)
+{
     v->g->debug_info = truth(args(v)[1]);
     return 0;
 }
 
-int base_collectgarbage(vm* v) { return ret(v, value::make_int(static_cast<integer>(gc_collect(v)))); }
-int base_dummy(vm*) { return 0; }
+int base_collectgarbage(vm* v)
+{
+    return ret(v, value::make_int(static_cast<integer>(gc_collect(v))));
+}
+int base_dummy(vm*)
+{
+    return 0;
+}
 
-}  // namespace
+} // namespace
 
 // The table getstackinfos() returns for a frame, or null.
-value stack_infos(vm* v, size_t level) {
+value stack_infos(vm* v, size_t level)
+{
     if (level >= v->frames.size()) return value();
     const frame& f = v->frames[v->frames.size() - 1 - level];
     table_obj* t = table_new(v);
@@ -172,7 +203,8 @@ value stack_infos(vm* v, size_t level) {
 
 namespace {
 
-int base_getstackinfos(vm* v) {
+int base_getstackinfos(vm* v)
+{
     value l = args(v)[1];
     integer level = l.type == vt::integer ? l.i : real_to_int(l.f);
     if (level < 0) native_fail(v, "invalid stack level");
@@ -203,12 +235,15 @@ const native_entry base_natives[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-}  // namespace
+} // namespace
 
-void register_base(vm* v) {
+void register_base(vm* v)
+{
     shared_state* g = v->g;
     add_natives(v, g->root, base_natives);
-    auto put = [&](const char* k, const value& x) { table_set(v, g->root, value::make_obj(str_new(v, k)), x); };
+    auto put = [&](const char* k, const value& x) {
+        table_set(v, g->root, value::make_obj(str_new(v, k)), x);
+    };
     put("_version_", value::make_obj(str_new(v, version())));
     put("_versionnumber_", value::make_int(version_number()));
     put("_charsize_", value::make_int(1));
@@ -216,10 +251,11 @@ void register_base(vm* v) {
     put("_floatsize_", value::make_int(4));
 }
 
-int standard_error_handler(vm* v) {
+int standard_error_handler(vm* v)
+{
     value err = nargs(v) > 1 ? args(v)[1] : value();
     print_error_report(v, err, 1);
     return 0;
 }
 
-}  // namespace engine::core
+} // namespace engine::core

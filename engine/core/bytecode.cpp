@@ -37,15 +37,18 @@ class writer {
 public:
     explicit writer(std::string& out) : m_out(out) {}
     void u8(uint8_t x) { m_out += static_cast<char>(x); }
-    void u16(uint16_t x) {
+    void u16(uint16_t x)
+    {
         u8(static_cast<uint8_t>(x));
         u8(static_cast<uint8_t>(x >> 8));
     }
-    void u32(uint32_t x) {
+    void u32(uint32_t x)
+    {
         u16(static_cast<uint16_t>(x));
         u16(static_cast<uint16_t>(x >> 16));
     }
-    void str(const string_obj* s) {
+    void str(const string_obj* s)
+    {
         if (s == nullptr) return u32(no_string);
         u32(s->len);
         m_out.append(s->data, s->len);
@@ -56,7 +59,8 @@ private:
     std::string& m_out;
 };
 
-bool writer::proto(const proto_obj* p) {
+bool writer::proto(const proto_obj* p)
+{
     str(p->source);
     str(p->name);
     u32(static_cast<uint32_t>(p->line));
@@ -72,8 +76,13 @@ bool writer::proto(const proto_obj* p) {
     u32(static_cast<uint32_t>(p->constants.size()));
     for (const value& k : p->constants) {
         switch (k.type) {
-        case vt::null: u8(k_null); break;
-        case vt::integer: u8(k_int); u32(static_cast<uint32_t>(k.i)); break;
+        case vt::null:
+            u8(k_null);
+            break;
+        case vt::integer:
+            u8(k_int);
+            u32(static_cast<uint32_t>(k.i));
+            break;
         case vt::real: {
             uint32_t bits;
             std::memcpy(&bits, &k.f, 4);
@@ -81,9 +90,16 @@ bool writer::proto(const proto_obj* p) {
             u32(bits);
             break;
         }
-        case vt::boolean: u8(k_bool); u8(k.b); break;
-        case vt::string: u8(k_string); str(k.s); break;
-        default: return false;
+        case vt::boolean:
+            u8(k_bool);
+            u8(k.b);
+            break;
+        case vt::string:
+            u8(k_string);
+            str(k.s);
+            break;
+        default:
+            return false;
         }
     }
     u32(static_cast<uint32_t>(p->locals.size()));
@@ -113,28 +129,34 @@ struct load_error {
 class reader {
 public:
     reader(vm* v, const unsigned char* data, size_t len) : m_vm(v), m_p(data), m_end(data + len) {}
-    void need(size_t n) {
+    void need(size_t n)
+    {
         if (static_cast<size_t>(m_end - m_p) < n) throw load_error{"truncated bytecode"};
     }
-    uint8_t u8() {
+    uint8_t u8()
+    {
         need(1);
         return *m_p++;
     }
-    uint16_t u16() {
+    uint16_t u16()
+    {
         uint16_t lo = u8();
         return static_cast<uint16_t>(lo | (u8() << 8));
     }
-    uint32_t u32() {
+    uint32_t u32()
+    {
         uint32_t lo = u16();
         return lo | (static_cast<uint32_t>(u16()) << 16);
     }
     // A count of items that each take at least `unit` bytes of what is left.
-    uint32_t count(size_t unit) {
+    uint32_t count(size_t unit)
+    {
         uint32_t n = u32();
         if (unit > 0 && n > static_cast<size_t>(m_end - m_p) / unit) throw load_error{"truncated bytecode"};
         return n;
     }
-    string_obj* str() {
+    string_obj* str()
+    {
         uint32_t n = u32();
         if (n == no_string) return nullptr;
         need(n);
@@ -142,7 +164,8 @@ public:
         m_p += n;
         return s;
     }
-    bool at(const unsigned char* bytes, size_t n) {
+    bool at(const unsigned char* bytes, size_t n)
+    {
         if (static_cast<size_t>(m_end - m_p) < n || std::memcmp(m_p, bytes, n) != 0) return false;
         m_p += n;
         return true;
@@ -156,9 +179,13 @@ private:
     const unsigned char* m_end;
 };
 
-[[noreturn]] void bad(const char* what) { throw load_error{what}; }
+[[noreturn]] void bad(const char* what)
+{
+    throw load_error{what};
+}
 
-uint32_t free_count(const proto_obj* p) {
+uint32_t free_count(const proto_obj* p)
+{
     uint32_t n = 0;
     for (const upval_desc& u : p->upvals) n += u.source == upval_free;
     return n;
@@ -166,7 +193,8 @@ uint32_t free_count(const proto_obj* p) {
 
 // Checks one function's code: operands in range and a consistent stack
 // height on every path, as the VM assumes for compiled code.
-void verify(const proto_obj* p) {
+void verify(const proto_obj* p)
+{
     const size_t n = p->code.size();
     const int max = p->max_stack;
     const int nk = static_cast<int>(p->constants.size());
@@ -206,32 +234,109 @@ void verify(const proto_obj* p) {
             if (static_cast<int>(slot) >= h) bad("bad local in bytecode");
         };
         switch (op) {
-        case op_const_: if (static_cast<int>(a) >= nk) bad("bad constant in bytecode"); flow(next, h + 1); break;
-        case op_popn: take(static_cast<int>(a)); flow(next, h - static_cast<int>(a)); break;
-        case op_getlocal: local(a); flow(next, h + 1); break;
-        case op_setlocal: take(1); local(a); flow(next, h); break;
-        case op_storelocal: take(1); local(a); flow(next, h - 1); break;
-        case op_getupv: if (static_cast<int>(a) >= nup) bad("bad upvalue in bytecode"); flow(next, h + 1); break;
-        case op_setupv: take(1); if (static_cast<int>(a) >= nup) bad("bad upvalue in bytecode"); flow(next, h); break;
-        case op_getglobal: string_k(a); flow(next, h + 1); break;
-        case op_setglobal: take(1); string_k(a); flow(next, h); break;
-        case op_getk: take(1); string_k(a); flow(next, h); break;
-        case op_setk: take(2); string_k(a); flow(next, h - 1); break;
-        case op_prepcallk: take(1); string_k(a); flow(next, h + 1); break;
-        case op_call: take(static_cast<int>(a) + 1); if (a < 1) bad("bad call in bytecode"); flow(next, h - static_cast<int>(a)); break;
-        case op_tailcall: take(static_cast<int>(a) + 1); if (a < 1) bad("bad call in bytecode"); flow(next, h - static_cast<int>(a)); break;
-        case op_return_: take(1); break;
-        case op_returnnull: break;
-        case op_throw_: take(1); break;
+        case op_const_:
+            if (static_cast<int>(a) >= nk) bad("bad constant in bytecode");
+            flow(next, h + 1);
+            break;
+        case op_popn:
+            take(static_cast<int>(a));
+            flow(next, h - static_cast<int>(a));
+            break;
+        case op_getlocal:
+            local(a);
+            flow(next, h + 1);
+            break;
+        case op_setlocal:
+            take(1);
+            local(a);
+            flow(next, h);
+            break;
+        case op_storelocal:
+            take(1);
+            local(a);
+            flow(next, h - 1);
+            break;
+        case op_getupv:
+            if (static_cast<int>(a) >= nup) bad("bad upvalue in bytecode");
+            flow(next, h + 1);
+            break;
+        case op_setupv:
+            take(1);
+            if (static_cast<int>(a) >= nup) bad("bad upvalue in bytecode");
+            flow(next, h);
+            break;
+        case op_getglobal:
+            string_k(a);
+            flow(next, h + 1);
+            break;
+        case op_setglobal:
+            take(1);
+            string_k(a);
+            flow(next, h);
+            break;
+        case op_getk:
+            take(1);
+            string_k(a);
+            flow(next, h);
+            break;
+        case op_setk:
+            take(2);
+            string_k(a);
+            flow(next, h - 1);
+            break;
+        case op_prepcallk:
+            take(1);
+            string_k(a);
+            flow(next, h + 1);
+            break;
+        case op_call:
+            take(static_cast<int>(a) + 1);
+            if (a < 1) bad("bad call in bytecode");
+            flow(next, h - static_cast<int>(a));
+            break;
+        case op_tailcall:
+            take(static_cast<int>(a) + 1);
+            if (a < 1) bad("bad call in bytecode");
+            flow(next, h - static_cast<int>(a));
+            break;
+        case op_return_:
+            take(1);
+            break;
+        case op_returnnull:
+            break;
+        case op_throw_:
+            take(1);
+            break;
         case op_jmp:
-        case op_loop: flow(target, h); break;
+        case op_loop:
+            flow(target, h);
+            break;
         case op_jmpf:
-        case op_jmpt: take(1); flow(target, h - 1); flow(next, h - 1); break;
+        case op_jmpt:
+            take(1);
+            flow(target, h - 1);
+            flow(next, h - 1);
+            break;
         case op_andjmp:
-        case op_orjmp: take(1); flow(target, h); flow(next, h - 1); break;
-        case op_jlt: case op_jle: case op_jgt: case op_jge: case op_jeq: case op_jne:
-            take(2); flow(target, h - 2); flow(next, h - 2); break;
-        case op_pushtrap: flow(target, h + 1); flow(next, h); break;
+        case op_orjmp:
+            take(1);
+            flow(target, h);
+            flow(next, h - 1);
+            break;
+        case op_jlt:
+        case op_jle:
+        case op_jgt:
+        case op_jge:
+        case op_jeq:
+        case op_jne:
+            take(2);
+            flow(target, h - 2);
+            flow(next, h - 2);
+            break;
+        case op_pushtrap:
+            flow(target, h + 1);
+            flow(next, h);
+            break;
         case op_closure: {
             if (a >= p->protos.size()) bad("bad function in bytecode");
             const proto_obj* q = p->protos[a];
@@ -239,8 +344,10 @@ void verify(const proto_obj* p) {
             take(pops);
             uint32_t ordinal = 0;
             for (const upval_desc& u : q->upvals) {
-                if (u.source == upval_local && static_cast<int>(u.index) >= h - pops) bad("bad upvalue in bytecode");
-                if (u.source == upval_outer && static_cast<int>(u.index) >= nup) bad("bad upvalue in bytecode");
+                if (u.source == upval_local && static_cast<int>(u.index) >= h - pops)
+                    bad("bad upvalue in bytecode");
+                if (u.source == upval_outer && static_cast<int>(u.index) >= nup)
+                    bad("bad upvalue in bytecode");
                 if (u.source == upval_free && u.index != ordinal++) bad("bad upvalue in bytecode");
                 if (u.source > upval_free) bad("bad upvalue in bytecode");
             }
@@ -268,8 +375,8 @@ void verify(const proto_obj* p) {
             if (pc + 1 >= n || op_of(p->code[pc + 1]) != op_foreachgen || arg_a8(p->code[pc + 1]) != slot)
                 bad("bad loop in bytecode");
             flow(exit, h);
-            flow(next, h + 1);   // a generator's value arrives for foreachgen
-            flow(next + 1, h);   // other containers skip it
+            flow(next, h + 1); // a generator's value arrives for foreachgen
+            flow(next + 1, h); // other containers skip it
             break;
         }
         case op_foreachgen: {
@@ -280,31 +387,73 @@ void verify(const proto_obj* p) {
             flow(next, h - 1);
             break;
         }
-        case op_vargc: local(a); flow(next, h + 1); break;
+        case op_vargc:
+            local(a);
+            flow(next, h + 1);
+            break;
         case op_incl:
-        case op_pincl: local(arg_a8(ins)); flow(next, h + 1); break;
-        case op_addl: local(arg_a8(ins)); flow(next, h); break;
+        case op_pincl:
+            local(arg_a8(ins));
+            flow(next, h + 1);
+            break;
+        case op_addl:
+            local(arg_a8(ins));
+            flow(next, h);
+            break;
         case op_closeupv:
-        case op_line: flow(next, h); break;
+        case op_line:
+            flow(next, h);
+            break;
         default: {
             int effect = op_effect[op];
             if (effect == 99) bad("bad instruction in bytecode");
             // pops: what the opcode consumes before pushing its result
             int pops = 0;
             switch (op) {
-            case op_pop: case op_jmpf: pops = 1; break;
-            case op_dup: pops = 1; break;
-            case op_dup2: pops = 2; break;
-            case op_set: case op_newslot: pops = 3; break;
-            case op_delete_: case op_prepcall: pops = 2; break;
-            case op_tslot: pops = 3; break;
-            case op_apush: pops = 2; break;
-            case op_neg: case op_not_: case op_bnot: case op_typeof_: case op_clone: case op_resume: pops = 1; break;
-            case op_yield: pops = 1; break;
-            case op_delegate: pops = 2; break;
-            case op_incf: case op_pincf: pops = 2; break;
+            case op_pop:
+            case op_jmpf:
+                pops = 1;
+                break;
+            case op_dup:
+                pops = 1;
+                break;
+            case op_dup2:
+                pops = 2;
+                break;
+            case op_set:
+            case op_newslot:
+                pops = 3;
+                break;
+            case op_delete_:
+            case op_prepcall:
+                pops = 2;
+                break;
+            case op_tslot:
+                pops = 3;
+                break;
+            case op_apush:
+                pops = 2;
+                break;
+            case op_neg:
+            case op_not_:
+            case op_bnot:
+            case op_typeof_:
+            case op_clone:
+            case op_resume:
+                pops = 1;
+                break;
+            case op_yield:
+                pops = 1;
+                break;
+            case op_delegate:
+                pops = 2;
+                break;
+            case op_incf:
+            case op_pincf:
+                pops = 2;
+                break;
             default:
-                if (effect == -1) pops = 2;  // binary operators
+                if (effect == -1) pops = 2; // binary operators
                 break;
             }
             take(pops);
@@ -318,7 +467,8 @@ void verify(const proto_obj* p) {
     }
 }
 
-proto_obj* reader::proto(int depth) {
+proto_obj* reader::proto(int depth)
+{
     if (depth > max_depth) bad("bytecode nested too deep");
     proto_obj* p = proto_new(m_vm);
     p->source = str();
@@ -342,8 +492,12 @@ proto_obj* reader::proto(int depth) {
     p->constants.resize(nk);
     for (value& k : p->constants) {
         switch (u8()) {
-        case k_null: k = value(); break;
-        case k_int: k = value::make_int(static_cast<integer>(u32())); break;
+        case k_null:
+            k = value();
+            break;
+        case k_int:
+            k = value::make_int(static_cast<integer>(u32()));
+            break;
         case k_real: {
             uint32_t bits = u32();
             real f;
@@ -351,14 +505,17 @@ proto_obj* reader::proto(int depth) {
             k = value::make_real(f);
             break;
         }
-        case k_bool: k = value::make_bool(u8() != 0); break;
+        case k_bool:
+            k = value::make_bool(u8() != 0);
+            break;
         case k_string: {
             string_obj* s = str();
             if (s == nullptr) bad("bad constant in bytecode");
             k = value::make_obj(s);
             break;
         }
-        default: bad("bad constant in bytecode");
+        default:
+            bad("bad constant in bytecode");
         }
     }
     uint32_t nl = count(16);
@@ -381,12 +538,14 @@ proto_obj* reader::proto(int depth) {
     for (proto_obj*& q : p->protos) q = proto(depth + 1);
     verify(p);
     p->mcache.resize(p->constants.size());
-    p->accounted = p->code.size() * 8 + p->constants.size() * sizeof(value) + p->locals.size() * sizeof(local_info);
+    p->accounted =
+        p->code.size() * 8 + p->constants.size() * sizeof(value) + p->locals.size() * sizeof(local_info);
     charge(m_vm->g, p->accounted);
     return p;
 }
 
-uint32_t crc32(const unsigned char* p, size_t n) {
+uint32_t crc32(const unsigned char* p, size_t n)
+{
     uint32_t c = 0xFFFFFFFFu;
     for (size_t i = 0; i < n; i++) {
         c ^= p[i];
@@ -395,12 +554,16 @@ uint32_t crc32(const unsigned char* p, size_t n) {
     return ~c;
 }
 
-}  // namespace
+} // namespace
 
-bool is_bytecode(const unsigned char* data, size_t len) { return len >= 4 && std::memcmp(data, magic, 4) == 0; }
+bool is_bytecode(const unsigned char* data, size_t len)
+{
+    return len >= 4 && std::memcmp(data, magic, 4) == 0;
+}
 
-bool write_bytecode(vm*, proto_obj* p, std::string& out) {
-    if (!p->upvals.empty()) return false;  // outer variables cannot be saved
+bool write_bytecode(vm*, proto_obj* p, std::string& out)
+{
+    if (!p->upvals.empty()) return false; // outer variables cannot be saved
     writer w(out);
     out.append(reinterpret_cast<const char*>(magic), 4);
     w.u16(format_version);
@@ -412,7 +575,8 @@ bool write_bytecode(vm*, proto_obj* p, std::string& out) {
     return true;
 }
 
-proto_obj* read_bytecode(vm* v, const unsigned char* data, size_t len, std::string& err) {
+proto_obj* read_bytecode(vm* v, const unsigned char* data, size_t len, std::string& err)
+{
     try {
         if (len < 8) bad("truncated bytecode");
         const unsigned char* end = data + len - 4;
@@ -433,4 +597,4 @@ proto_obj* read_bytecode(vm* v, const unsigned char* data, size_t len, std::stri
     }
 }
 
-}  // namespace engine::core
+} // namespace engine::core

@@ -11,21 +11,27 @@ namespace engine::core {
 namespace {
 
 // Will a trap above the innermost protected boundary catch an error now?
-bool will_be_caught(vm* v) {
+bool will_be_caught(vm* v)
+{
     if (v->uncatchable) return false;
     size_t base = v->boundaries.empty() ? 0 : v->boundaries.back().traps;
     return v->traps.size() > base;
 }
 
-void maybe_report(vm* v) {
+void maybe_report(vm* v)
+{
     if (v->boundaries.empty() || !v->boundaries.back().report) return;
     if (will_be_caught(v)) return;
     report_error(v);
 }
 
-uint32_t type_bit(vt t) { return 1u << static_cast<int>(t); }
+uint32_t type_bit(vt t)
+{
+    return 1u << static_cast<int>(t);
+}
 
-std::string mask_text(uint32_t mask) {
+std::string mask_text(uint32_t mask)
+{
     std::string s;
     for (int t = 0; t <= static_cast<int>(vt::weakref); t++) {
         if ((mask & (1u << t)) == 0) continue;
@@ -36,7 +42,8 @@ std::string mask_text(uint32_t mask) {
 }
 
 // Runs a native in a frame of its own. Returns its result code.
-int call_native(vm* v, value* fn, int argc) {
+int call_native(vm* v, value* fn, int argc)
+{
     native_obj* n = fn->n;
     if ((n->count > 0 && argc != n->count) || (n->count < 0 && argc < -n->count))
         raise_msg(v, "wrong number of parameters");
@@ -76,9 +83,10 @@ int call_native(vm* v, value* fn, int argc) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
-void raise(vm* v, const value& err, status st, bool thrown) {
+void raise(vm* v, const value& err, status st, bool thrown)
+{
     v->error = err;
     v->has_error = true;
     v->error_status = st;
@@ -87,7 +95,8 @@ void raise(vm* v, const value& err, status st, bool thrown) {
     throw script_error{st};
 }
 
-void raise_msg(vm* v, const char* fmt, ...) {
+void raise_msg(vm* v, const char* fmt, ...)
+{
     char buf[512];
     va_list ap;
     va_start(ap, fmt);
@@ -96,18 +105,21 @@ void raise_msg(vm* v, const char* fmt, ...) {
     raise(v, value::make_obj(str_new(v, buf)));
 }
 
-void raise_uncatchable(vm* v, const value& err) {
+void raise_uncatchable(vm* v, const value& err)
+{
     v->uncatchable = true;
     raise(v, err);
 }
 
-void check_interrupt(vm* v) {
+void check_interrupt(vm* v)
+{
     const std::atomic<bool>* flag = v->g->interrupt;
     if (flag != nullptr && flag->load(std::memory_order_relaxed))
         raise_uncatchable(v, value::make_obj(v->g->str_interrupted));
 }
 
-void report_error(vm* v) {
+void report_error(vm* v)
+{
     shared_state* g = v->g;
     if (g->error_handler.is_null() || g->in_handler) return;
     g->in_handler = true;
@@ -117,7 +129,7 @@ void report_error(vm* v) {
     bool thrown = v->error_thrown;
     value handler = g->error_handler;
     stack_check(v, 4);
-    *v->top++ = err;  // keep it alive while the handler runs
+    *v->top++ = err; // keep it alive while the handler runs
     protect(v, false, [&] { call_function(v, handler, value::make_obj(g->root), &err, 1); });
     v->top--;
     v->error = err;
@@ -127,7 +139,8 @@ void report_error(vm* v) {
     g->in_handler = false;
 }
 
-void call_debug_hook(vm* v, int event, const proto_obj* p, int line) {
+void call_debug_hook(vm* v, int event, const proto_obj* p, int line)
+{
     shared_state* g = v->g;
     if (g->debug_hook.is_null() || g->in_hook) return;
     g->in_hook = true;
@@ -138,7 +151,8 @@ void call_debug_hook(vm* v, int event, const proto_obj* p, int line) {
     if (st != status::ok) raise(v, v->error, st, v->error_thrown);
 }
 
-void unwind_to(vm* v, size_t frames, size_t traps, size_t top) {
+void unwind_to(vm* v, size_t frames, size_t traps, size_t top)
+{
     while (v->frames.size() > frames) {
         frame& f = v->frames.back();
         if ((f.flags & frame_generator) && f.gen != nullptr) {
@@ -152,7 +166,8 @@ void unwind_to(vm* v, size_t frames, size_t traps, size_t top) {
     v->top = v->stack + top;
 }
 
-call_kind precall(vm* v, value* fn, int argc, uint32_t flags) {
+call_kind precall(vm* v, value* fn, int argc, uint32_t flags)
+{
     switch (fn->type) {
     case vt::closure: {
         closure_obj* c = fn->c;
@@ -172,7 +187,8 @@ call_kind precall(vm* v, value* fn, int argc, uint32_t flags) {
                 raise_msg(v, "wrong number of parameters (%d passed, at least %d required)", argc,
                           params - p->defaults);
             } else {
-                raise_msg(v, "wrong number of parameters (%d passed, %d required)", argc, params - p->defaults);
+                raise_msg(v, "wrong number of parameters (%d passed, %d required)", argc,
+                          params - p->defaults);
             }
         }
         if (p->varargs) {
@@ -200,7 +216,8 @@ call_kind precall(vm* v, value* fn, int argc, uint32_t flags) {
             return call_kind::done;
         }
         stack_check(v, p->max_stack);
-        v->frames.push_back({c, nullptr, p->code.data(), static_cast<uint32_t>(fn_index + 1), flags, nullptr});
+        v->frames.push_back(
+            {c, nullptr, p->code.data(), static_cast<uint32_t>(fn_index + 1), flags, nullptr});
         return call_kind::frame;
     }
     case vt::native:
@@ -220,7 +237,7 @@ call_kind precall(vm* v, value* fn, int argc, uint32_t flags) {
         *fn = ctor;
         if (ctor.type == vt::closure) {
             call_kind r = precall(v, fn, argc, flags | frame_ctor);
-            if (r == call_kind::done) {  // a generator constructor: nonsense, but defined
+            if (r == call_kind::done) { // a generator constructor: nonsense, but defined
                 *fn = value::make_obj(in);
             }
             return r;
@@ -244,12 +261,14 @@ call_kind precall(vm* v, value* fn, int argc, uint32_t flags) {
         *fn = mm;
         return precall(v, fn, argc + 1, flags);
     }
-    default: break;
+    default:
+        break;
     }
     raise_msg(v, "attempt to call '%s'", type_name(fn->type));
 }
 
-void call_value(vm* v, int argc) {
+void call_value(vm* v, int argc)
+{
     // script called back from C++ (metamethods, natives) nests on the C++
     // stack: that depth is limited as well
     shared_state* g = v->g;
@@ -264,16 +283,19 @@ void call_value(vm* v, int argc) {
     switch (precall(v, fn, argc, frame_boundary)) {
     case call_kind::frame:
         execute(v, v->frames.size() - 1);
-        if (v->state == vm_state::suspended && v->nesting > 0) raise_msg(v, "cannot suspend through native calls");
+        if (v->state == vm_state::suspended && v->nesting > 0)
+            raise_msg(v, "cannot suspend through native calls");
         break;
     case call_kind::suspended:
         raise_msg(v, "cannot suspend through native calls");
-    case call_kind::done: break;
+    case call_kind::done:
+        break;
     }
     v->top = v->stack + fn_index + 1;
 }
 
-value call_function(vm* v, const value& f, const value& self, const value* args, int nargs) {
+value call_function(vm* v, const value& f, const value& self, const value* args, int nargs)
+{
     stack_check(v, static_cast<size_t>(nargs) + 2);
     value* fn = v->top;
     fn[0] = f;
@@ -287,8 +309,9 @@ value call_function(vm* v, const value& f, const value& self, const value* args,
     return r;
 }
 
-status protected_call(vm* v, int argc, bool report) {
+status protected_call(vm* v, int argc, bool report)
+{
     return protect(v, report, [&] { call_value(v, argc); });
 }
 
-}  // namespace engine::core
+} // namespace engine::core

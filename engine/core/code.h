@@ -16,16 +16,16 @@ namespace engine::core {
 struct active_local {
     string_obj* name;
     uint32_t slot;
-    uint32_t info;     // index in proto->locals
-    bool captured;     // an inner function refers to it
+    uint32_t info; // index in proto->locals
+    bool captured; // an inner function refers to it
 };
 
 // A loop or switch that break (and, for loops, continue) can leave.
 struct breakable {
     bool is_loop;
-    int depth;            // stack height to leave it at
-    int traps;            // try blocks open outside it
-    size_t locals;        // active locals outside it
+    int depth;     // stack height to leave it at
+    int traps;     // try blocks open outside it
+    size_t locals; // active locals outside it
     std::vector<int> breaks;
     std::vector<int> continues;
 };
@@ -43,11 +43,11 @@ public:
     proto_obj* m_proto;
     std::vector<active_local> m_actives;
     std::vector<breakable> m_breakables;
-    int m_depth = 0;          // current stack height above the base
-    int m_traps = 0;          // try blocks open
-    int m_line = 1;           // line stamped on emitted instructions
-    int m_last_target = -1;   // last instruction index a jump lands on
-    int m_hook_line = -1;     // line of the last op_line
+    int m_depth = 0;        // current stack height above the base
+    int m_traps = 0;        // try blocks open
+    int m_line = 1;         // line stamped on emitted instructions
+    int m_last_target = -1; // last instruction index a jump lands on
+    int m_hook_line = -1;   // line of the last op_line
     std::unordered_map<std::string, int> m_string_consts;
 
     int here() const { return static_cast<int>(m_proto->code.size()); }
@@ -70,7 +70,7 @@ public:
 
     // Locals: declare at the current top of stack (the value is already there).
     uint32_t declare_local(string_obj* name);
-    void close_locals(size_t keep);    // ends locals past `keep`, popping them
+    void close_locals(size_t keep); // ends locals past `keep`, popping them
     int resolve_local(string_obj* name) const;
     int resolve_upval(string_obj* name);
     int add_free_upval(string_obj* name);
@@ -83,4 +83,4 @@ private:
     int add_upval(string_obj* name, uint8_t source, uint32_t index);
 };
 
-}  // namespace engine::core
+} // namespace engine::core

@@ -10,41 +10,64 @@ namespace {
 
 constexpr size_t report_local_frames = 9;
 
-std::string local_form(const value& x) {
+std::string local_form(const value& x)
+{
     char buf[64];
     switch (x.type) {
-    case vt::null: return "NULL";
-    case vt::integer: std::snprintf(buf, sizeof buf, "%d", x.i); return buf;
-    case vt::real: std::snprintf(buf, sizeof buf, "%.14g", static_cast<double>(x.f)); return buf;
-    case vt::boolean: return x.b ? "true" : "false";
-    case vt::string: return "\"" + std::string(x.s->data, x.s->len) + "\"";
-    case vt::table: return "TABLE";
-    case vt::array: return "ARRAY";
-    case vt::closure: return "CLOSURE";
-    case vt::native: return "NATIVECLOSURE";
-    case vt::generator: return "GENERATOR";
-    case vt::thread: return "THREAD";
-    case vt::klass: return "CLASS";
-    case vt::instance: return "INSTANCE";
-    case vt::weakref: return "WEAKREF";
-    case vt::userdata: return "USERDATA";
-    case vt::userpointer: return "USERPOINTER";
-    default: return "?";
+    case vt::null:
+        return "NULL";
+    case vt::integer:
+        std::snprintf(buf, sizeof buf, "%d", x.i);
+        return buf;
+    case vt::real:
+        std::snprintf(buf, sizeof buf, "%.14g", static_cast<double>(x.f));
+        return buf;
+    case vt::boolean:
+        return x.b ? "true" : "false";
+    case vt::string:
+        return "\"" + std::string(x.s->data, x.s->len) + "\"";
+    case vt::table:
+        return "TABLE";
+    case vt::array:
+        return "ARRAY";
+    case vt::closure:
+        return "CLOSURE";
+    case vt::native:
+        return "NATIVECLOSURE";
+    case vt::generator:
+        return "GENERATOR";
+    case vt::thread:
+        return "THREAD";
+    case vt::klass:
+        return "CLASS";
+    case vt::instance:
+        return "INSTANCE";
+    case vt::weakref:
+        return "WEAKREF";
+    case vt::userdata:
+        return "USERDATA";
+    case vt::userpointer:
+        return "USERPOINTER";
+    default:
+        return "?";
     }
 }
 
-}  // namespace
+} // namespace
 
-size_t frame_limit(vm* v, size_t i) {
+size_t frame_limit(vm* v, size_t i)
+{
     if (i + 1 < v->frames.size()) return v->frames[i + 1].base > 0 ? v->frames[i + 1].base - 1 : 0;
     return static_cast<size_t>(v->top - v->stack);
 }
 
-void print_text(vm* v, print_fn fn, const std::string& s) {
+void print_text(vm* v, print_fn fn, const std::string& s)
+{
     if (fn != nullptr) fn(v, s.c_str());
 }
 
-int frame_line(const frame& f) {
+int frame_line(const frame& f)
+{
     if (f.cl == nullptr) return -1;
     const proto_obj* p = f.cl->proto;
     if (p->lines.empty()) return p->line;
@@ -54,12 +77,14 @@ int frame_line(const frame& f) {
     return p->lines[static_cast<size_t>(at)];
 }
 
-std::string frame_name(const frame& f) {
+std::string frame_name(const frame& f)
+{
     string_obj* n = f.cl != nullptr ? f.cl->proto->name : f.nat->name;
     return n != nullptr ? std::string(n->data, n->len) : "unknown";
 }
 
-void print_error_report(vm* v, const value& err, size_t skip_frames) {
+void print_error_report(vm* v, const value& err, size_t skip_frames)
+{
     print_fn out = v->g->error_print;
     if (out == nullptr) return;
     std::string msg = err.type == vt::string ? std::string(err.s->data, err.s->len) : "unknown";
@@ -73,7 +98,9 @@ void print_error_report(vm* v, const value& err, size_t skip_frames) {
         std::string src = f.cl != nullptr && f.cl->proto->source != nullptr
                               ? std::string(f.cl->proto->source->data, f.cl->proto->source->len)
                               : "NATIVE";
-        print_text(v, out, "*FUNCTION [" + frame_name(f) + "()] " + src + " line [" + std::to_string(frame_line(f)) + "]\n");
+        print_text(v, out,
+                   "*FUNCTION [" + frame_name(f) + "()] " + src + " line [" + std::to_string(frame_line(f)) +
+                       "]\n");
     }
     print_text(v, out, "\n");
     print_text(v, out, "LOCALS\n");
@@ -95,4 +122,4 @@ void print_error_report(vm* v, const value& err, size_t skip_frames) {
     }
 }
 
-}  // namespace engine::core
+} // namespace engine::core

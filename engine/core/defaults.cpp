@@ -17,18 +17,26 @@ value stack_infos(vm* v, size_t level);
 
 namespace {
 
-value self(vm* v) { return args(v)[0]; }
+value self(vm* v)
+{
+    return args(v)[0];
+}
 
-integer int_arg(vm* v, int i) {
+integer int_arg(vm* v, int i)
+{
     value x = arg(v, i);
     return x.type == vt::integer ? x.i : x.type == vt::real ? real_to_int(x.f) : 0;
 }
 
 // ---- shared by every type
 
-int any_tostring(vm* v) { return ret_obj(v, to_string(v, self(v))); }
+int any_tostring(vm* v)
+{
+    return ret_obj(v, to_string(v, self(v)));
+}
 
-int any_weakref(vm* v) {
+int any_weakref(vm* v)
+{
     value x = self(v);
     if (!x.is_object()) return ret(v, x);
     return ret_obj(v, weakref_new(v, x));
@@ -36,21 +44,24 @@ int any_weakref(vm* v) {
 
 // ---- numbers and bools
 
-int num_tointeger(vm* v) {
+int num_tointeger(vm* v)
+{
     value x = self(v);
     if (x.type == vt::real) return ret(v, value::make_int(real_to_int(x.f)));
     if (x.type == vt::boolean) return ret(v, value::make_int(x.b ? 1 : 0));
     return ret(v, x);
 }
 
-int num_tofloat(vm* v) {
+int num_tofloat(vm* v)
+{
     value x = self(v);
     if (x.type == vt::integer) return ret(v, value::make_real(static_cast<real>(x.i)));
     if (x.type == vt::boolean) return ret(v, value::make_real(x.b ? 1.0f : 0.0f));
     return ret(v, x);
 }
 
-int num_tochar(vm* v) {
+int num_tochar(vm* v)
+{
     value x = self(v);
     integer n = x.type == vt::integer ? x.i : x.type == vt::real ? real_to_int(x.f) : x.b;
     char c = static_cast<char>(n & 0xFF);
@@ -59,10 +70,14 @@ int num_tochar(vm* v) {
 
 // ---- strings
 
-int str_len(vm* v) { return ret(v, value::make_int(static_cast<integer>(self(v).s->len))); }
+int str_len(vm* v)
+{
+    return ret(v, value::make_int(static_cast<integer>(self(v).s->len)));
+}
 
 // An integer beyond the integer range becomes its nearest end.
-integer saturate(long long n) {
+integer saturate(long long n)
+{
     if (n > std::numeric_limits<integer>::max()) return std::numeric_limits<integer>::max();
     if (n < std::numeric_limits<integer>::min()) return std::numeric_limits<integer>::min();
     return static_cast<integer>(n);
@@ -74,7 +89,8 @@ integer saturate(long long n) {
 // C library would take - and the text after the number is ignored. A
 // number without point or exponent is an integer (saturated); returns
 // false when there is no digit.
-bool scan_number(const char* p, value* out) {
+bool scan_number(const char* p, value* out)
+{
     while (std::isspace(static_cast<unsigned char>(*p))) p++;
     const char* start = p;
     if (*p == '+' || *p == '-') p++;
@@ -101,12 +117,15 @@ bool scan_number(const char* p, value* out) {
         }
     }
     std::string text(start, p);
-    if (is_real) *out = value::make_real(static_cast<real>(std::strtod(text.c_str(), nullptr)));
-    else *out = value::make_int(saturate(std::strtoll(text.c_str(), nullptr, 10)));
+    if (is_real)
+        *out = value::make_real(static_cast<real>(std::strtod(text.c_str(), nullptr)));
+    else
+        *out = value::make_int(saturate(std::strtoll(text.c_str(), nullptr, 10)));
     return true;
 }
 
-int str_tointeger(vm* v) {
+int str_tointeger(vm* v)
+{
     string_obj* s = self(v).s;
     int base = nargs(v) > 1 ? int_arg(v, 1) : 10;
     if (base < 2 || base > 36) native_fail(v, "invalid base");
@@ -122,7 +141,8 @@ int str_tointeger(vm* v) {
     return ret(v, value::make_int(saturate(i)));
 }
 
-int str_tofloat(vm* v) {
+int str_tofloat(vm* v)
+{
     value n;
     if (!scan_number(self(v).s->data, &n)) native_fail(v, "cannot convert the string");
     return ret(v, n.type == vt::integer ? value::make_real(static_cast<real>(n.i)) : n);
@@ -130,7 +150,8 @@ int str_tofloat(vm* v) {
 
 // Resolves slice bounds against a length; negative counts from the end.
 // Without a start the whole length is meant.
-void slice_bounds(vm* v, int64_t len, int64_t* start, int64_t* end) {
+void slice_bounds(vm* v, int64_t len, int64_t* start, int64_t* end)
+{
     int64_t s = nargs(v) > 1 ? int_arg(v, 1) : 0;
     int64_t e = nargs(v) > 2 && !arg(v, 2).is_null() ? int_arg(v, 2) : len;
     if (s < 0) s += len;
@@ -141,14 +162,16 @@ void slice_bounds(vm* v, int64_t len, int64_t* start, int64_t* end) {
     *end = e;
 }
 
-int str_slice(vm* v) {
+int str_slice(vm* v)
+{
     string_obj* s = self(v).s;
     int64_t a, b;
     slice_bounds(v, s->len, &a, &b);
     return ret_obj(v, str_new(v, s->data + a, static_cast<size_t>(b - a)));
 }
 
-int str_find(vm* v) {
+int str_find(vm* v)
+{
     string_obj* s = self(v).s;
     string_obj* sub = args(v)[1].s;
     // A start at or past the end finds nothing, not even "".
@@ -161,7 +184,8 @@ int str_find(vm* v) {
 
 // toupper([start[, end]]) / tolower: only the bytes in the range (as slice
 // takes it) change case.
-int str_case(vm* v, bool upper) {
+int str_case(vm* v, bool upper)
+{
     string_obj* s = self(v).s;
     int64_t a = 0, b = s->len;
     if (nargs(v) > 1) slice_bounds(v, s->len, &a, &b);
@@ -172,20 +196,31 @@ int str_case(vm* v, bool upper) {
     }
     return ret_obj(v, str_new(v, r));
 }
-int str_tolower(vm* v) { return str_case(v, false); }
-int str_toupper(vm* v) { return str_case(v, true); }
+int str_tolower(vm* v)
+{
+    return str_case(v, false);
+}
+int str_toupper(vm* v)
+{
+    return str_case(v, true);
+}
 
 // ---- tables
 
-int tab_len(vm* v) { return ret(v, value::make_int(static_cast<integer>(self(v).t->count))); }
+int tab_len(vm* v)
+{
+    return ret(v, value::make_int(static_cast<integer>(self(v).t->count)));
+}
 
-int tab_rawget(vm* v) {
+int tab_rawget(vm* v)
+{
     value out;
     if (!get(v, self(v), args(v)[1], &out, true)) native_fail(v, "the index doesn't exist");
     return ret(v, out);
 }
 
-int tab_rawset(vm* v) {
+int tab_rawset(vm* v)
+{
     value obj = self(v), key = args(v)[1], val = args(v)[2];
     if (obj.type == vt::table) {
         if (key.is_null()) native_fail(v, "null cannot be used as index");
@@ -196,70 +231,103 @@ int tab_rawset(vm* v) {
     return ret(v, obj);
 }
 
-int tab_rawdelete(vm* v) {
+int tab_rawdelete(vm* v)
+{
     value old;
     table_remove(self(v).t, args(v)[1], &old);
     return ret(v, old);
 }
 
-int tab_rawin(vm* v) { return ret(v, value::make_bool(raw_in(v, self(v), args(v)[1]))); }
+int tab_rawin(vm* v)
+{
+    return ret(v, value::make_bool(raw_in(v, self(v), args(v)[1])));
+}
 
-int tab_clear(vm* v) {
+int tab_clear(vm* v)
+{
     table_clear(v, self(v).t);
     return ret(v, self(v));
 }
 
-int tab_setdelegate(vm* v) {
+int tab_setdelegate(vm* v)
+{
     value d = args(v)[1];
     if (!set_delegate(v, self(v).t, d.is_null() ? nullptr : d.t)) native_fail(v, "delegate cycle");
     return ret(v, self(v));
 }
 
-int tab_getdelegate(vm* v) {
+int tab_getdelegate(vm* v)
+{
     table_obj* d = self(v).t->delegate;
     return ret(v, d != nullptr ? value::make_obj(d) : value());
 }
 
-int tab_keys_values(vm* v, bool keys) {
+int tab_keys_values(vm* v, bool keys)
+{
     table_obj* t = self(v).t;
     array_obj* a = array_new(v, 0);
     ret_obj(v, a);
     array_reserve(v, a, t->count);
-    for (int i = table_next(t, 0); i >= 0; i = table_next(t, i + 1)) array_push(v, a, keys ? t->nodes[i].key : t->nodes[i].val);
+    for (int i = table_next(t, 0); i >= 0; i = table_next(t, i + 1))
+        array_push(v, a, keys ? t->nodes[i].key : t->nodes[i].val);
     return 1;
 }
-int tab_keys(vm* v) { return tab_keys_values(v, true); }
-int tab_values(vm* v) { return tab_keys_values(v, false); }
+int tab_keys(vm* v)
+{
+    return tab_keys_values(v, true);
+}
+int tab_values(vm* v)
+{
+    return tab_keys_values(v, false);
+}
 
 // map and filter call script code: the result lives on the stack meanwhile,
 // and the table is walked by position so a changed table cannot trip it.
-int tab_map_filter(vm* v, bool filter) {
+int tab_map_filter(vm* v, bool filter)
+{
     value t = self(v), f = args(v)[1];
     table_obj* r = table_new(v);
     ret_obj(v, r);
-    for (int i = table_next(t.t, 0); i >= 0 && static_cast<uint32_t>(i) < t.t->capacity; i = table_next(t.t, i + 1)) {
+    for (int i = table_next(t.t, 0); i >= 0 && static_cast<uint32_t>(i) < t.t->capacity;
+         i = table_next(t.t, i + 1)) {
         value kv[2] = {t.t->nodes[i].key, t.t->nodes[i].val};
         value res = call_function(v, f, t, filter ? kv : kv + 1, filter ? 2 : 1);
-        if (!filter) table_set(v, r, kv[0], res);
-        else if (truth(res)) table_set(v, r, kv[0], kv[1]);
+        if (!filter)
+            table_set(v, r, kv[0], res);
+        else if (truth(res))
+            table_set(v, r, kv[0], kv[1]);
     }
     return 1;
 }
-int tab_map(vm* v) { return tab_map_filter(v, false); }
-int tab_filter(vm* v) { return tab_map_filter(v, true); }
+int tab_map(vm* v)
+{
+    return tab_map_filter(v, false);
+}
+int tab_filter(vm* v)
+{
+    return tab_map_filter(v, true);
+}
 
 // ---- arrays
 
-array_obj* self_array(vm* v) { return self(v).a; }
+array_obj* self_array(vm* v)
+{
+    return self(v).a;
+}
 
-int arr_len(vm* v) { return ret(v, value::make_int(static_cast<integer>(self_array(v)->size))); }
+int arr_len(vm* v)
+{
+    return ret(v, value::make_int(static_cast<integer>(self_array(v)->size)));
+}
 
-int arr_append(vm* v) {
+int arr_append(vm* v)
+{
     array_push(v, self_array(v), args(v)[1]);
     return ret(v, self(v));
 }
 
-int arr_extend(vm* v) {
+int arr_extend(vm* v)
+{
     array_obj* a = self_array(v);
     array_obj* b = args(v)[1].a;
     uint32_t n = b->size;
@@ -269,19 +337,22 @@ int arr_extend(vm* v) {
     return ret(v, self(v));
 }
 
-int arr_pop(vm* v) {
+int arr_pop(vm* v)
+{
     array_obj* a = self_array(v);
     if (a->size == 0) native_fail(v, "empty array");
     return ret(v, a->data[--a->size]);
 }
 
-int arr_top(vm* v) {
+int arr_top(vm* v)
+{
     array_obj* a = self_array(v);
     if (a->size == 0) native_fail(v, "top() on a empty array");
     return ret(v, a->data[a->size - 1]);
 }
 
-int arr_insert(vm* v) {
+int arr_insert(vm* v)
+{
     array_obj* a = self_array(v);
     integer i = int_arg(v, 1);
     if (i < 0 || static_cast<uint32_t>(i) > a->size) native_fail(v, "index out of range");
@@ -289,7 +360,8 @@ int arr_insert(vm* v) {
     return ret(v, self(v));
 }
 
-int arr_remove(vm* v) {
+int arr_remove(vm* v)
+{
     array_obj* a = self_array(v);
     integer i = int_arg(v, 1);
     if (i < 0 || static_cast<uint32_t>(i) >= a->size) native_fail(v, "idx out of range");
@@ -298,25 +370,29 @@ int arr_remove(vm* v) {
     return ret(v, old);
 }
 
-int arr_resize(vm* v) {
+int arr_resize(vm* v)
+{
     integer n = int_arg(v, 1);
     if (n < 0) native_fail(v, "negative size");
     array_resize(v, self_array(v), static_cast<uint32_t>(n), arg(v, 2));
     return ret(v, self(v));
 }
 
-int arr_reverse(vm* v) {
+int arr_reverse(vm* v)
+{
     array_obj* a = self_array(v);
     for (uint32_t i = 0, j = a->size; i + 1 < j; i++, j--) std::swap(a->data[i], a->data[j - 1]);
     return ret(v, self(v));
 }
 
-int arr_clear(vm* v) {
+int arr_clear(vm* v)
+{
     self_array(v)->size = 0;
     return ret(v, self(v));
 }
 
-int arr_slice(vm* v) {
+int arr_slice(vm* v)
+{
     array_obj* a = self_array(v);
     int64_t s, e;
     slice_bounds(v, a->size, &s, &e);
@@ -329,7 +405,8 @@ int arr_slice(vm* v) {
     return 1;
 }
 
-int arr_find(vm* v) {
+int arr_find(vm* v)
+{
     array_obj* a = self_array(v);
     value x = args(v)[1];
     for (uint32_t i = 0; i < a->size; i++) {
@@ -341,13 +418,15 @@ int arr_find(vm* v) {
 // How many of (value, index, array) map and apply pass: as many as a
 // script function names (one to three); a native or a function taking
 // only vargv gets the value alone.
-int element_arity(const value& f) {
+int element_arity(const value& f)
+{
     if (f.type != vt::closure) return 1;
     int named = static_cast<int>(f.c->proto->params) - 1;
     return named < 1 ? 1 : named > 3 ? 3 : named;
 }
 
-int arr_map(vm* v) {
+int arr_map(vm* v)
+{
     value f = args(v)[1];
     int arity = element_arity(f);
     array_obj* r = array_new(v, 0);
@@ -359,7 +438,8 @@ int arr_map(vm* v) {
     return 1;
 }
 
-int arr_apply(vm* v) {
+int arr_apply(vm* v)
+{
     value f = args(v)[1];
     int arity = element_arity(f);
     for (uint32_t i = 0; i < self_array(v)->size; i++) {
@@ -370,7 +450,8 @@ int arr_apply(vm* v) {
     return ret(v, self(v));
 }
 
-int arr_filter(vm* v) {
+int arr_filter(vm* v)
+{
     value f = args(v)[1];
     array_obj* r = array_new(v, 0);
     ret_obj(v, r);
@@ -383,14 +464,15 @@ int arr_filter(vm* v) {
 
 // reduce(f[, initial]): without an initial value the first element starts
 // the fold, and an empty array gives null.
-int arr_reduce(vm* v) {
+int arr_reduce(vm* v)
+{
     value f = args(v)[1];
     bool seeded = nargs(v) > 2;
     if (self_array(v)->size == 0) return ret(v, seeded ? arg(v, 2) : value());
     value acc = seeded ? arg(v, 2) : self_array(v)->data[0];
     for (uint32_t i = seeded ? 0 : 1; i < self_array(v)->size; i++) {
         stack_check(v, 1);
-        *v->top++ = acc;  // keep the running value alive
+        *v->top++ = acc; // keep the running value alive
         value xy[2] = {acc, self_array(v)->data[i]};
         acc = call_function(v, f, self(v), xy, 2);
         v->top--;
@@ -401,7 +483,8 @@ int arr_reduce(vm* v) {
 // Sorting: a merge sort, which stays in bounds whatever the comparator
 // answers. Both buffers are arrays on the stack, so the values stay alive
 // while the comparator runs.
-int sort_compare(vm* v, const value& f, const value& a, const value& b) {
+int sort_compare(vm* v, const value& f, const value& a, const value& b)
+{
     if (f.is_null()) return compare(v, a, b);
     value ab[2] = {a, b};
     value r = call_function(v, f, value::make_obj(v->g->root), ab, 2);
@@ -411,7 +494,8 @@ int sort_compare(vm* v, const value& f, const value& a, const value& b) {
     raise_msg(v, "numeric value expected as return value of the compare function");
 }
 
-int arr_sort(vm* v) {
+int arr_sort(vm* v)
+{
     value f = arg(v, 1);
     array_obj* a = self_array(v);
     uint32_t n = a->size;
@@ -432,8 +516,10 @@ int arr_sort(vm* v) {
                 value x = src->data[i], y = src->data[j];
                 // only "greater than" is asked, so a comparator answering a
                 // bool (true as 1, false as 0) sorts too; ties keep their order
-                if (sort_compare(v, f, x, y) > 0) tmp->data[o++] = y, j++;
-                else tmp->data[o++] = x, i++;
+                if (sort_compare(v, f, x, y) > 0)
+                    tmp->data[o++] = y, j++;
+                else
+                    tmp->data[o++] = x, i++;
             }
             while (i < mid) tmp->data[o++] = src->data[i++];
             while (j < hi) tmp->data[o++] = src->data[j++];
@@ -448,7 +534,8 @@ int arr_sort(vm* v) {
 
 // ---- functions
 
-int fn_call(vm* v) {
+int fn_call(vm* v)
+{
     int n = nargs(v);
     if (n < 2) native_fail(v, "wrong number of parameters");
     value* a = args(v);
@@ -456,10 +543,12 @@ int fn_call(vm* v) {
     return ret(v, call_function(v, a[0], a[1], rest.data(), static_cast<int>(rest.size())));
 }
 
-int pcall_with(vm* v, const value& f, const value& self_value, std::vector<value>& rest) {
+int pcall_with(vm* v, const value& f, const value& self_value, std::vector<value>& rest)
+{
     value r;
-    status st = protect(v, false, [&] { r = call_function(v, f, self_value, rest.data(), static_cast<int>(rest.size())); });
-    if (st != status::ok) {  // passed on, but not reported here
+    status st = protect(
+        v, false, [&] { r = call_function(v, f, self_value, rest.data(), static_cast<int>(rest.size())); });
+    if (st != status::ok) { // passed on, but not reported here
         value err = v->error;
         v->top = args(v);
         v->frames.pop_back();
@@ -468,7 +557,8 @@ int pcall_with(vm* v, const value& f, const value& self_value, std::vector<value
     return ret(v, r);
 }
 
-int fn_pcall(vm* v) {
+int fn_pcall(vm* v)
+{
     int n = nargs(v);
     if (n < 2) native_fail(v, "wrong number of parameters");
     value* a = args(v);
@@ -477,7 +567,8 @@ int fn_pcall(vm* v) {
     return pcall_with(v, f, s, rest);
 }
 
-int fn_acall(vm* v, bool protect_it) {
+int fn_acall(vm* v, bool protect_it)
+{
     value f = self(v);
     array_obj* arr = args(v)[1].a;
     if (arr->size < 1) native_fail(v, "wrong number of parameters");
@@ -486,10 +577,17 @@ int fn_acall(vm* v, bool protect_it) {
     if (protect_it) return pcall_with(v, f, s, rest);
     return ret(v, call_function(v, f, s, rest.data(), static_cast<int>(rest.size())));
 }
-int fn_acall(vm* v) { return fn_acall(v, false); }
-int fn_pacall(vm* v) { return fn_acall(v, true); }
+int fn_acall(vm* v)
+{
+    return fn_acall(v, false);
+}
+int fn_pacall(vm* v)
+{
+    return fn_acall(v, true);
+}
 
-int fn_bindenv(vm* v) {
+int fn_bindenv(vm* v)
+{
     value f = self(v), env = args(v)[1];
     if (f.type == vt::closure) {
         closure_obj* c = closure_new(v, f.c->proto, f.c->root);
@@ -514,7 +612,8 @@ int fn_bindenv(vm* v) {
     return ret_obj(v, n);
 }
 
-int fn_getinfos(vm* v) {
+int fn_getinfos(vm* v)
+{
     value f = self(v);
     table_obj* t = table_new(v);
     ret_obj(v, t);
@@ -538,17 +637,20 @@ int fn_getinfos(vm* v) {
         put("paramscheck", value::make_int(f.n->count));
         array_obj* types = array_new(v, 0);
         put("typecheck", value::make_obj(types));
-        for (uint32_t i = 0; i < f.n->nmask; i++) array_push(v, types, value::make_int(static_cast<integer>(f.n->masks[i])));
+        for (uint32_t i = 0; i < f.n->nmask; i++)
+            array_push(v, types, value::make_int(static_cast<integer>(f.n->masks[i])));
     }
     return 1;
 }
 
-int fn_getroot(vm* v) {
+int fn_getroot(vm* v)
+{
     value f = self(v);
     return ret_obj(v, f.type == vt::closure ? f.c->root : v->g->root);
 }
 
-int fn_setroot(vm* v) {
+int fn_setroot(vm* v)
+{
     value f = self(v);
     if (f.type == vt::closure) f.c->root = args(v)[1].t;
     return 0;
@@ -556,7 +658,8 @@ int fn_setroot(vm* v) {
 
 // ---- classes and instances
 
-int cls_getattributes(vm* v) {
+int cls_getattributes(vm* v)
+{
     class_obj* k = self(v).k;
     value key = arg(v, 1);
     if (key.is_null()) return ret(v, k->attrs);
@@ -566,7 +669,8 @@ int cls_getattributes(vm* v) {
     return ret(v, (m->i & 3) == member_field ? k->field_attrs[i] : k->method_attrs[i]);
 }
 
-int cls_setattributes(vm* v) {
+int cls_setattributes(vm* v)
+{
     class_obj* k = self(v).k;
     value key = arg(v, 1), val = arg(v, 2);
     value old;
@@ -584,14 +688,19 @@ int cls_setattributes(vm* v) {
     return ret(v, old);
 }
 
-int cls_instance(vm* v) { return ret_obj(v, instance_new(v, self(v).k)); }
+int cls_instance(vm* v)
+{
+    return ret_obj(v, instance_new(v, self(v).k));
+}
 
-int cls_getbase(vm* v) {
+int cls_getbase(vm* v)
+{
     class_obj* b = self(v).k->base;
     return ret(v, b != nullptr ? value::make_obj(b) : value());
 }
 
-int cls_newmember(vm* v) {
+int cls_newmember(vm* v)
+{
     class_obj* k = self(v).k;
     if (k->locked) native_fail(v, "trying to modify a class that has already been instantiated");
     value key = arg(v, 1);
@@ -600,15 +709,20 @@ int cls_newmember(vm* v) {
     return 0;
 }
 
-int inst_getclass(vm* v) { return ret_obj(v, self(v).in->klass); }
+int inst_getclass(vm* v)
+{
+    return ret_obj(v, self(v).in->klass);
+}
 
-int obj_rawget(vm* v) {
+int obj_rawget(vm* v)
+{
     value out;
     if (!get(v, self(v), args(v)[1], &out, true)) native_fail(v, "the index doesn't exist");
     return ret(v, out);
 }
 
-int obj_rawset(vm* v) {
+int obj_rawset(vm* v)
+{
     value obj = self(v), key = args(v)[1], val = args(v)[2];
     if (obj.type == vt::klass && table_find(obj.k->members, key) == nullptr) {
         if (obj.k->locked) native_fail(v, "trying to modify a class that has already been instantiated");
@@ -621,22 +735,28 @@ int obj_rawset(vm* v) {
 
 // ---- generators, threads, weak references
 
-int gen_getstatus(vm* v) {
+int gen_getstatus(vm* v)
+{
     static const char* const names[] = {"suspended", "running", "dead"};
     return ret_obj(v, str_new(v, names[static_cast<int>(self(v).g->state)]));
 }
 
-vm* self_thread(vm* v) { return self(v).th->thread; }
+vm* self_thread(vm* v)
+{
+    return self(v).th->thread;
+}
 
 // Re-raises a thread's error in the calling VM.
-[[noreturn]] void thread_failed(vm* v, vm* t) {
+[[noreturn]] void thread_failed(vm* v, vm* t)
+{
     value err = t->error;
     v->top = args(v);
     v->frames.pop_back();
     raise(v, err);
 }
 
-int th_call(vm* v) {
+int th_call(vm* v)
+{
     vm* t = self_thread(v);
     int n = nargs(v);
     stack_check(t, static_cast<size_t>(n) + 2);
@@ -648,22 +768,31 @@ int th_call(vm* v) {
     return ret(v, r);
 }
 
-int th_wakeup_common(vm* v, bool throw_it) {
+int th_wakeup_common(vm* v, bool throw_it)
+{
     vm* t = self_thread(v);
     value sent = arg(v, 1);
     value r;
     if (thread_resume(t, sent, true, &r, throw_it) != status::ok) thread_failed(v, t);
     return ret(v, r);
 }
-int th_wakeup(vm* v) { return th_wakeup_common(v, false); }
-int th_wakeupthrow(vm* v) { return th_wakeup_common(v, true); }
+int th_wakeup(vm* v)
+{
+    return th_wakeup_common(v, false);
+}
+int th_wakeupthrow(vm* v)
+{
+    return th_wakeup_common(v, true);
+}
 
-int th_getstatus(vm* v) {
+int th_getstatus(vm* v)
+{
     static const char* const names[] = {"idle", "running", "suspended"};
     return ret_obj(v, str_new(v, names[static_cast<int>(self_thread(v)->state)]));
 }
 
-int th_getstackinfos(vm* v) {
+int th_getstackinfos(vm* v)
+{
     vm* t = self_thread(v);
     integer level = int_arg(v, 1);
     if (level < 0) native_fail(v, "invalid stack level");
@@ -671,7 +800,8 @@ int th_getstackinfos(vm* v) {
     return ret(v, r);
 }
 
-int weak_ref(vm* v) {
+int weak_ref(vm* v)
+{
     value x = self(v);
     return ret(v, x.type == vt::weakref ? x.w->target : x);
 }
@@ -685,54 +815,77 @@ const native_entry number_methods[] = {
 };
 
 const native_entry string_methods[] = {
-    {"len", str_len, 1, nullptr},          {"tointeger", str_tointeger, -1, ".n"},
-    {"tofloat", str_tofloat, 1, nullptr},  {"tostring", any_tostring, 1, nullptr},
-    {"slice", str_slice, -1, ".nn|o"},     {"find", str_find, -2, ".sn"},
-    {"tolower", str_tolower, -1, ".nn"},   {"toupper", str_toupper, -1, ".nn"},
-    {"weakref", any_weakref, 1, nullptr},  {nullptr, nullptr, 0, nullptr},
+    {"len", str_len, 1, nullptr},         {"tointeger", str_tointeger, -1, ".n"},
+    {"tofloat", str_tofloat, 1, nullptr}, {"tostring", any_tostring, 1, nullptr},
+    {"slice", str_slice, -1, ".nn|o"},    {"find", str_find, -2, ".sn"},
+    {"tolower", str_tolower, -1, ".nn"},  {"toupper", str_toupper, -1, ".nn"},
+    {"weakref", any_weakref, 1, nullptr}, {nullptr, nullptr, 0, nullptr},
 };
 
 const native_entry table_methods[] = {
-    {"len", tab_len, 1, nullptr},           {"rawget", tab_rawget, 2, nullptr},
-    {"rawset", tab_rawset, 3, nullptr},     {"rawdelete", tab_rawdelete, 2, nullptr},
-    {"rawin", tab_rawin, 2, nullptr},       {"clear", tab_clear, 1, nullptr},
-    {"setdelegate", tab_setdelegate, 2, ".t|o"}, {"getdelegate", tab_getdelegate, 1, nullptr},
-    {"filter", tab_filter, 2, ".c"},        {"map", tab_map, 2, ".c"},
-    {"keys", tab_keys, 1, nullptr},         {"values", tab_values, 1, nullptr},
-    {"tostring", any_tostring, 1, nullptr}, {"weakref", any_weakref, 1, nullptr},
+    {"len", tab_len, 1, nullptr},
+    {"rawget", tab_rawget, 2, nullptr},
+    {"rawset", tab_rawset, 3, nullptr},
+    {"rawdelete", tab_rawdelete, 2, nullptr},
+    {"rawin", tab_rawin, 2, nullptr},
+    {"clear", tab_clear, 1, nullptr},
+    {"setdelegate", tab_setdelegate, 2, ".t|o"},
+    {"getdelegate", tab_getdelegate, 1, nullptr},
+    {"filter", tab_filter, 2, ".c"},
+    {"map", tab_map, 2, ".c"},
+    {"keys", tab_keys, 1, nullptr},
+    {"values", tab_values, 1, nullptr},
+    {"tostring", any_tostring, 1, nullptr},
+    {"weakref", any_weakref, 1, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
 const native_entry array_methods[] = {
-    {"len", arr_len, 1, nullptr},          {"append", arr_append, 2, nullptr},
-    {"push", arr_append, 2, nullptr},      {"extend", arr_extend, 2, ".a"},
-    {"pop", arr_pop, 1, nullptr},          {"top", arr_top, 1, nullptr},
-    {"insert", arr_insert, 3, ".n"},       {"remove", arr_remove, 2, ".n"},
-    {"resize", arr_resize, -2, ".n"},      {"sort", arr_sort, -1, ".c"},
-    {"reverse", arr_reverse, 1, nullptr},  {"slice", arr_slice, -1, ".nn|o"},
-    {"clear", arr_clear, 1, nullptr},      {"find", arr_find, 2, nullptr},
-    {"map", arr_map, 2, ".c"},             {"apply", arr_apply, 2, ".c"},
-    {"filter", arr_filter, 2, ".c"},       {"reduce", arr_reduce, -2, ".c."},
-    {"tostring", any_tostring, 1, nullptr}, {"weakref", any_weakref, 1, nullptr},
+    {"len", arr_len, 1, nullptr},
+    {"append", arr_append, 2, nullptr},
+    {"push", arr_append, 2, nullptr},
+    {"extend", arr_extend, 2, ".a"},
+    {"pop", arr_pop, 1, nullptr},
+    {"top", arr_top, 1, nullptr},
+    {"insert", arr_insert, 3, ".n"},
+    {"remove", arr_remove, 2, ".n"},
+    {"resize", arr_resize, -2, ".n"},
+    {"sort", arr_sort, -1, ".c"},
+    {"reverse", arr_reverse, 1, nullptr},
+    {"slice", arr_slice, -1, ".nn|o"},
+    {"clear", arr_clear, 1, nullptr},
+    {"find", arr_find, 2, nullptr},
+    {"map", arr_map, 2, ".c"},
+    {"apply", arr_apply, 2, ".c"},
+    {"filter", arr_filter, 2, ".c"},
+    {"reduce", arr_reduce, -2, ".c."},
+    {"tostring", any_tostring, 1, nullptr},
+    {"weakref", any_weakref, 1, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
 const native_entry function_methods[] = {
     {"call", fn_call, -2, nullptr},         {"pcall", fn_pcall, -2, nullptr},
     {"acall", fn_acall, 2, ".a"},           {"pacall", fn_pacall, 2, ".a"},
-    {"bindenv", fn_bindenv, 2, ".t|y|x"},    {"getinfos", fn_getinfos, 1, nullptr},
+    {"bindenv", fn_bindenv, 2, ".t|y|x"},   {"getinfos", fn_getinfos, 1, nullptr},
     {"getroot", fn_getroot, 1, nullptr},    {"setroot", fn_setroot, 2, ".t"},
     {"tostring", any_tostring, 1, nullptr}, {"weakref", any_weakref, 1, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
 const native_entry class_methods[] = {
-    {"tostring", any_tostring, 1, nullptr},       {"weakref", any_weakref, 1, nullptr},
-    {"rawget", obj_rawget, 2, nullptr},           {"rawset", obj_rawset, 3, nullptr},
-    {"rawin", tab_rawin, 2, nullptr},             {"getattributes", cls_getattributes, 2, nullptr},
-    {"setattributes", cls_setattributes, 3, nullptr}, {"instance", cls_instance, 1, nullptr},
-    {"getbase", cls_getbase, 1, nullptr},         {"newmember", cls_newmember, -3, nullptr},
-    {"rawnewmember", cls_newmember, -3, nullptr}, {nullptr, nullptr, 0, nullptr},
+    {"tostring", any_tostring, 1, nullptr},
+    {"weakref", any_weakref, 1, nullptr},
+    {"rawget", obj_rawget, 2, nullptr},
+    {"rawset", obj_rawset, 3, nullptr},
+    {"rawin", tab_rawin, 2, nullptr},
+    {"getattributes", cls_getattributes, 2, nullptr},
+    {"setattributes", cls_setattributes, 3, nullptr},
+    {"instance", cls_instance, 1, nullptr},
+    {"getbase", cls_getbase, 1, nullptr},
+    {"newmember", cls_newmember, -3, nullptr},
+    {"rawnewmember", cls_newmember, -3, nullptr},
+    {nullptr, nullptr, 0, nullptr},
 };
 
 const native_entry instance_methods[] = {
@@ -743,30 +896,40 @@ const native_entry instance_methods[] = {
 };
 
 const native_entry generator_methods[] = {
-    {"tostring", any_tostring, 1, nullptr}, {"weakref", any_weakref, 1, nullptr},
-    {"getstatus", gen_getstatus, 1, nullptr}, {nullptr, nullptr, 0, nullptr},
-};
-
-const native_entry thread_methods[] = {
-    {"tostring", any_tostring, 1, nullptr},   {"weakref", any_weakref, 1, nullptr},
-    {"call", th_call, -1, nullptr},           {"getstatus", th_getstatus, 1, nullptr},
-    {"wakeup", th_wakeup, -1, nullptr},       {"wakeupthrow", th_wakeupthrow, -2, nullptr},
-    {"getstackinfos", th_getstackinfos, 2, ".n"}, {nullptr, nullptr, 0, nullptr},
-};
-
-const native_entry weakref_methods[] = {
-    {"tostring", any_tostring, 1, nullptr}, {"weakref", any_weakref, 1, nullptr},
-    {"ref", weak_ref, 1, nullptr},          {nullptr, nullptr, 0, nullptr},
-};
-
-const native_entry userdata_methods[] = {
-    {"tostring", any_tostring, 1, nullptr}, {"weakref", any_weakref, 1, nullptr},
+    {"tostring", any_tostring, 1, nullptr},
+    {"weakref", any_weakref, 1, nullptr},
+    {"getstatus", gen_getstatus, 1, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
-}  // namespace
+const native_entry thread_methods[] = {
+    {"tostring", any_tostring, 1, nullptr},
+    {"weakref", any_weakref, 1, nullptr},
+    {"call", th_call, -1, nullptr},
+    {"getstatus", th_getstatus, 1, nullptr},
+    {"wakeup", th_wakeup, -1, nullptr},
+    {"wakeupthrow", th_wakeupthrow, -2, nullptr},
+    {"getstackinfos", th_getstackinfos, 2, ".n"},
+    {nullptr, nullptr, 0, nullptr},
+};
 
-void register_defaults(vm* v) {
+const native_entry weakref_methods[] = {
+    {"tostring", any_tostring, 1, nullptr},
+    {"weakref", any_weakref, 1, nullptr},
+    {"ref", weak_ref, 1, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+const native_entry userdata_methods[] = {
+    {"tostring", any_tostring, 1, nullptr},
+    {"weakref", any_weakref, 1, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+} // namespace
+
+void register_defaults(vm* v)
+{
     shared_state* g = v->g;
     auto make = [&](vt t, const native_entry* e) {
         table_obj* tab = table_new(v);
@@ -786,4 +949,4 @@ void register_defaults(vm* v) {
     make(vt::userdata, userdata_methods);
 }
 
-}  // namespace engine::core
+} // namespace engine::core

@@ -11,20 +11,24 @@ namespace {
 struct marker {
     std::vector<gc_object*> gray;
 
-    void obj(gc_object* o) {
+    void obj(gc_object* o)
+    {
         if (o == nullptr || o->marked) return;
         o->marked = 1;
         if (o->kind != vt::string) gray.push_back(o);
     }
-    void val(const value& v) {
+    void val(const value& v)
+    {
         if (is_collectable(v.type)) obj(v.o);
     }
-    void vals(const value* p, size_t n) {
+    void vals(const value* p, size_t n)
+    {
         for (size_t i = 0; i < n; i++) val(p[i]);
     }
     void vals(const std::vector<value>& vs) { vals(vs.data(), vs.size()); }
 
-    void machine(vm* t) {
+    void machine(vm* t)
+    {
         vals(t->stack, static_cast<size_t>(t->top - t->stack));
         for (const frame& f : t->frames) {
             obj(f.cl);
@@ -38,7 +42,8 @@ struct marker {
         obj(t->self);
     }
 
-    void children(gc_object* o) {
+    void children(gc_object* o)
+    {
         switch (o->kind) {
         case vt::table: {
             auto* t = static_cast<table_obj*>(o);
@@ -79,8 +84,12 @@ struct marker {
             for (upval_obj* u = gen->open; u != nullptr; u = u->next) obj(u);
             break;
         }
-        case vt::userdata: obj(static_cast<userdata_obj*>(o)->delegate); break;
-        case vt::thread: machine(static_cast<thread_obj*>(o)->thread); break;
+        case vt::userdata:
+            obj(static_cast<userdata_obj*>(o)->delegate);
+            break;
+        case vt::thread:
+            machine(static_cast<thread_obj*>(o)->thread);
+            break;
         case vt::klass: {
             auto* k = static_cast<class_obj*>(o);
             obj(k->base);
@@ -100,7 +109,8 @@ struct marker {
             vals(in->fields, in->nfields);
             break;
         }
-        case vt::weakref: break;  // the target is not kept alive
+        case vt::weakref:
+            break; // the target is not kept alive
         case vt::proto: {
             auto* p = static_cast<proto_obj*>(o);
             vals(p->constants);
@@ -111,12 +121,16 @@ struct marker {
             for (const upval_desc& u : p->upvals) obj(u.name);
             break;
         }
-        case vt::upval: val(*static_cast<upval_obj*>(o)->where); break;
-        default: break;
+        case vt::upval:
+            val(*static_cast<upval_obj*>(o)->where);
+            break;
+        default:
+            break;
         }
     }
 
-    void drain() {
+    void drain()
+    {
         while (!gray.empty()) {
             gc_object* o = gray.back();
             gray.pop_back();
@@ -125,7 +139,8 @@ struct marker {
     }
 };
 
-void mark_roots(shared_state* g, marker& m) {
+void mark_roots(shared_state* g, marker& m)
+{
     m.obj(g->root);
     m.obj(g->registry);
     m.obj(g->consts);
@@ -142,9 +157,10 @@ void mark_roots(shared_state* g, marker& m) {
     for (vm* t : g->running) m.machine(t);
 }
 
-}  // namespace
+} // namespace
 
-size_t gc_collect(vm* v) {
+size_t gc_collect(vm* v)
+{
     shared_state* g = v->g;
     if (g->gc_running) return 0;
     g->gc_running = true;
@@ -191,4 +207,4 @@ size_t gc_collect(vm* v) {
     return freed;
 }
 
-}  // namespace engine::core
+} // namespace engine::core

@@ -11,29 +11,67 @@
 namespace engine::core {
 namespace {
 
-const std::unordered_map<std::string, int>& keywords() {
+const std::unordered_map<std::string, int>& keywords()
+{
     static const std::unordered_map<std::string, int> k = {
-        {"while", tk_while}, {"do", tk_do}, {"if", tk_if}, {"else", tk_else},
-        {"break", tk_break}, {"continue", tk_continue}, {"return", tk_return},
-        {"null", tk_null}, {"function", tk_function}, {"local", tk_local},
-        {"for", tk_for}, {"foreach", tk_foreach}, {"in", tk_in}, {"typeof", tk_typeof},
-        {"base", tk_base}, {"delete", tk_delete}, {"try", tk_try}, {"catch", tk_catch},
-        {"throw", tk_throw}, {"clone", tk_clone}, {"yield", tk_yield},
-        {"resume", tk_resume}, {"switch", tk_switch}, {"case", tk_case},
-        {"default", tk_default}, {"this", tk_this}, {"class", tk_class},
-        {"extends", tk_extends}, {"constructor", tk_constructor},
-        {"instanceof", tk_instanceof}, {"true", tk_true}, {"false", tk_false},
-        {"static", tk_static}, {"enum", tk_enum}, {"const", tk_const},
+        {"while", tk_while},
+        {"do", tk_do},
+        {"if", tk_if},
+        {"else", tk_else},
+        {"break", tk_break},
+        {"continue", tk_continue},
+        {"return", tk_return},
+        {"null", tk_null},
+        {"function", tk_function},
+        {"local", tk_local},
+        {"for", tk_for},
+        {"foreach", tk_foreach},
+        {"in", tk_in},
+        {"typeof", tk_typeof},
+        {"base", tk_base},
+        {"delete", tk_delete},
+        {"try", tk_try},
+        {"catch", tk_catch},
+        {"throw", tk_throw},
+        {"clone", tk_clone},
+        {"yield", tk_yield},
+        {"resume", tk_resume},
+        {"switch", tk_switch},
+        {"case", tk_case},
+        {"default", tk_default},
+        {"this", tk_this},
+        {"class", tk_class},
+        {"extends", tk_extends},
+        {"constructor", tk_constructor},
+        {"instanceof", tk_instanceof},
+        {"true", tk_true},
+        {"false", tk_false},
+        {"static", tk_static},
+        {"enum", tk_enum},
+        {"const", tk_const},
     };
     return k;
 }
 
-bool is_ident_start(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_hex(int c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-int hex_value(int c) { return is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
+bool is_ident_start(int c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool is_digit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+bool is_hex(int c)
+{
+    return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+int hex_value(int c)
+{
+    return is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+}
 
-void put_utf8(std::string& out, uint32_t cp) {
+void put_utf8(std::string& out, uint32_t cp)
+{
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -51,12 +89,15 @@ void put_utf8(std::string& out, uint32_t cp) {
     }
 }
 
-}  // namespace
+} // namespace
 
 lexer::lexer(const char* src, size_t len, std::string source_name)
-    : m_src(src), m_len(len), m_source(std::move(source_name)) {}
+    : m_src(src), m_len(len), m_source(std::move(source_name))
+{
+}
 
-int lexer::advance() {
+int lexer::advance()
+{
     int c = peek();
     if (c < 0) return c;
     m_pos++;
@@ -69,11 +110,13 @@ int lexer::advance() {
     return c;
 }
 
-void lexer::fail(const std::string& msg) const {
+void lexer::fail(const std::string& msg) const
+{
     throw compile_error{msg, m_line, reported_column(m_line, m_column > 1 ? m_column - 1 : 1)};
 }
 
-void lexer::skip_space(bool& newline) {
+void lexer::skip_space(bool& newline)
+{
     for (;;) {
         int c = peek();
         if (c == '\n') {
@@ -102,7 +145,8 @@ void lexer::skip_space(bool& newline) {
     }
 }
 
-token lexer::next() {
+token lexer::next()
+{
     token t;
     skip_space(t.newline_before);
     t.line = m_line;
@@ -127,10 +171,17 @@ token lexer::next() {
     } else {
         advance();
         int n = peek();
-        auto take = [&](int type) { advance(); return type; };
+        auto take = [&](int type) {
+            advance();
+            return type;
+        };
         switch (c) {
-        case '=': t.type = n == '=' ? take(tk_eq) : '='; break;
-        case '!': t.type = n == '=' ? take(tk_ne) : '!'; break;
+        case '=':
+            t.type = n == '=' ? take(tk_eq) : '=';
+            break;
+        case '!':
+            t.type = n == '=' ? take(tk_ne) : '!';
+            break;
         case '<':
             if (n == '=') {
                 advance();
@@ -155,14 +206,30 @@ token lexer::next() {
                 t.type = '>';
             }
             break;
-        case '&': t.type = n == '&' ? take(tk_and) : '&'; break;
-        case '|': t.type = n == '|' ? take(tk_or) : '|'; break;
-        case '+': t.type = n == '+' ? take(tk_plusplus) : n == '=' ? take(tk_pluseq) : '+'; break;
-        case '-': t.type = n == '-' ? take(tk_minusminus) : n == '=' ? take(tk_minuseq) : '-'; break;
-        case '*': t.type = n == '=' ? take(tk_muleq) : '*'; break;
-        case '/': t.type = n == '=' ? take(tk_diveq) : n == '>' ? take(tk_attr_close) : '/'; break;
-        case '%': t.type = n == '=' ? take(tk_modeq) : '%'; break;
-        case ':': t.type = n == ':' ? take(tk_doublecolon) : ':'; break;
+        case '&':
+            t.type = n == '&' ? take(tk_and) : '&';
+            break;
+        case '|':
+            t.type = n == '|' ? take(tk_or) : '|';
+            break;
+        case '+':
+            t.type = n == '+' ? take(tk_plusplus) : n == '=' ? take(tk_pluseq) : '+';
+            break;
+        case '-':
+            t.type = n == '-' ? take(tk_minusminus) : n == '=' ? take(tk_minuseq) : '-';
+            break;
+        case '*':
+            t.type = n == '=' ? take(tk_muleq) : '*';
+            break;
+        case '/':
+            t.type = n == '=' ? take(tk_diveq) : n == '>' ? take(tk_attr_close) : '/';
+            break;
+        case '%':
+            t.type = n == '=' ? take(tk_modeq) : '%';
+            break;
+        case ':':
+            t.type = n == ':' ? take(tk_doublecolon) : ':';
+            break;
         case '.':
             if (n == '.' && peek(1) == '.') {
                 advance();
@@ -172,18 +239,30 @@ token lexer::next() {
                 t.type = '.';
             }
             break;
-        case '^': case '~': case ',': case ';': case '?': case '(': case ')':
-        case '[': case ']': case '{': case '}': case '@':
+        case '^':
+        case '~':
+        case ',':
+        case ';':
+        case '?':
+        case '(':
+        case ')':
+        case '[':
+        case ']':
+        case '{':
+        case '}':
+        case '@':
             t.type = c;
             break;
-        default: fail("unexpected character");
+        default:
+            fail("unexpected character");
         }
     }
     t.end_column = m_column;
     return t;
 }
 
-void lexer::read_word(token& t) {
+void lexer::read_word(token& t)
+{
     size_t start = m_pos;
     while (is_ident_start(peek()) || is_digit(peek())) advance();
     t.text.assign(m_src + start, m_pos - start);
@@ -201,7 +280,8 @@ void lexer::read_word(token& t) {
     t.type = it == keywords().end() ? tk_identifier : it->second;
 }
 
-void lexer::read_number(token& t) {
+void lexer::read_number(token& t)
+{
     size_t start = m_pos;
     if (peek() == '0' && (peek(1) == 'x' || peek(1) == 'X')) {
         advance();
@@ -245,21 +325,44 @@ void lexer::read_number(token& t) {
     t.i = static_cast<integer>(static_cast<uint32_t>(n));
 }
 
-void lexer::read_escape(std::string& out) {
-    advance();  // the backslash
+void lexer::read_escape(std::string& out)
+{
+    advance(); // the backslash
     int c = advance();
     switch (c) {
-    case 't': out += '\t'; break;
-    case 'a': out += '\a'; break;
-    case 'b': out += '\b'; break;
-    case 'n': out += '\n'; break;
-    case 'r': out += '\r'; break;
-    case 'v': out += '\v'; break;
-    case 'f': out += '\f'; break;
-    case '0': out += '\0'; break;
-    case '\\': out += '\\'; break;
-    case '"': out += '"'; break;
-    case '\'': out += '\''; break;
+    case 't':
+        out += '\t';
+        break;
+    case 'a':
+        out += '\a';
+        break;
+    case 'b':
+        out += '\b';
+        break;
+    case 'n':
+        out += '\n';
+        break;
+    case 'r':
+        out += '\r';
+        break;
+    case 'v':
+        out += '\v';
+        break;
+    case 'f':
+        out += '\f';
+        break;
+    case '0':
+        out += '\0';
+        break;
+    case '\\':
+        out += '\\';
+        break;
+    case '"':
+        out += '"';
+        break;
+    case '\'':
+        out += '\'';
+        break;
     case 'x': {
         if (!is_hex(peek())) fail("hexadecimal number expected");
         int n = 0;
@@ -272,15 +375,18 @@ void lexer::read_escape(std::string& out) {
         int max = c == 'u' ? 4 : 8;
         if (!is_hex(peek())) fail("hexadecimal number expected");
         uint32_t n = 0;
-        for (int i = 0; i < max && is_hex(peek()); i++) n = n * 16 + static_cast<uint32_t>(hex_value(advance()));
+        for (int i = 0; i < max && is_hex(peek()); i++)
+            n = n * 16 + static_cast<uint32_t>(hex_value(advance()));
         put_utf8(out, n);
         break;
     }
-    default: fail("unrecognised escaper char");
+    default:
+        fail("unrecognised escaper char");
     }
 }
 
-void lexer::read_string(token& t, int quote, bool verbatim) {
+void lexer::read_string(token& t, int quote, bool verbatim)
+{
     std::string s;
     for (;;) {
         int c = peek();
@@ -305,44 +411,73 @@ void lexer::read_string(token& t, int quote, bool verbatim) {
         if (s.empty()) fail("empty constant");
         if (s.size() > 1) fail("constant too long");
         t.type = tk_integer;
-        t.i = static_cast<integer>(static_cast<signed char>(s[0]));  // '\xff' is -1, as s[i] reads it
+        t.i = static_cast<integer>(static_cast<signed char>(s[0])); // '\xff' is -1, as s[i] reads it
         return;
     }
     t.type = tk_string;
     t.text = std::move(s);
 }
 
-std::string lexer::token_text(int type) {
+std::string lexer::token_text(int type)
+{
     if (type < 256) return std::string(1, static_cast<char>(type));
     switch (type) {
-    case tk_eof: return "end of file";
-    case tk_identifier: return "IDENTIFIER";
-    case tk_integer: return "INTEGER";
-    case tk_float: return "FLOAT";
-    case tk_string: return "STRING_LITERAL";
-    case tk_eq: return "==";
-    case tk_ne: return "!=";
-    case tk_le: return "<=";
-    case tk_ge: return ">=";
-    case tk_and: return "&&";
-    case tk_or: return "||";
-    case tk_newslot: return "<-";
-    case tk_shl: return "<<";
-    case tk_shr: return ">>";
-    case tk_ushr: return ">>>";
-    case tk_plusplus: return "++";
-    case tk_minusminus: return "--";
-    case tk_pluseq: return "+=";
-    case tk_minuseq: return "-=";
-    case tk_muleq: return "*=";
-    case tk_diveq: return "/=";
-    case tk_modeq: return "%=";
-    case tk_3way: return "<=>";
-    case tk_doublecolon: return "::";
-    case tk_varparams: return "...";
-    case tk_attr_open: return "</";
-    case tk_attr_close: return "/>";
-    default: break;
+    case tk_eof:
+        return "end of file";
+    case tk_identifier:
+        return "IDENTIFIER";
+    case tk_integer:
+        return "INTEGER";
+    case tk_float:
+        return "FLOAT";
+    case tk_string:
+        return "STRING_LITERAL";
+    case tk_eq:
+        return "==";
+    case tk_ne:
+        return "!=";
+    case tk_le:
+        return "<=";
+    case tk_ge:
+        return ">=";
+    case tk_and:
+        return "&&";
+    case tk_or:
+        return "||";
+    case tk_newslot:
+        return "<-";
+    case tk_shl:
+        return "<<";
+    case tk_shr:
+        return ">>";
+    case tk_ushr:
+        return ">>>";
+    case tk_plusplus:
+        return "++";
+    case tk_minusminus:
+        return "--";
+    case tk_pluseq:
+        return "+=";
+    case tk_minuseq:
+        return "-=";
+    case tk_muleq:
+        return "*=";
+    case tk_diveq:
+        return "/=";
+    case tk_modeq:
+        return "%=";
+    case tk_3way:
+        return "<=>";
+    case tk_doublecolon:
+        return "::";
+    case tk_varparams:
+        return "...";
+    case tk_attr_open:
+        return "</";
+    case tk_attr_close:
+        return "/>";
+    default:
+        break;
     }
     for (const auto& k : keywords()) {
         if (k.second == type) return k.first;
@@ -350,4 +485,4 @@ std::string lexer::token_text(int type) {
     return "?";
 }
 
-}  // namespace engine::core
+} // namespace engine::core

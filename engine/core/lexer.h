@@ -11,23 +11,78 @@ namespace engine::core {
 
 enum token_type : int {
     tk_eof = 256,
-    tk_identifier, tk_integer, tk_float, tk_string,
+    tk_identifier,
+    tk_integer,
+    tk_float,
+    tk_string,
     // operators of more than one character
-    tk_eq, tk_ne, tk_le, tk_ge, tk_and, tk_or, tk_newslot, tk_shl, tk_shr, tk_ushr,
-    tk_plusplus, tk_minusminus, tk_pluseq, tk_minuseq, tk_muleq, tk_diveq, tk_modeq,
-    tk_3way, tk_doublecolon, tk_varparams, tk_attr_open, tk_attr_close,
+    tk_eq,
+    tk_ne,
+    tk_le,
+    tk_ge,
+    tk_and,
+    tk_or,
+    tk_newslot,
+    tk_shl,
+    tk_shr,
+    tk_ushr,
+    tk_plusplus,
+    tk_minusminus,
+    tk_pluseq,
+    tk_minuseq,
+    tk_muleq,
+    tk_diveq,
+    tk_modeq,
+    tk_3way,
+    tk_doublecolon,
+    tk_varparams,
+    tk_attr_open,
+    tk_attr_close,
     // keywords
-    tk_while, tk_do, tk_if, tk_else, tk_break, tk_continue, tk_return, tk_null,
-    tk_function, tk_local, tk_for, tk_foreach, tk_in, tk_typeof, tk_base, tk_delete,
-    tk_try, tk_catch, tk_throw, tk_clone, tk_yield, tk_resume, tk_switch, tk_case,
-    tk_default, tk_this, tk_class, tk_extends, tk_constructor, tk_instanceof,
-    tk_true, tk_false, tk_static, tk_enum, tk_const,
+    tk_while,
+    tk_do,
+    tk_if,
+    tk_else,
+    tk_break,
+    tk_continue,
+    tk_return,
+    tk_null,
+    tk_function,
+    tk_local,
+    tk_for,
+    tk_foreach,
+    tk_in,
+    tk_typeof,
+    tk_base,
+    tk_delete,
+    tk_try,
+    tk_catch,
+    tk_throw,
+    tk_clone,
+    tk_yield,
+    tk_resume,
+    tk_switch,
+    tk_case,
+    tk_default,
+    tk_this,
+    tk_class,
+    tk_extends,
+    tk_constructor,
+    tk_instanceof,
+    tk_true,
+    tk_false,
+    tk_static,
+    tk_enum,
+    tk_const,
 };
 
 // Compile errors report columns as the classic compiler does: on every line
 // after the first one more than the character's place, since it counts the
 // line feed as the next line's first column.
-inline int reported_column(int line, int column) { return line > 1 ? column + 1 : column; }
+inline int reported_column(int line, int column)
+{
+    return line > 1 ? column + 1 : column;
+}
 
 // A compile error: message, and the line and column where it was noticed.
 // `fatal` ones (nesting too deep) end the compile at once.
@@ -41,12 +96,12 @@ struct compile_error {
 struct token {
     int type = tk_eof;
     int line = 1;
-    int column = 1;      // where the token starts
-    int end_column = 1;  // just past its end
+    int column = 1;     // where the token starts
+    int end_column = 1; // just past its end
     bool newline_before = false;
     integer i = 0;
     real f = 0;
-    std::string text;    // identifier name or string contents
+    std::string text; // identifier name or string contents
 };
 
 class lexer {
@@ -59,7 +114,8 @@ public:
     static std::string token_text(int type);
 
 private:
-    int peek(size_t ahead = 0) const {
+    int peek(size_t ahead = 0) const
+    {
         return m_pos + ahead < m_len ? static_cast<unsigned char>(m_src[m_pos + ahead]) : -1;
     }
     int advance();
@@ -78,4 +134,4 @@ private:
     std::string m_source;
 };
 
-}  // namespace engine::core
+} // namespace engine::core

@@ -7,16 +7,24 @@
 
 namespace engine::core {
 
-void throw_memory() { throw script_error{status::memory}; }
+void throw_memory()
+{
+    throw script_error{status::memory};
+}
 
-void charge(shared_state* g, size_t n) {
+void charge(shared_state* g, size_t n)
+{
     if (g->limit != 0 && g->used + n > g->limit && !g->gc_running) throw_memory();
     g->used += n;
 }
 
-void discharge(shared_state* g, size_t n) { g->used -= n < g->used ? n : g->used; }
+void discharge(shared_state* g, size_t n)
+{
+    g->used -= n < g->used ? n : g->used;
+}
 
-void* mem_alloc(shared_state* g, size_t n) {
+void* mem_alloc(shared_state* g, size_t n)
+{
     charge(g, n);
     void* p = std::malloc(n == 0 ? 1 : n);
     if (p == nullptr) {
@@ -26,7 +34,8 @@ void* mem_alloc(shared_state* g, size_t n) {
     return p;
 }
 
-void* mem_realloc(shared_state* g, void* p, size_t old_n, size_t new_n) {
+void* mem_realloc(shared_state* g, void* p, size_t old_n, size_t new_n)
+{
     if (new_n > old_n) charge(g, new_n - old_n);
     void* q = std::realloc(p, new_n == 0 ? 1 : new_n);
     if (q == nullptr) {
@@ -37,10 +46,11 @@ void* mem_realloc(shared_state* g, void* p, size_t old_n, size_t new_n) {
     return q;
 }
 
-void mem_free(shared_state* g, void* p, size_t n) {
+void mem_free(shared_state* g, void* p, size_t n)
+{
     if (p == nullptr) return;
     discharge(g, n);
     std::free(p);
 }
 
-}  // namespace engine::core
+} // namespace engine::core

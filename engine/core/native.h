@@ -9,17 +9,30 @@ namespace engine::core {
 
 // args(v)[0] is `this`, the arguments follow. Re-read after anything that
 // may grow the stack (calls, pushes).
-inline value* args(vm* v) { return v->stack + v->frames.back().base; }
-inline int nargs(vm* v) { return static_cast<int>(v->top - args(v)); }
-inline value arg(vm* v, int i) { return i < nargs(v) ? args(v)[i] : value(); }
+inline value* args(vm* v)
+{
+    return v->stack + v->frames.back().base;
+}
+inline int nargs(vm* v)
+{
+    return static_cast<int>(v->top - args(v));
+}
+inline value arg(vm* v, int i)
+{
+    return i < nargs(v) ? args(v)[i] : value();
+}
 
-inline int ret(vm* v, const value& x) {
+inline int ret(vm* v, const value& x)
+{
     value copy = x;
     stack_check(v, 1);
     *v->top++ = copy;
     return 1;
 }
-inline int ret_obj(vm* v, gc_object* o) { return ret(v, value::make_obj(o)); }
+inline int ret_obj(vm* v, gc_object* o)
+{
+    return ret(v, value::make_obj(o));
+}
 
 // Raises from a native: the native's own frame is dropped first.
 [[noreturn]] void native_fail(vm* v, const char* fmt, ...);
@@ -27,4 +40,4 @@ inline int ret_obj(vm* v, gc_object* o) { return ret(v, value::make_obj(o)); }
 // Creates natives as slots of a table (or members of a class).
 void add_natives(vm* v, table_obj* t, const native_entry* entries);
 
-}  // namespace engine::core
+} // namespace engine::core

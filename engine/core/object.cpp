@@ -8,7 +8,8 @@
 
 namespace engine::core {
 
-void gc_link(shared_state* g, gc_object* o, vt kind) {
+void gc_link(shared_state* g, gc_object* o, vt kind)
+{
     o->kind = kind;
     o->marked = 0;
     o->gc_next = g->objects;
@@ -18,7 +19,8 @@ void gc_link(shared_state* g, gc_object* o, vt kind) {
 
 // ---- arrays
 
-array_obj* array_new(vm* v, uint32_t size) {
+array_obj* array_new(vm* v, uint32_t size)
+{
     auto* a = static_cast<array_obj*>(mem_alloc(v->g, sizeof(array_obj)));
     a->data = nullptr;
     a->size = 0;
@@ -28,7 +30,8 @@ array_obj* array_new(vm* v, uint32_t size) {
     return a;
 }
 
-void array_reserve(vm* v, array_obj* a, uint32_t capacity) {
+void array_reserve(vm* v, array_obj* a, uint32_t capacity)
+{
     if (capacity <= a->capacity) return;
     if (capacity > 0x10000000u) throw_memory();
     a->data = static_cast<value*>(
@@ -36,9 +39,10 @@ void array_reserve(vm* v, array_obj* a, uint32_t capacity) {
     a->capacity = capacity;
 }
 
-void array_push(vm* v, array_obj* a, const value& val) {
+void array_push(vm* v, array_obj* a, const value& val)
+{
     if (a->size == a->capacity) {
-        value copy = val;  // val may live in the array
+        value copy = val; // val may live in the array
         array_reserve(v, a, a->capacity < 4 ? 4 : a->capacity * 2);
         a->data[a->size++] = copy;
         return;
@@ -46,28 +50,32 @@ void array_push(vm* v, array_obj* a, const value& val) {
     a->data[a->size++] = val;
 }
 
-void array_resize(vm* v, array_obj* a, uint32_t size, const value& fill) {
+void array_resize(vm* v, array_obj* a, uint32_t size, const value& fill)
+{
     value f = fill;
     if (size > a->capacity) array_reserve(v, a, size);
     for (uint32_t i = a->size; i < size; i++) a->data[i] = f;
     a->size = size;
 }
 
-void array_insert(vm* v, array_obj* a, uint32_t at, const value& val) {
+void array_insert(vm* v, array_obj* a, uint32_t at, const value& val)
+{
     value copy = val;
     array_push(v, a, value());
     std::memmove(a->data + at + 1, a->data + at, (a->size - 1 - at) * sizeof(value));
     a->data[at] = copy;
 }
 
-void array_erase(array_obj* a, uint32_t at) {
+void array_erase(array_obj* a, uint32_t at)
+{
     std::memmove(a->data + at, a->data + at + 1, (a->size - at - 1) * sizeof(value));
     a->size--;
 }
 
 // ---- functions
 
-proto_obj* proto_new(vm* v) {
+proto_obj* proto_new(vm* v)
+{
     void* mem = mem_alloc(v->g, sizeof(proto_obj));
     auto* p = new (mem) proto_obj();
     p->name = nullptr;
@@ -84,7 +92,8 @@ proto_obj* proto_new(vm* v) {
     return p;
 }
 
-closure_obj* closure_new(vm* v, proto_obj* p, table_obj* root) {
+closure_obj* closure_new(vm* v, proto_obj* p, table_obj* root)
+{
     uint32_t nup = static_cast<uint32_t>(p->upvals.size());
     size_t bytes = sizeof(closure_obj) + (nup > 0 ? nup - 1 : 0) * sizeof(upval_obj*);
     auto* c = static_cast<closure_obj*>(mem_alloc(v->g, bytes));
@@ -104,7 +113,8 @@ closure_obj* closure_new(vm* v, proto_obj* p, table_obj* root) {
     return c;
 }
 
-native_obj* native_new(vm* v, native_fn fn, uint32_t nfree) {
+native_obj* native_new(vm* v, native_fn fn, uint32_t nfree)
+{
     auto* n = static_cast<native_obj*>(mem_alloc(v->g, sizeof(native_obj)));
     n->fn = fn;
     n->name = nullptr;
@@ -123,7 +133,8 @@ native_obj* native_new(vm* v, native_fn fn, uint32_t nfree) {
     return n;
 }
 
-upval_obj* upval_new(vm* v, value* where) {
+upval_obj* upval_new(vm* v, value* where)
+{
     auto* u = static_cast<upval_obj*>(mem_alloc(v->g, sizeof(upval_obj)));
     u->where = where;
     u->closed = value();
@@ -134,7 +145,8 @@ upval_obj* upval_new(vm* v, value* where) {
 
 // ---- classes and instances
 
-class_obj* class_new(vm* v, class_obj* base) {
+class_obj* class_new(vm* v, class_obj* base)
+{
     void* mem = mem_alloc(v->g, sizeof(class_obj));
     auto* k = new (mem) class_obj();
     k->id = v->g->next_class_id++;
@@ -162,7 +174,8 @@ class_obj* class_new(vm* v, class_obj* base) {
 }
 
 void class_add_member(vm* v, class_obj* k, const value& key, const value& val, bool is_static,
-                      const value& attrs) {
+                      const value& attrs)
+{
     shared_state* g = v->g;
     bool is_function = val.type == vt::closure || val.type == vt::native;
     if (val.type == vt::closure && val.c->klass == nullptr) val.c->klass = k;
@@ -182,15 +195,17 @@ void class_add_member(vm* v, class_obj* k, const value& key, const value& val, b
             goto meta;
         }
     }
-    charge(g, 2 * sizeof(value));  // the member's value and attributes
+    charge(g, 2 * sizeof(value)); // the member's value and attributes
     if (!is_static && !is_function) {
-        table_set(v, k->members, key, value::make_int(static_cast<integer>(k->fields.size() << 2 | member_field)));
+        table_set(v, k->members, key,
+                  value::make_int(static_cast<integer>(k->fields.size() << 2 | member_field)));
         k->fields.push_back(val);
         k->field_attrs.push_back(attrs);
         return;
     }
     table_set(v, k->members, key,
-              value::make_int(static_cast<integer>(k->methods.size() << 2 | (is_static ? member_static : member_method))));
+              value::make_int(static_cast<integer>(k->methods.size() << 2 |
+                                                   (is_static ? member_static : member_method))));
     k->methods.push_back(val);
     k->method_attrs.push_back(attrs);
 meta:
@@ -205,7 +220,8 @@ meta:
     }
 }
 
-instance_obj* instance_new(vm* v, class_obj* k) {
+instance_obj* instance_new(vm* v, class_obj* k)
+{
     uint32_t n = static_cast<uint32_t>(k->fields.size());
     size_t bytes = sizeof(instance_obj) + (n > 0 ? n - 1 : 0) * sizeof(value);
     auto* in = static_cast<instance_obj*>(mem_alloc(v->g, bytes));
@@ -221,7 +237,8 @@ instance_obj* instance_new(vm* v, class_obj* k) {
 
 // ---- the rest
 
-generator_obj* generator_new(vm* v, closure_obj* c) {
+generator_obj* generator_new(vm* v, closure_obj* c)
+{
     void* mem = mem_alloc(v->g, sizeof(generator_obj));
     auto* gen = new (mem) generator_obj();
     gen->closure = c;
@@ -232,7 +249,8 @@ generator_obj* generator_new(vm* v, closure_obj* c) {
     return gen;
 }
 
-thread_obj* thread_new(vm* v) {
+thread_obj* thread_new(vm* v)
+{
     vm* t = vm_new(v->g);
     auto* th = static_cast<thread_obj*>(mem_alloc(v->g, sizeof(thread_obj)));
     th->thread = t;
@@ -241,14 +259,16 @@ thread_obj* thread_new(vm* v) {
     return th;
 }
 
-weakref_obj* weakref_new(vm* v, const value& target) {
+weakref_obj* weakref_new(vm* v, const value& target)
+{
     auto* w = static_cast<weakref_obj*>(mem_alloc(v->g, sizeof(weakref_obj)));
     w->target = target;
     gc_link(v->g, w, vt::weakref);
     return w;
 }
 
-userdata_obj* userdata_new(vm* v, size_t size) {
+userdata_obj* userdata_new(vm* v, size_t size)
+{
     size_t bytes = sizeof(userdata_obj) + (size > 16 ? size - 16 : 0);
     auto* u = static_cast<userdata_obj*>(mem_alloc(v->g, bytes));
     u->size = size;
@@ -260,7 +280,8 @@ userdata_obj* userdata_new(vm* v, size_t size) {
     return u;
 }
 
-void object_free(shared_state* g, gc_object* o) {
+void object_free(shared_state* g, gc_object* o)
+{
     g->live--;
     switch (o->kind) {
     case vt::string: {
@@ -268,7 +289,9 @@ void object_free(shared_state* g, gc_object* o) {
         mem_free(g, s, sizeof(string_obj) + s->len);
         break;
     }
-    case vt::table: table_free(g, static_cast<table_obj*>(o)); break;
+    case vt::table:
+        table_free(g, static_cast<table_obj*>(o));
+        break;
     case vt::array: {
         auto* a = static_cast<array_obj*>(o);
         mem_free(g, a->data, a->capacity * sizeof(value));
@@ -319,7 +342,9 @@ void object_free(shared_state* g, gc_object* o) {
         mem_free(g, in, sizeof(instance_obj) + (in->nfields > 0 ? in->nfields - 1 : 0) * sizeof(value));
         break;
     }
-    case vt::weakref: mem_free(g, o, sizeof(weakref_obj)); break;
+    case vt::weakref:
+        mem_free(g, o, sizeof(weakref_obj));
+        break;
     case vt::proto: {
         auto* p = static_cast<proto_obj*>(o);
         discharge(g, p->accounted);
@@ -327,14 +352,18 @@ void object_free(shared_state* g, gc_object* o) {
         mem_free(g, p, sizeof(proto_obj));
         break;
     }
-    case vt::upval: mem_free(g, o, sizeof(upval_obj)); break;
-    default: break;
+    case vt::upval:
+        mem_free(g, o, sizeof(upval_obj));
+        break;
+    default:
+        break;
     }
 }
 
 // ---- VM structures
 
-vm* vm_new(shared_state* g) {
+vm* vm_new(shared_state* g)
+{
     vm* v = new vm();
     v->g = g;
     const size_t slots = 64;
@@ -354,7 +383,8 @@ vm* vm_new(shared_state* g) {
     return v;
 }
 
-void vm_free(vm* v) {
+void vm_free(vm* v)
+{
     shared_state* g = v->g;
     for (size_t i = 0; i < g->threads.size(); i++) {
         if (g->threads[i] == v) {
@@ -366,7 +396,8 @@ void vm_free(vm* v) {
     delete v;
 }
 
-void stack_grow(vm* v, size_t need) {
+void stack_grow(vm* v, size_t need)
+{
     size_t size = static_cast<size_t>(v->stack_end - v->stack);
     size_t used = static_cast<size_t>(v->top - v->stack);
     size_t want = size * 2;
@@ -376,7 +407,8 @@ void stack_grow(vm* v, size_t need) {
         want = 1u << 22;
     }
     value* old = v->stack;
-    auto* fresh = static_cast<value*>(mem_realloc(v->g, v->stack, size * sizeof(value), want * sizeof(value)));
+    auto* fresh =
+        static_cast<value*>(mem_realloc(v->g, v->stack, size * sizeof(value), want * sizeof(value)));
     for (size_t i = size; i < want; i++) fresh[i] = value();
     v->stack = fresh;
     v->stack_end = fresh + want;
@@ -384,7 +416,8 @@ void stack_grow(vm* v, size_t need) {
     for (upval_obj* u = v->open_upvals; u != nullptr; u = u->next) u->where = fresh + (u->where - old);
 }
 
-void close_upvals(vm* v, value* level) {
+void close_upvals(vm* v, value* level)
+{
     while (v->open_upvals != nullptr && v->open_upvals->where >= level) {
         upval_obj* u = v->open_upvals;
         u->closed = *u->where;
@@ -393,4 +426,4 @@ void close_upvals(vm* v, value* level) {
     }
 }
 
-}  // namespace engine::core
+} // namespace engine::core

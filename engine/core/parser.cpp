@@ -25,13 +25,14 @@ enum class ek { value, local, upval, global, field, fieldk };
 struct expr {
     ek kind = ek::value;
     int index = 0;
-    bool base = false;  // the object is `base`: calls pass the current `this`
+    bool base = false; // the object is `base`: calls pass the current `this`
 };
 
 class parser {
 public:
     parser(vm* v, const char* src, size_t len, const char* name, compile_result& out)
-        : m_vm(v), m_lex(src, len, name), m_out(out) {
+        : m_vm(v), m_lex(src, len, name), m_out(out)
+    {
         m_source = str_new(v, name);
     }
 
@@ -39,31 +40,38 @@ public:
 
 private:
     // ---- tokens
-    void advance() {
-        if (m_tok.type == '{') m_braces++;
-        else if (m_tok.type == '}') m_braces--;
+    void advance()
+    {
+        if (m_tok.type == '{')
+            m_braces++;
+        else if (m_tok.type == '}')
+            m_braces--;
         m_prev = m_tok;
         if (m_fs != nullptr) m_fs->m_line = m_prev.line;
         m_tok = m_lex.next();
     }
     bool check(int t) const { return m_tok.type == t; }
-    bool accept(int t) {
+    bool accept(int t)
+    {
         if (!check(t)) return false;
         advance();
         return true;
     }
-    void expect(int t) {
+    void expect(int t)
+    {
         if (!check(t)) fail("expected '" + lexer::token_text(t) + "'");
         advance();
     }
-    [[noreturn]] void fail(const std::string& msg) const {
+    [[noreturn]] void fail(const std::string& msg) const
+    {
         // at the token's last character, as the classic compiler reports it
         int last = m_tok.end_column > m_tok.column + 1 ? m_tok.end_column - 1 : m_tok.column;
         throw compile_error{msg, m_tok.line, reported_column(m_tok.line, last)};
     }
     string_obj* intern(const std::string& s) { return str_new(m_vm, s); }
     // `base` is a keyword of 3.x but a plain name in 2.2 scripts.
-    string_obj* expect_name() {
+    string_obj* expect_name()
+    {
         if (check(tk_base)) {
             advance();
             return intern("base");
@@ -75,12 +83,14 @@ private:
     }
     // A method's name: a name, or `constructor` (function constructor(x) in
     // a class body, function T::constructor(x) outside it).
-    string_obj* method_name() {
+    string_obj* method_name()
+    {
         if (accept(tk_constructor)) return intern("constructor");
         return expect_name();
     }
     // A member name after '.': identifiers, and keywords used as names.
-    string_obj* member_name() {
+    string_obj* member_name()
+    {
         if (m_tok.type >= tk_while || check(tk_identifier)) {
             std::string s = check(tk_identifier) ? m_tok.text : lexer::token_text(m_tok.type);
             advance();
@@ -88,7 +98,8 @@ private:
         }
         fail("expected 'IDENTIFIER'");
     }
-    bool end_of_statement() const {
+    bool end_of_statement() const
+    {
         return check(';') || check('}') || check(tk_eof) || m_tok.newline_before;
     }
     void record(const compile_error& e);
@@ -133,7 +144,10 @@ private:
     void class_body();
     value constant_literal();
     void emit_constant(const value& v);
-    void emit_key(string_obj* s) { m_fs->emit(op_const_, m_fs->string_constant(std::string(s->data, s->len))); }
+    void emit_key(string_obj* s)
+    {
+        m_fs->emit(op_const_, m_fs->string_constant(std::string(s->data, s->len)));
+    }
 
     vm* m_vm;
     lexer m_lex;
@@ -143,13 +157,14 @@ private:
     token m_tok;
     token m_prev;
     int m_nesting = 0;
-    bool m_panic = false;  // an error was reported; quiet until a statement parses
-    int m_braces = 0;      // '{' consumed minus '}' consumed
+    bool m_panic = false; // an error was reported; quiet until a statement parses
+    int m_braces = 0;     // '{' consumed minus '}' consumed
 };
 
 struct nesting_guard {
     int& n;
-    nesting_guard(int& counter, int line) : n(counter) {
+    nesting_guard(int& counter, int line) : n(counter)
+    {
         if (++n > max_nesting) {
             --n;
             throw compile_error{"expression too complex", line, 0, true};
@@ -158,7 +173,8 @@ struct nesting_guard {
     ~nesting_guard() { --n; }
 };
 
-void parser::record(const compile_error& e) {
+void parser::record(const compile_error& e)
+{
     if (m_panic || m_out.reports.size() >= max_errors) return;
     m_panic = true;
     if (m_out.message.empty()) m_out.message = e.message;
@@ -170,7 +186,8 @@ void parser::record(const compile_error& e) {
 // Skips to the start of the next statement at the brace depth where the
 // failed one began: past a ';', or to a token that begins a line, a '}' or
 // the end. Always moves past the failing token.
-void parser::synchronize(int start_line, int start_column, int braces) {
+void parser::synchronize(int start_line, int start_column, int braces)
+{
     bool moved = m_tok.line != start_line || m_tok.column != start_column;
     for (;;) {
         try {
@@ -184,12 +201,13 @@ void parser::synchronize(int start_line, int start_column, int braces) {
             advance();
             moved = true;
         } catch (const compile_error&) {
-            moved = true;  // a bad token while skipping: keep skipping
+            moved = true; // a bad token while skipping: keep skipping
         }
     }
 }
 
-proto_obj* parser::parse_chunk() {
+proto_obj* parser::parse_chunk()
+{
     proto_obj* p = proto_new(m_vm);
     p->source = m_source;
     p->name = intern("main");
@@ -210,7 +228,7 @@ proto_obj* parser::parse_chunk() {
     }
     try {
         statement_list(tk_eof);
-    } catch (const compile_error& e) {  // fatal: nothing more is parsed
+    } catch (const compile_error& e) { // fatal: nothing more is parsed
         m_panic = false;
         record(e);
         m_fs = nullptr;
@@ -225,7 +243,8 @@ proto_obj* parser::parse_chunk() {
 // ==== statements
 
 // statements -> { statement [';' | newline] }
-void parser::statement_list(int terminator) {
+void parser::statement_list(int terminator)
+{
     while (!check(terminator) && !check(tk_eof)) {
         func_state* fs = m_fs;
         size_t locals = fs->m_actives.size();
@@ -238,8 +257,10 @@ void parser::statement_list(int terminator) {
         try {
             statement();
             if (m_prev.type != '}' && m_prev.type != ';') {
-                if (check(';')) advance();
-                else if (!end_of_statement()) fail("end of statement expected (; or lf)");
+                if (check(';'))
+                    advance();
+                else if (!end_of_statement())
+                    fail("end of statement expected (; or lf)");
             }
             m_panic = false;
         } catch (const compile_error& e) {
@@ -256,7 +277,8 @@ void parser::statement_list(int terminator) {
 }
 
 // statement -> one of the forms below, or an expression
-void parser::statement() {
+void parser::statement()
+{
     nesting_guard guard(m_nesting, m_tok.line);
     if (m_fs->m_proto->debug && m_tok.line != m_fs->m_hook_line) {
         m_fs->m_hook_line = m_tok.line;
@@ -264,28 +286,64 @@ void parser::statement() {
         m_fs->emit(op_line, m_tok.line);
     }
     switch (m_tok.type) {
-    case ';': advance(); break;
-    case '{': block(); break;
-    case tk_local: local_statement(); break;
-    case tk_if: if_statement(); break;
-    case tk_while: while_statement(); break;
-    case tk_do: do_statement(); break;
-    case tk_for: for_statement(); break;
-    case tk_foreach: foreach_statement(); break;
-    case tk_switch: switch_statement(); break;
-    case tk_try: try_statement(); break;
-    case tk_return: return_statement(); break;
-    case tk_break: jump_statement(true); break;
-    case tk_continue: jump_statement(false); break;
-    case tk_function: function_statement(); break;
-    case tk_class: class_statement(); break;
-    case tk_enum: enum_statement(); break;
-    case tk_const: const_statement(); break;
+    case ';':
+        advance();
+        break;
+    case '{':
+        block();
+        break;
+    case tk_local:
+        local_statement();
+        break;
+    case tk_if:
+        if_statement();
+        break;
+    case tk_while:
+        while_statement();
+        break;
+    case tk_do:
+        do_statement();
+        break;
+    case tk_for:
+        for_statement();
+        break;
+    case tk_foreach:
+        foreach_statement();
+        break;
+    case tk_switch:
+        switch_statement();
+        break;
+    case tk_try:
+        try_statement();
+        break;
+    case tk_return:
+        return_statement();
+        break;
+    case tk_break:
+        jump_statement(true);
+        break;
+    case tk_continue:
+        jump_statement(false);
+        break;
+    case tk_function:
+        function_statement();
+        break;
+    case tk_class:
+        class_statement();
+        break;
+    case tk_enum:
+        enum_statement();
+        break;
+    case tk_const:
+        const_statement();
+        break;
     case tk_yield: {
         advance();
         m_fs->m_proto->generator = 1;
-        if (end_of_statement()) m_fs->emit(op_null);
-        else load(expression());
+        if (end_of_statement())
+            m_fs->emit(op_null);
+        else
+            load(expression());
         m_fs->emit(op_yield);
         break;
     }
@@ -302,7 +360,8 @@ void parser::statement() {
 }
 
 // block -> '{' statements '}'
-void parser::block() {
+void parser::block()
+{
     expect('{');
     size_t locals = m_fs->m_actives.size();
     statement_list('}');
@@ -312,7 +371,8 @@ void parser::block() {
 
 // local_statement -> 'local' NAME ['=' expr] {',' NAME ['=' expr]}
 //                  | 'local' 'function' NAME funcbody
-void parser::local_statement() {
+void parser::local_statement()
+{
     advance();
     if (accept(tk_function)) {
         string_obj* name = expect_name();
@@ -322,14 +382,17 @@ void parser::local_statement() {
     }
     do {
         string_obj* name = expect_name();
-        if (accept('=')) load(expression());
-        else m_fs->emit(op_null);
+        if (accept('='))
+            load(expression());
+        else
+            m_fs->emit(op_null);
         m_fs->declare_local(name);
     } while (accept(','));
 }
 
 // if_statement -> 'if' '(' expr ')' statement ['else' statement]
-void parser::if_statement() {
+void parser::if_statement()
+{
     advance();
     expect('(');
     load(expression());
@@ -343,7 +406,7 @@ void parser::if_statement() {
         token save = m_tok;
         advance();
         if (!check(tk_else)) {
-            m_prev = save;  // the ';' ends the if; statement_list sees it consumed
+            m_prev = save; // the ';' ends the if; statement_list sees it consumed
             m_fs->patch_here(jf);
             return;
         }
@@ -361,7 +424,8 @@ void parser::if_statement() {
 
 // Compiles a loop body as a breakable; continue jumps to continue_target
 // (-1: patched by the caller through the returned breakable).
-void parser::loop_body(int continue_target) {
+void parser::loop_body(int continue_target)
+{
     func_state* fs = m_fs;
     fs->m_breakables.push_back({true, fs->m_depth, fs->m_traps, fs->m_actives.size(), {}, {}});
     size_t locals = fs->m_actives.size();
@@ -375,7 +439,8 @@ void parser::loop_body(int continue_target) {
 }
 
 // while_statement -> 'while' '(' expr ')' statement
-void parser::while_statement() {
+void parser::while_statement()
+{
     advance();
     func_state* fs = m_fs;
     fs->mark_target();
@@ -392,7 +457,8 @@ void parser::while_statement() {
 }
 
 // do_statement -> 'do' statement 'while' '(' expr ')'
-void parser::do_statement() {
+void parser::do_statement()
+{
     advance();
     func_state* fs = m_fs;
     fs->mark_target();
@@ -413,7 +479,8 @@ void parser::do_statement() {
 
 // for_statement -> 'for' '(' [local_statement | comma_expr] ';' [expr] ';'
 //                  [comma_expr] ')' statement
-void parser::for_statement() {
+void parser::for_statement()
+{
     advance();
     func_state* fs = m_fs;
     size_t outer = fs->m_actives.size();
@@ -455,7 +522,8 @@ void parser::for_statement() {
 }
 
 // foreach_statement -> 'foreach' '(' [NAME ','] NAME 'in' expr ')' statement
-void parser::foreach_statement() {
+void parser::foreach_statement()
+{
     advance();
     func_state* fs = m_fs;
     size_t outer = fs->m_actives.size();
@@ -493,7 +561,8 @@ void parser::foreach_statement() {
 
 // switch_statement -> 'switch' '(' expr ')' '{' {'case' expr ':' statements}
 //                     ['default' ':' statements] '}'
-void parser::switch_statement() {
+void parser::switch_statement()
+{
     advance();
     func_state* fs = m_fs;
     size_t outer = fs->m_actives.size();
@@ -510,8 +579,10 @@ void parser::switch_statement() {
         while (!check(tk_case) && !check(tk_default) && !check('}') && !check(tk_eof)) {
             statement();
             if (m_prev.type != '}' && m_prev.type != ';') {
-                if (check(';')) advance();
-                else if (!end_of_statement()) fail("end of statement expected (; or lf)");
+                if (check(';'))
+                    advance();
+                else if (!end_of_statement())
+                    fail("end of statement expected (; or lf)");
             }
         }
         fs->close_locals(locals);
@@ -546,7 +617,8 @@ void parser::switch_statement() {
 }
 
 // try_statement -> 'try' statement 'catch' '(' NAME ')' statement
-void parser::try_statement() {
+void parser::try_statement()
+{
     advance();
     func_state* fs = m_fs;
     int trap = fs->emit_jump(op_pushtrap);
@@ -562,7 +634,7 @@ void parser::try_statement() {
     expect('(');
     string_obj* name = expect_name();
     expect(')');
-    fs->adjust(1);  // the error value the VM pushes
+    fs->adjust(1); // the error value the VM pushes
     fs->declare_local(name);
     statement();
     fs->close_locals(locals);
@@ -570,7 +642,8 @@ void parser::try_statement() {
 }
 
 // return_statement -> 'return' [expr]
-void parser::return_statement() {
+void parser::return_statement()
+{
     advance();
     func_state* fs = m_fs;
     if (end_of_statement()) {
@@ -588,7 +661,8 @@ void parser::return_statement() {
 }
 
 // jump_statement -> 'break' | 'continue'
-void parser::jump_statement(bool is_break) {
+void parser::jump_statement(bool is_break)
+{
     advance();
     func_state* fs = m_fs;
     breakable* target = nullptr;
@@ -611,7 +685,8 @@ void parser::jump_statement(bool is_break) {
 }
 
 // function_statement -> 'function' NAME {'::' NAME} funcbody
-void parser::function_statement() {
+void parser::function_statement()
+{
     advance();
     func_state* fs = m_fs;
     string_obj* name = expect_name();
@@ -639,7 +714,8 @@ void parser::function_statement() {
 }
 
 // class_statement -> 'class' NAME {'.' NAME} class_body
-void parser::class_statement() {
+void parser::class_statement()
+{
     advance();
     func_state* fs = m_fs;
     string_obj* name = expect_name();
@@ -665,27 +741,39 @@ void parser::class_statement() {
 }
 
 // A literal usable as a constant: number, string, bool or null, with '-'.
-value parser::constant_literal() {
+value parser::constant_literal()
+{
     bool negative = accept('-');
     value v;
     switch (m_tok.type) {
-    case tk_integer: v = value::make_int(negative ? static_cast<integer>(0u - static_cast<uint32_t>(m_tok.i)) : m_tok.i); break;
-    case tk_float: v = value::make_real(negative ? -m_tok.f : m_tok.f); break;
+    case tk_integer:
+        v = value::make_int(negative ? static_cast<integer>(0u - static_cast<uint32_t>(m_tok.i)) : m_tok.i);
+        break;
+    case tk_float:
+        v = value::make_real(negative ? -m_tok.f : m_tok.f);
+        break;
     case tk_string:
         if (negative) fail("scalar expected : integer, float or string");
         v = value::make_obj(intern(m_tok.text));
         break;
-    case tk_true: v = value::make_bool(true); break;
-    case tk_false: v = value::make_bool(false); break;
-    case tk_null: break;
-    default: fail("scalar expected : integer, float or string");
+    case tk_true:
+        v = value::make_bool(true);
+        break;
+    case tk_false:
+        v = value::make_bool(false);
+        break;
+    case tk_null:
+        break;
+    default:
+        fail("scalar expected : integer, float or string");
     }
     advance();
     return v;
 }
 
 // enum_statement -> 'enum' NAME '{' {NAME ['=' constant] [',']} '}'
-void parser::enum_statement() {
+void parser::enum_statement()
+{
     advance();
     string_obj* name = expect_name();
     expect('{');
@@ -697,8 +785,10 @@ void parser::enum_statement() {
     while (!check('}')) {
         string_obj* key = expect_name();
         value v;
-        if (accept('=')) v = constant_literal();
-        else v = value::make_int(next++);
+        if (accept('='))
+            v = constant_literal();
+        else
+            v = value::make_int(next++);
         table_set(m_vm, t, value::make_obj(key), v);
         accept(',');
     }
@@ -706,7 +796,8 @@ void parser::enum_statement() {
 }
 
 // const_statement -> 'const' NAME '=' constant
-void parser::const_statement() {
+void parser::const_statement()
+{
     advance();
     string_obj* name = expect_name();
     expect('=');
@@ -716,35 +807,57 @@ void parser::const_statement() {
 
 // ==== expressions
 
-void parser::discharge(expr& e) {
+void parser::discharge(expr& e)
+{
     func_state* fs = m_fs;
     switch (e.kind) {
-    case ek::value: break;
-    case ek::local: fs->emit(op_getlocal, e.index); break;
-    case ek::upval: fs->emit(op_getupv, e.index); break;
-    case ek::global: fs->emit(op_getglobal, e.index); break;
-    case ek::field: fs->emit(op_get); break;
-    case ek::fieldk: fs->emit(op_getk, e.index); break;
+    case ek::value:
+        break;
+    case ek::local:
+        fs->emit(op_getlocal, e.index);
+        break;
+    case ek::upval:
+        fs->emit(op_getupv, e.index);
+        break;
+    case ek::global:
+        fs->emit(op_getglobal, e.index);
+        break;
+    case ek::field:
+        fs->emit(op_get);
+        break;
+    case ek::fieldk:
+        fs->emit(op_getk, e.index);
+        break;
     }
     e.kind = ek::value;
     e.base = false;
 }
 
-void parser::emit_constant(const value& v) {
+void parser::emit_constant(const value& v)
+{
     func_state* fs = m_fs;
     switch (v.type) {
-    case vt::null: fs->emit(op_null); break;
-    case vt::boolean: fs->emit(v.b ? op_true_ : op_false_); break;
-    case vt::integer:
-        if (v.i >= -max_sa - 1 && v.i <= max_sa) fs->emit(op_int_, v.i);
-        else fs->emit(op_const_, fs->constant(v));
+    case vt::null:
+        fs->emit(op_null);
         break;
-    default: fs->emit(op_const_, fs->constant(v)); break;
+    case vt::boolean:
+        fs->emit(v.b ? op_true_ : op_false_);
+        break;
+    case vt::integer:
+        if (v.i >= -max_sa - 1 && v.i <= max_sa)
+            fs->emit(op_int_, v.i);
+        else
+            fs->emit(op_const_, fs->constant(v));
+        break;
+    default:
+        fs->emit(op_const_, fs->constant(v));
+        break;
     }
 }
 
 // comma_expr -> expr {',' expr}; the last value stays
-void parser::comma_expression() {
+void parser::comma_expression()
+{
     load(expression());
     while (accept(',')) {
         m_fs->emit_pop();
@@ -753,11 +866,18 @@ void parser::comma_expression() {
 }
 
 // expr -> binary [assign_op expr] | binary '?' expr ':' expr
-expr parser::expression() {
+expr parser::expression()
+{
     nesting_guard guard(m_nesting, m_tok.line);
     expr e = binary(1);
     switch (m_tok.type) {
-    case '=': case tk_newslot: case tk_pluseq: case tk_minuseq: case tk_muleq: case tk_diveq: case tk_modeq: {
+    case '=':
+    case tk_newslot:
+    case tk_pluseq:
+    case tk_minuseq:
+    case tk_muleq:
+    case tk_diveq:
+    case tk_modeq: {
         int op = m_tok.type;
         if (e.kind == ek::value) fail("can't assign expression");
         if (e.base) fail("can't assign expression");
@@ -779,20 +899,33 @@ expr parser::expression() {
         fs->patch_here(je);
         return expr{};
     }
-    default: return e;
+    default:
+        return e;
     }
 }
 
-void parser::assignment(expr& e, int op) {
+void parser::assignment(expr& e, int op)
+{
     func_state* fs = m_fs;
     opcode arith = op_nop;
     switch (op) {
-    case tk_pluseq: arith = op_add; break;
-    case tk_minuseq: arith = op_sub; break;
-    case tk_muleq: arith = op_mul; break;
-    case tk_diveq: arith = op_div; break;
-    case tk_modeq: arith = op_mod; break;
-    default: break;
+    case tk_pluseq:
+        arith = op_add;
+        break;
+    case tk_minuseq:
+        arith = op_sub;
+        break;
+    case tk_muleq:
+        arith = op_mul;
+        break;
+    case tk_diveq:
+        arith = op_div;
+        break;
+    case tk_modeq:
+        arith = op_mod;
+        break;
+    default:
+        break;
     }
     if (op == tk_newslot) {
         switch (e.kind) {
@@ -800,9 +933,13 @@ void parser::assignment(expr& e, int op) {
             fs->emit(op_getlocal, 0);
             fs->emit(op_const_, e.index);
             break;
-        case ek::fieldk: fs->emit(op_const_, e.index); break;
-        case ek::field: break;
-        default: fail("can't 'create' a local slot");
+        case ek::fieldk:
+            fs->emit(op_const_, e.index);
+            break;
+        case ek::field:
+            break;
+        default:
+            fail("can't 'create' a local slot");
         }
         load(expression());
         fs->emit(op_newslot);
@@ -846,12 +983,14 @@ void parser::assignment(expr& e, int op) {
         if (arith != op_nop) fs->emit(arith);
         fs->emit(op_setk, e.index);
         break;
-    case ek::value: fail("can't assign expression");
+    case ek::value:
+        fail("can't assign expression");
     }
     e = expr{};
 }
 
-void parser::increment(expr& e, int delta, bool prefix) {
+void parser::increment(expr& e, int delta, bool prefix)
+{
     func_state* fs = m_fs;
     switch (e.kind) {
     case ek::local:
@@ -872,58 +1011,109 @@ void parser::increment(expr& e, int delta, bool prefix) {
         if (!prefix) fs->emit(op_pop);
         break;
     }
-    case ek::fieldk: fs->emit(op_const_, e.index); [[fallthrough]];
-    case ek::field: fs->emit(prefix ? op_incf : op_pincf, delta); break;
-    case ek::value: fail("can't assign expression");
+    case ek::fieldk:
+        fs->emit(op_const_, e.index);
+        [[fallthrough]];
+    case ek::field:
+        fs->emit(prefix ? op_incf : op_pincf, delta);
+        break;
+    case ek::value:
+        fail("can't assign expression");
     }
     e = expr{};
 }
 
-int binary_precedence(int t) {
+int binary_precedence(int t)
+{
     switch (t) {
-    case tk_or: return 1;
-    case tk_and: return 2;
-    case '|': return 3;
-    case '^': return 4;
-    case '&': return 5;
-    case tk_eq: case tk_ne: case tk_3way: return 6;
-    case '<': case '>': case tk_le: case tk_ge: case tk_in: case tk_instanceof: return 7;
-    case tk_shl: case tk_shr: case tk_ushr: return 8;
-    case '+': case '-': return 9;
-    case '*': case '/': case '%': return 10;
-    default: return 0;
+    case tk_or:
+        return 1;
+    case tk_and:
+        return 2;
+    case '|':
+        return 3;
+    case '^':
+        return 4;
+    case '&':
+        return 5;
+    case tk_eq:
+    case tk_ne:
+    case tk_3way:
+        return 6;
+    case '<':
+    case '>':
+    case tk_le:
+    case tk_ge:
+    case tk_in:
+    case tk_instanceof:
+        return 7;
+    case tk_shl:
+    case tk_shr:
+    case tk_ushr:
+        return 8;
+    case '+':
+    case '-':
+        return 9;
+    case '*':
+    case '/':
+    case '%':
+        return 10;
+    default:
+        return 0;
     }
 }
 
-opcode binary_opcode(int t) {
+opcode binary_opcode(int t)
+{
     switch (t) {
-    case '|': return op_bor;
-    case '^': return op_bxor;
-    case '&': return op_band;
-    case tk_eq: return op_eq;
-    case tk_ne: return op_ne;
-    case tk_3way: return op_cmp3;
-    case '<': return op_lt;
-    case '>': return op_gt;
-    case tk_le: return op_le;
-    case tk_ge: return op_ge;
-    case tk_in: return op_in;
-    case tk_instanceof: return op_instanceof;
-    case tk_shl: return op_shl;
-    case tk_shr: return op_shr;
-    case tk_ushr: return op_ushr;
-    case '+': return op_add;
-    case '-': return op_sub;
-    case '*': return op_mul;
-    case '/': return op_div;
-    default: return op_mod;
+    case '|':
+        return op_bor;
+    case '^':
+        return op_bxor;
+    case '&':
+        return op_band;
+    case tk_eq:
+        return op_eq;
+    case tk_ne:
+        return op_ne;
+    case tk_3way:
+        return op_cmp3;
+    case '<':
+        return op_lt;
+    case '>':
+        return op_gt;
+    case tk_le:
+        return op_le;
+    case tk_ge:
+        return op_ge;
+    case tk_in:
+        return op_in;
+    case tk_instanceof:
+        return op_instanceof;
+    case tk_shl:
+        return op_shl;
+    case tk_shr:
+        return op_shr;
+    case tk_ushr:
+        return op_ushr;
+    case '+':
+        return op_add;
+    case '-':
+        return op_sub;
+    case '*':
+        return op_mul;
+    case '/':
+        return op_div;
+    default:
+        return op_mod;
     }
 }
 
 // binary -> unary {binop unary}, by precedence:
 //   || < && < | < ^ < & < (== != <=>) < (< > <= >= in instanceof)
 //   < (<< >> >>>) < (+ -) < (* / %)
-expr parser::binary(int min_prec) {
+expr parser::binary(int min_prec)
+{
     expr left = unary();
     for (;;) {
         int t = m_tok.type;
@@ -948,7 +1138,8 @@ expr parser::binary(int min_prec) {
 
 // unary -> ('-' | '!' | '~' | 'typeof' | 'clone' | 'resume') unary
 //        | ('++' | '--') postfix | 'delete' postfix | postfix
-expr parser::unary() {
+expr parser::unary()
+{
     nesting_guard guard(m_nesting, m_tok.line);
     func_state* fs = m_fs;
     int t = m_tok.type;
@@ -965,14 +1156,23 @@ expr parser::unary() {
         }
         return expr{};
     }
-    case '!': case '~': case tk_typeof: case tk_clone: case tk_resume: {
+    case '!':
+    case '~':
+    case tk_typeof:
+    case tk_clone:
+    case tk_resume: {
         advance();
         expr e = unary();
         discharge(e);
-        fs->emit(t == '!' ? op_not_ : t == '~' ? op_bnot : t == tk_typeof ? op_typeof_ : t == tk_clone ? op_clone : op_resume);
+        fs->emit(t == '!'         ? op_not_
+                 : t == '~'       ? op_bnot
+                 : t == tk_typeof ? op_typeof_
+                 : t == tk_clone  ? op_clone
+                                  : op_resume);
         return expr{};
     }
-    case tk_plusplus: case tk_minusminus: {
+    case tk_plusplus:
+    case tk_minusminus: {
         advance();
         expr e = postfix();
         if (e.kind == ek::value || e.base) fail("can't assign expression");
@@ -982,17 +1182,21 @@ expr parser::unary() {
     case tk_delete: {
         advance();
         expr e = postfix();
-        if (e.kind == ek::fieldk) fs->emit(op_const_, e.index);
-        else if (e.kind != ek::field) fail("can't delete an expression");
+        if (e.kind == ek::fieldk)
+            fs->emit(op_const_, e.index);
+        else if (e.kind != ek::field)
+            fail("can't delete an expression");
         fs->emit(op_delete_);
         return expr{};
     }
-    default: return postfix();
+    default:
+        return postfix();
     }
 }
 
 // postfix -> primary {'.' NAME | '[' expr ']' | '(' args ')' | '++' | '--'}
-expr parser::postfix() {
+expr parser::postfix()
+{
     expr e = primary();
     func_state* fs = m_fs;
     for (;;) {
@@ -1020,7 +1224,8 @@ expr parser::postfix() {
             advance();
             call(e);
             break;
-        case tk_plusplus: case tk_minusminus:
+        case tk_plusplus:
+        case tk_minusminus:
             if (m_tok.newline_before) return e;
             if (e.kind == ek::value || e.base) fail("can't assign expression");
             {
@@ -1029,13 +1234,15 @@ expr parser::postfix() {
                 increment(e, delta, false);
             }
             return e;
-        default: return e;
+        default:
+            return e;
         }
     }
 }
 
 // args -> [expr {',' expr}] ')'
-void parser::call(expr& e) {
+void parser::call(expr& e)
+{
     func_state* fs = m_fs;
     if (e.base && e.kind == ek::fieldk) {
         fs->emit(op_getk, e.index);
@@ -1059,10 +1266,12 @@ void parser::call(expr& e) {
     e = expr{};
 }
 
-expr parser::name_expression(string_obj* name) {
+expr parser::name_expression(string_obj* name)
+{
     func_state* fs = m_fs;
     int local = fs->resolve_local(name);
-    if (local >= 0) return expr{ek::local, static_cast<int>(fs->m_actives[static_cast<size_t>(local)].slot), false};
+    if (local >= 0)
+        return expr{ek::local, static_cast<int>(fs->m_actives[static_cast<size_t>(local)].slot), false};
     int up = fs->resolve_upval(name);
     if (up >= 0) return expr{ek::upval, up, false};
     if (value* c = table_find_str(m_vm->g->consts, name)) {
@@ -1082,16 +1291,37 @@ expr parser::name_expression(string_obj* name) {
 
 // primary -> literal | NAME | 'this' | 'base' | '::' NAME | '(' expr ')'
 //          | array | table | function | lambda | class | 'delegate' expr ':' expr
-expr parser::primary() {
+expr parser::primary()
+{
     func_state* fs = m_fs;
     switch (m_tok.type) {
-    case tk_integer: emit_constant(value::make_int(m_tok.i)); advance(); return expr{};
-    case tk_float: emit_constant(value::make_real(m_tok.f)); advance(); return expr{};
-    case tk_string: fs->emit(op_const_, fs->string_constant(m_tok.text)); advance(); return expr{};
-    case tk_null: fs->emit(op_null); advance(); return expr{};
-    case tk_true: fs->emit(op_true_); advance(); return expr{};
-    case tk_false: fs->emit(op_false_); advance(); return expr{};
-    case tk_this: advance(); return expr{ek::local, 0, false};
+    case tk_integer:
+        emit_constant(value::make_int(m_tok.i));
+        advance();
+        return expr{};
+    case tk_float:
+        emit_constant(value::make_real(m_tok.f));
+        advance();
+        return expr{};
+    case tk_string:
+        fs->emit(op_const_, fs->string_constant(m_tok.text));
+        advance();
+        return expr{};
+    case tk_null:
+        fs->emit(op_null);
+        advance();
+        return expr{};
+    case tk_true:
+        fs->emit(op_true_);
+        advance();
+        return expr{};
+    case tk_false:
+        fs->emit(op_false_);
+        advance();
+        return expr{};
+    case tk_this:
+        advance();
+        return expr{ek::local, 0, false};
     case tk_base: {
         advance();
         string_obj* name = intern("base");
@@ -1110,15 +1340,28 @@ expr parser::primary() {
     }
     case '(': {
         advance();
-        comma_expression();  // (a = 5, a + 1): the last one's value
+        comma_expression(); // (a = 5, a + 1): the last one's value
         expect(')');
         return expr{};
     }
-    case '[': array_literal(); return expr{};
-    case '{': table_literal('}'); return expr{};
-    case tk_function: advance(); function_literal(nullptr, false); return expr{};
-    case '@': advance(); function_literal(nullptr, true); return expr{};
-    case tk_class: advance(); class_body(); return expr{};
+    case '[':
+        array_literal();
+        return expr{};
+    case '{':
+        table_literal('}');
+        return expr{};
+    case tk_function:
+        advance();
+        function_literal(nullptr, false);
+        return expr{};
+    case '@':
+        advance();
+        function_literal(nullptr, true);
+        return expr{};
+    case tk_class:
+        advance();
+        class_body();
+        return expr{};
     case tk_identifier: {
         string_obj* name = intern(m_tok.text);
         advance();
@@ -1139,12 +1382,14 @@ expr parser::primary() {
         }
         return name_expression(name);
     }
-    default: fail("expression expected");
+    default:
+        fail("expression expected");
     }
 }
 
 // array -> '[' [expr {[','] expr}] ']'
-void parser::array_literal() {
+void parser::array_literal()
+{
     func_state* fs = m_fs;
     advance();
     int at = fs->emit(op_newarray, 0);
@@ -1162,7 +1407,8 @@ void parser::array_literal() {
 // table -> '{' {field [',']} '}'
 // field -> NAME '=' expr | '[' expr ']' '=' expr | STRING ':' expr
 //        | 'function' NAME funcbody
-void parser::table_literal(int terminator) {
+void parser::table_literal(int terminator)
+{
     func_state* fs = m_fs;
     advance();
     int at = fs->emit(op_newtable, 0);
@@ -1200,7 +1446,8 @@ void parser::table_literal(int terminator) {
 // funcbody -> '(' [param {',' param}] [',' '...'] ')' [':' '(' NAME {',' NAME} ')']
 //             ('{' statements '}' | statement | expr for a lambda)
 // param -> NAME ['=' expr]
-void parser::function_literal(string_obj* name, bool lambda) {
+void parser::function_literal(string_obj* name, bool lambda)
+{
     nesting_guard guard(m_nesting, m_tok.line);
     func_state* parent = m_fs;
     expect('(');
@@ -1260,7 +1507,7 @@ void parser::function_literal(string_obj* name, bool lambda) {
             fs.declare_local(intern("vargv"));
         }
         for (string_obj* s : free_names) fs.add_free_upval(s);
-        fs.m_free_only = free_list || parent->m_free_only;  // functions inside one are 2.2 too
+        fs.m_free_only = free_list || parent->m_free_only; // functions inside one are 2.2 too
         if (lambda) {
             load(expression());
             fs.emit(op_return_);
@@ -1270,7 +1517,7 @@ void parser::function_literal(string_obj* name, bool lambda) {
             expect('}');
             fs.emit(op_returnnull);
         } else {
-            statement();  // a body of one statement: function min(x, y) return x < y ? x : y;
+            statement(); // a body of one statement: function min(x, y) return x < y ? x : y;
             fs.emit(op_returnnull);
         }
         fs.finish();
@@ -1283,7 +1530,8 @@ void parser::function_literal(string_obj* name, bool lambda) {
 // member -> [attributes] ['static'] (NAME '=' expr | '[' expr ']' '=' expr
 //           | 'function' NAME funcbody | 'constructor' funcbody)
 // attributes -> '</' {field [',']} '/>'
-void parser::class_body() {
+void parser::class_body()
+{
     func_state* fs = m_fs;
     int flags = 0;
     if (accept(tk_extends)) {
@@ -1328,13 +1576,14 @@ void parser::class_body() {
     expect('}');
 }
 
-}  // namespace
+} // namespace
 
-compile_result compile_source(vm* v, const char* src, size_t len, const char* name) {
+compile_result compile_source(vm* v, const char* src, size_t len, const char* name)
+{
     compile_result out;
     parser p(v, src, len, name, out);
     out.proto = p.parse_chunk();
     return out;
 }
 
-}  // namespace engine::core
+} // namespace engine::core

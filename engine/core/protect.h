@@ -15,13 +15,14 @@ void unwind_to(vm* v, size_t frames, size_t traps, size_t top);
 // trap_floor: the traps below it belong outside the protected call (by
 // default all the open ones; a resumed thread owns all of its traps).
 template <typename F>
-status protect(vm* v, bool report, F&& body, size_t trap_floor = static_cast<size_t>(-1)) {
+status protect(vm* v, bool report, F&& body, size_t trap_floor = static_cast<size_t>(-1))
+{
     size_t frames = v->frames.size();
     size_t traps = v->traps.size();
     size_t top = static_cast<size_t>(v->top - v->stack);
     int native_depth = v->g->native_depth;
     int nesting = v->nesting;
-    if (v->boundaries.empty()) v->uncatchable = false;  // a new run from the host
+    if (v->boundaries.empty()) v->uncatchable = false; // a new run from the host
     size_t floor = trap_floor < traps ? trap_floor : traps;
     v->boundaries.push_back({static_cast<uint32_t>(floor), static_cast<uint32_t>(frames), report});
     status st = status::ok;
@@ -53,4 +54,4 @@ status protect(vm* v, bool report, F&& body, size_t trap_floor = static_cast<siz
     return st;
 }
 
-}  // namespace engine::core
+} // namespace engine::core

@@ -13,7 +13,8 @@ namespace {
 // overlap), then eight, then the tail byte by byte; a final mix spreads
 // every input bit over the low bits the tables use. `len` is the length of
 // the whole string, which may be longer than the `n` bytes hashed.
-uint32_t hash_block(const char* s, size_t n, size_t len) {
+uint32_t hash_block(const char* s, size_t n, size_t len)
+{
     uint64_t a = 0x9E3779B97F4A7C15ull ^ len;
     uint64_t b = 0xC2B2AE3D27D4EB4Full;
     size_t i = 0;
@@ -51,18 +52,20 @@ constexpr size_t hash_whole_limit = 128;
 constexpr size_t hash_edge = 32;
 constexpr size_t hash_samples = 64;
 
-uint32_t hash_bytes(const char* s, size_t len) {
+uint32_t hash_bytes(const char* s, size_t len)
+{
     if (len <= hash_whole_limit) return hash_block(s, len, len);
     char picked[2 * hash_edge + hash_samples];
     std::memcpy(picked, s, hash_edge);
-    size_t middle = len - 2 * hash_edge;  // more than hash_samples
+    size_t middle = len - 2 * hash_edge; // more than hash_samples
     size_t step = middle / hash_samples;
     for (size_t k = 0; k < hash_samples; k++) picked[hash_edge + k] = s[hash_edge + k * step + step / 2];
     std::memcpy(picked + hash_edge + hash_samples, s + len - hash_edge, hash_edge);
     return hash_block(picked, sizeof picked, len);
 }
 
-void rehash(shared_state* g, uint32_t buckets) {
+void rehash(shared_state* g, uint32_t buckets)
+{
     auto** table = static_cast<string_obj**>(mem_alloc(g, buckets * sizeof(string_obj*)));
     std::memset(table, 0, buckets * sizeof(string_obj*));
     for (uint32_t i = 0; i < g->string_buckets; i++) {
@@ -79,9 +82,10 @@ void rehash(shared_state* g, uint32_t buckets) {
     g->string_buckets = buckets;
 }
 
-}  // namespace
+} // namespace
 
-string_obj* str_new(vm* v, const char* s, size_t len) {
+string_obj* str_new(vm* v, const char* s, size_t len)
+{
     shared_state* g = v->g;
     if (len > 0x7FFFFFF0u) throw_memory();
     uint32_t h = hash_bytes(s, len);
@@ -108,7 +112,8 @@ string_obj* str_new(vm* v, const char* s, size_t len) {
 
 // Two pieces joined: built in place, then interned (or dropped for the
 // existing copy), so concatenation makes no temporary buffer.
-string_obj* str_concat(vm* v, const char* a, size_t an, const char* b, size_t bn) {
+string_obj* str_concat(vm* v, const char* a, size_t an, const char* b, size_t bn)
+{
     shared_state* g = v->g;
     size_t len = an + bn;
     if (len > 0x7FFFFFF0u) throw_memory();
@@ -136,20 +141,28 @@ string_obj* str_concat(vm* v, const char* a, size_t an, const char* b, size_t bn
     return o;
 }
 
-string_obj* str_new(vm* v, const char* s) { return str_new(v, s, std::strlen(s)); }
-string_obj* str_new(vm* v, const std::string& s) { return str_new(v, s.data(), s.size()); }
+string_obj* str_new(vm* v, const char* s)
+{
+    return str_new(v, s, std::strlen(s));
+}
+string_obj* str_new(vm* v, const std::string& s)
+{
+    return str_new(v, s.data(), s.size());
+}
 
-void str_remove(shared_state* g, string_obj* s) {
+void str_remove(shared_state* g, string_obj* s)
+{
     string_obj** p = &g->strings[s->hash & (g->string_buckets - 1)];
     while (*p != s) p = &(*p)->chain;
     *p = s->chain;
     g->string_count--;
 }
 
-void str_free_table(shared_state* g) {
+void str_free_table(shared_state* g)
+{
     mem_free(g, g->strings, g->string_buckets * sizeof(string_obj*));
     g->strings = nullptr;
     g->string_buckets = 0;
 }
 
-}  // namespace engine::core
+} // namespace engine::core

@@ -9,19 +9,28 @@
 namespace engine::core {
 namespace {
 
-inline bool is_dead(const table_node& n) { return n.key.type == vt::null && n.val.type != vt::null; }
+inline bool is_dead(const table_node& n)
+{
+    return n.key.type == vt::null && n.val.type != vt::null;
+}
 
-inline bool same_key(const value& a, const value& b) {
+inline bool same_key(const value& a, const value& b)
+{
     if (a.type != b.type) return false;
     switch (a.type) {
-    case vt::integer: return a.i == b.i;
-    case vt::real: return a.f == b.f;
-    case vt::boolean: return a.b == b.b;
-    default: return a.p == b.p;
+    case vt::integer:
+        return a.i == b.i;
+    case vt::real:
+        return a.f == b.f;
+    case vt::boolean:
+        return a.b == b.b;
+    default:
+        return a.p == b.p;
     }
 }
 
-void resize(vm* v, table_obj* t, uint32_t want) {
+void resize(vm* v, table_obj* t, uint32_t want)
+{
     uint32_t cap = 4;
     while (static_cast<uint64_t>(cap) * 7 < static_cast<uint64_t>(want) * 8 + 8) cap *= 2;
     auto* nodes = static_cast<table_node*>(mem_alloc(v->g, cap * sizeof(table_node)));
@@ -43,7 +52,8 @@ void resize(vm* v, table_obj* t, uint32_t want) {
 // Non-string keys go through a full avalanche mix, so keys that differ only
 // in their high bits (multiples of a power of two) still spread over the
 // low bits the table uses.
-inline uint32_t mix(uint32_t h) {
+inline uint32_t mix(uint32_t h)
+{
     h ^= h >> 16;
     h *= 0x85EBCA6Bu;
     h ^= h >> 13;
@@ -52,18 +62,22 @@ inline uint32_t mix(uint32_t h) {
     return h;
 }
 
-}  // namespace
+} // namespace
 
-uint32_t hash_value(const value& key) {
+uint32_t hash_value(const value& key)
+{
     switch (key.type) {
-    case vt::string: return key.s->hash;
-    case vt::integer: return mix(static_cast<uint32_t>(key.i));
+    case vt::string:
+        return key.s->hash;
+    case vt::integer:
+        return mix(static_cast<uint32_t>(key.i));
     case vt::real: {
         uint32_t bits;
         std::memcpy(&bits, &key.f, sizeof bits);
         return mix(bits);
     }
-    case vt::boolean: return key.b ? 1 : 2;
+    case vt::boolean:
+        return key.b ? 1 : 2;
     default: {
         auto p = reinterpret_cast<uintptr_t>(key.p);
         return mix(static_cast<uint32_t>(p >> 4) ^ static_cast<uint32_t>(static_cast<uint64_t>(p) >> 32));
@@ -71,7 +85,8 @@ uint32_t hash_value(const value& key) {
     }
 }
 
-table_obj* table_new(vm* v, uint32_t hint) {
+table_obj* table_new(vm* v, uint32_t hint)
+{
     auto* t = static_cast<table_obj*>(mem_alloc(v->g, sizeof(table_obj)));
     t->nodes = nullptr;
     t->capacity = 0;
@@ -83,12 +98,14 @@ table_obj* table_new(vm* v, uint32_t hint) {
     return t;
 }
 
-void table_free(shared_state* g, table_obj* t) {
+void table_free(shared_state* g, table_obj* t)
+{
     mem_free(g, t->nodes, t->capacity * sizeof(table_node));
     mem_free(g, t, sizeof(table_obj));
 }
 
-value* table_find(table_obj* t, const value& key) {
+value* table_find(table_obj* t, const value& key)
+{
     if (t->capacity == 0) return nullptr;
     uint32_t mask = t->capacity - 1;
     for (uint32_t i = hash_value(key) & mask;; i = (i + 1) & mask) {
@@ -101,7 +118,8 @@ value* table_find(table_obj* t, const value& key) {
     }
 }
 
-value* table_find_str(table_obj* t, string_obj* key) {
+value* table_find_str(table_obj* t, string_obj* key)
+{
     if (t->capacity == 0) return nullptr;
     uint32_t mask = t->capacity - 1;
     for (uint32_t i = key->hash & mask;; i = (i + 1) & mask) {
@@ -114,13 +132,15 @@ value* table_find_str(table_obj* t, string_obj* key) {
     }
 }
 
-void table_set(vm* v, table_obj* t, const value& key, const value& val) {
+void table_set(vm* v, table_obj* t, const value& key, const value& val)
+{
     if (value* slot = table_find(t, key)) {
         *slot = val;
         return;
     }
     // a load of up to 7/8: a smaller table misses the cache less than probes cost
-    if (static_cast<uint64_t>(t->used + 1) * 8 > static_cast<uint64_t>(t->capacity) * 7) resize(v, t, t->count + 1);
+    if (static_cast<uint64_t>(t->used + 1) * 8 > static_cast<uint64_t>(t->capacity) * 7)
+        resize(v, t, t->count + 1);
     uint32_t mask = t->capacity - 1;
     uint32_t i = hash_value(key) & mask;
     while (t->nodes[i].key.type != vt::null) i = (i + 1) & mask;
@@ -130,7 +150,8 @@ void table_set(vm* v, table_obj* t, const value& key, const value& val) {
     t->count++;
 }
 
-bool table_remove(table_obj* t, const value& key, value* old) {
+bool table_remove(table_obj* t, const value& key, value* old)
+{
     value* slot = table_find(t, key);
     if (slot == nullptr) return false;
     if (old != nullptr) *old = *slot;
@@ -141,7 +162,8 @@ bool table_remove(table_obj* t, const value& key, value* old) {
     return true;
 }
 
-void table_clear(vm* v, table_obj* t) {
+void table_clear(vm* v, table_obj* t)
+{
     mem_free(v->g, t->nodes, t->capacity * sizeof(table_node));
     t->nodes = nullptr;
     t->capacity = 0;
@@ -149,11 +171,12 @@ void table_clear(vm* v, table_obj* t) {
     t->used = 0;
 }
 
-int table_next(table_obj* t, int i) {
+int table_next(table_obj* t, int i)
+{
     for (uint32_t j = static_cast<uint32_t>(i < 0 ? 0 : i); j < t->capacity; j++) {
         if (t->nodes[j].key.type != vt::null) return static_cast<int>(j);
     }
     return -1;
 }
 
-}  // namespace engine::core
+} // namespace engine::core

@@ -8,7 +8,8 @@
 namespace engine::core {
 namespace {
 
-status thread_error(vm* t, const char* msg) {
+status thread_error(vm* t, const char* msg)
+{
     t->error = value::make_obj(str_new(t, msg));
     t->has_error = true;
     t->error_thrown = false;
@@ -17,14 +18,16 @@ status thread_error(vm* t, const char* msg) {
 }
 
 // After the thread's main function returned or failed: ready to be called again.
-void reset_thread(vm* t) {
+void reset_thread(vm* t)
+{
     unwind_to(t, 0, 0, 0);
     t->stack[0] = t->thread_fn;
     t->top = t->stack + 1;
     t->state = vm_state::idle;
 }
 
-status finish(vm* t, status st, value* result) {
+status finish(vm* t, status st, value* result)
+{
     if (st != status::ok) {
         value err = t->error;
         reset_thread(t);
@@ -42,9 +45,10 @@ status finish(vm* t, status st, value* result) {
     return st;
 }
 
-}  // namespace
+} // namespace
 
-status thread_start(vm* t, int argc, bool report, value* result) {
+status thread_start(vm* t, int argc, bool report, value* result)
+{
     if (t->state != vm_state::idle) {
         return thread_error(t, t->state == vm_state::running ? "cannot call a running thread"
                                                              : "cannot call a suspended thread");
@@ -69,7 +73,8 @@ status thread_start(vm* t, int argc, bool report, value* result) {
     return finish(t, st, result);
 }
 
-status thread_resume(vm* t, const value& sent, bool report, value* result, bool throw_it) {
+status thread_resume(vm* t, const value& sent, bool report, value* result, bool throw_it)
+{
     if (t->state != vm_state::suspended) {
         return thread_error(t, t->state == vm_state::idle ? "cannot wakeup a idle thread"
                                                           : "cannot wakeup a running thread");
@@ -78,18 +83,21 @@ status thread_resume(vm* t, const value& sent, bool report, value* result, bool 
     *t->top++ = sent;
     t->uncatchable = false;
     t->state = vm_state::running;
-    status st = protect(t, report, [&] {
-        if (throw_it) {
-            try {
-                raise(t, sent);
-            } catch (const script_error&) {
-                if (!catch_error(t, 0)) throw;
+    status st = protect(
+        t, report,
+        [&] {
+            if (throw_it) {
+                try {
+                    raise(t, sent);
+                } catch (const script_error&) {
+                    if (!catch_error(t, 0)) throw;
+                }
             }
-        }
-        execute(t, 0);
-        if (t->state != vm_state::suspended) t->state = vm_state::idle;
-    }, 0);
+            execute(t, 0);
+            if (t->state != vm_state::suspended) t->state = vm_state::idle;
+        },
+        0);
     return finish(t, st, result);
 }
 
-}  // namespace engine::core
+} // namespace engine::core

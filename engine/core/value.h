@@ -16,13 +16,28 @@ namespace engine::core {
 // The value tags, in the order of engine::value_type so that one casts to
 // the other. proto and upval tag objects that scripts never see as values.
 enum class vt : uint8_t {
-    null, integer, real, boolean, string, table, array, closure, native,
-    generator, userdata, userpointer, thread, klass, instance, weakref,
-    proto, upval,
+    null,
+    integer,
+    real,
+    boolean,
+    string,
+    table,
+    array,
+    closure,
+    native,
+    generator,
+    userdata,
+    userpointer,
+    thread,
+    klass,
+    instance,
+    weakref,
+    proto,
+    upval,
 };
 
 struct gc_object {
-    gc_object* gc_next;  // every live object of the VM, newest first
+    gc_object* gc_next; // every live object of the VM, newest first
     vt kind;
     uint8_t marked;
 };
@@ -63,11 +78,43 @@ struct value {
     };
 
     value() : type(vt::null), p(nullptr) {}
-    static value make_int(integer n) { value v; v.type = vt::integer; v.i = n; return v; }
-    static value make_real(real f) { value v; v.type = vt::real; v.p = nullptr; v.f = f; return v; }
-    static value make_bool(bool b) { value v; v.type = vt::boolean; v.p = nullptr; v.b = b; return v; }
-    static value make_ptr(void* p) { value v; v.type = vt::userpointer; v.p = p; return v; }
-    static value make_obj(gc_object* o) { value v; v.type = o->kind; v.o = o; return v; }
+    static value make_int(integer n)
+    {
+        value v;
+        v.type = vt::integer;
+        v.i = n;
+        return v;
+    }
+    static value make_real(real f)
+    {
+        value v;
+        v.type = vt::real;
+        v.p = nullptr;
+        v.f = f;
+        return v;
+    }
+    static value make_bool(bool b)
+    {
+        value v;
+        v.type = vt::boolean;
+        v.p = nullptr;
+        v.b = b;
+        return v;
+    }
+    static value make_ptr(void* p)
+    {
+        value v;
+        v.type = vt::userpointer;
+        v.p = p;
+        return v;
+    }
+    static value make_obj(gc_object* o)
+    {
+        value v;
+        v.type = o->kind;
+        v.o = o;
+        return v;
+    }
 
     bool is_null() const { return type == vt::null; }
     bool is_number() const { return type == vt::integer || type == vt::real; }
@@ -79,7 +126,8 @@ struct value {
 
 // A float as an integer: truncated toward zero, saturated at the integer
 // range, NaN as 0 (a plain cast is undefined outside the range).
-inline integer real_to_int(real f) {
+inline integer real_to_int(real f)
+{
     if (!(f == f)) return 0;
     if (f >= 2147483647.0f) return INT32_MAX;
     if (f <= -2147483648.0f) return INT32_MIN;
@@ -87,24 +135,33 @@ inline integer real_to_int(real f) {
 }
 
 // The truth of a value in a condition: null, false, 0 and 0.0 are false.
-inline bool is_true(const value& a) {
+inline bool is_true(const value& a)
+{
     switch (a.type) {
-    case vt::null: return false;
-    case vt::integer: return a.i != 0;
-    case vt::real: return a.f != 0;
-    case vt::boolean: return a.b;
-    default: return true;
+    case vt::null:
+        return false;
+    case vt::integer:
+        return a.i != 0;
+    case vt::real:
+        return a.f != 0;
+    case vt::boolean:
+        return a.b;
+    default:
+        return true;
     }
 }
 
-inline bool is_collectable(vt t) { return t >= vt::string && t != vt::userpointer; }
+inline bool is_collectable(vt t)
+{
+    return t >= vt::string && t != vt::userpointer;
+}
 
 // A string of bytes, interned: two equal strings are the same object.
 struct string_obj : gc_object {
     uint32_t hash;
     uint32_t len;
-    string_obj* chain;  // next in the intern bucket
-    char data[1];       // len bytes and a NUL
+    string_obj* chain; // next in the intern bucket
+    char data[1];      // len bytes and a NUL
 };
 
 // Open addressing with linear probing. An empty node has a null key; a
@@ -116,9 +173,9 @@ struct table_node {
 
 struct table_obj : gc_object {
     table_node* nodes;
-    uint32_t capacity;  // a power of two, or 0
-    uint32_t count;     // live keys
-    uint32_t used;      // live plus deleted nodes
+    uint32_t capacity; // a power of two, or 0
+    uint32_t count;    // live keys
+    uint32_t used;     // live plus deleted nodes
     table_obj* delegate;
 };
 
@@ -159,37 +216,37 @@ struct member_cache {
 struct proto_obj : gc_object {
     std::vector<uint32_t> code;
     std::vector<value> constants;
-    std::vector<proto_obj*> protos;  // nested functions
-    std::vector<int32_t> lines;      // source line per instruction
+    std::vector<proto_obj*> protos; // nested functions
+    std::vector<int32_t> lines;     // source line per instruction
     std::vector<local_info> locals;
     std::vector<upval_desc> upvals;
-    std::vector<member_cache> mcache;  // one per constant, for instance members
-    string_obj* name;    // null for an anonymous function
-    string_obj* source;  // the source name
-    int32_t line;        // where the function starts
-    uint16_t params;     // including `this`
-    uint16_t defaults;   // trailing parameters with default values
-    uint16_t max_stack;  // slots above the base the frame may use
-    uint8_t varargs;     // extra arguments land in `vargv`
-    uint8_t generator;   // contains yield: a call makes a generator
-    uint8_t debug;       // compiled with debug info: calls the debug hook
-    size_t accounted;    // bytes charged to the VM for it
+    std::vector<member_cache> mcache; // one per constant, for instance members
+    string_obj* name;                 // null for an anonymous function
+    string_obj* source;               // the source name
+    int32_t line;                     // where the function starts
+    uint16_t params;                  // including `this`
+    uint16_t defaults;                // trailing parameters with default values
+    uint16_t max_stack;               // slots above the base the frame may use
+    uint8_t varargs;                  // extra arguments land in `vargv`
+    uint8_t generator;                // contains yield: a call makes a generator
+    uint8_t debug;                    // compiled with debug info: calls the debug hook
+    size_t accounted;                 // bytes charged to the VM for it
 };
 
 // A captured variable: open while it points into a live frame's slot, closed
 // (holding its own copy) after the frame or block has ended.
 struct upval_obj : gc_object {
-    value* where;      // the slot, or &closed
+    value* where; // the slot, or &closed
     value closed;
-    upval_obj* next;   // open list of the thread, highest slot first
+    upval_obj* next; // open list of the thread, highest slot first
 };
 
 struct closure_obj : gc_object {
     proto_obj* proto;
-    table_obj* root;     // the root table it was created under
-    value env;           // a bound `this` (bindenv), or null
-    class_obj* klass;    // the class it is a method of (for `base`)
-    value* defaults;     // proto->defaults values
+    table_obj* root;  // the root table it was created under
+    value env;        // a bound `this` (bindenv), or null
+    class_obj* klass; // the class it is a method of (for `base`)
+    value* defaults;  // proto->defaults values
     uint32_t ndefaults;
     uint32_t nup;
     upval_obj* up[1];
@@ -198,35 +255,51 @@ struct closure_obj : gc_object {
 struct native_obj : gc_object {
     native_fn fn;
     string_obj* name;
-    int32_t count;       // as set_native_info
+    int32_t count; // as set_native_info
     uint32_t nmask;
-    uint32_t* masks;     // accepted type bits per argument from `this`
+    uint32_t* masks; // accepted type bits per argument from `this`
     uint32_t nfree;
-    value env;           // a bound `this`, or null
-    value* free;         // values bound by new_native
+    value env;   // a bound `this`, or null
+    value* free; // values bound by new_native
 };
 
 // A class keeps each member in `members`: key -> integer (index << 2 | kind).
 enum member_kind { member_field = 0, member_method = 1, member_static = 2 };
 
 enum metamethod {
-    mm_add, mm_sub, mm_mul, mm_div, mm_modulo, mm_unm, mm_typeof, mm_get,
-    mm_set, mm_newslot, mm_delslot, mm_tostring, mm_newmember, mm_inherited,
-    mm_cmp, mm_call, mm_cloned, mm_nexti, mm_count
+    mm_add,
+    mm_sub,
+    mm_mul,
+    mm_div,
+    mm_modulo,
+    mm_unm,
+    mm_typeof,
+    mm_get,
+    mm_set,
+    mm_newslot,
+    mm_delslot,
+    mm_tostring,
+    mm_newmember,
+    mm_inherited,
+    mm_cmp,
+    mm_call,
+    mm_cloned,
+    mm_nexti,
+    mm_count
 };
 
 struct class_obj : gc_object {
-    uint64_t id;                     // unique for the VM's life (member caches)
+    uint64_t id; // unique for the VM's life (member caches)
     class_obj* base;
     table_obj* members;
-    std::vector<value> fields;       // default values, by field index
-    std::vector<value> methods;      // methods and statics, by index
+    std::vector<value> fields;  // default values, by field index
+    std::vector<value> methods; // methods and statics, by index
     std::vector<value> field_attrs;
     std::vector<value> method_attrs;
     value attrs;
-    value meta[mm_count];            // metamethods found among the methods
+    value meta[mm_count]; // metamethods found among the methods
     bool has_meta;
-    bool locked;                     // instantiated: no more members
+    bool locked; // instantiated: no more members
     const void* tag;
     value constructor;
 };
@@ -242,17 +315,17 @@ struct instance_obj : gc_object {
 enum class gen_state : uint8_t { suspended, running, dead };
 
 struct saved_trap {
-    uint32_t sp;         // relative to the frame base
-    uint32_t handler;    // instruction index
+    uint32_t sp;      // relative to the frame base
+    uint32_t handler; // instruction index
 };
 
 struct generator_obj : gc_object {
     closure_obj* closure;
     gen_state state;
-    std::vector<value> stack;   // the frame's slots while suspended
+    std::vector<value> stack; // the frame's slots while suspended
     std::vector<saved_trap> traps;
-    upval_obj* open;            // captured slots, pointing into `stack` while suspended
-    uint32_t pc;                // instruction index to resume at
+    upval_obj* open; // captured slots, pointing into `stack` while suspended
+    uint32_t pc;     // instruction index to resume at
 };
 
 struct thread_obj : gc_object {
@@ -271,4 +344,4 @@ struct userdata_obj : gc_object {
     alignas(16) unsigned char data[16];
 };
 
-}  // namespace engine::core
+} // namespace engine::core

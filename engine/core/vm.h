@@ -18,9 +18,9 @@ namespace engine::core {
 // `base` is the stack index of the frame's `this`; the callee sits below it
 // and receives the result.
 enum frame_flags : uint32_t {
-    frame_boundary = 1,   // returning from it ends the execute() that pushed it
-    frame_generator = 2,  // a resumed generator: yield and return save it
-    frame_ctor = 4,       // a constructor: the call's result is `this`
+    frame_boundary = 1,  // returning from it ends the execute() that pushed it
+    frame_generator = 2, // a resumed generator: yield and return save it
+    frame_ctor = 4,      // a constructor: the call's result is `this`
 };
 
 // What precall() did.
@@ -76,8 +76,8 @@ struct shared_state {
     value error_handler;
     value debug_hook;
     bool in_handler = false;
-    std::vector<vm*> running;        // VMs with an execute() in progress
-    std::vector<vm*> threads;        // every VM, the main one first
+    std::vector<vm*> running; // VMs with an execute() in progress
+    std::vector<vm*> threads; // every VM, the main one first
     // default methods per type
     table_obj* defaults[static_cast<int>(vt::weakref) + 1] = {};
     string_obj* mm_names[mm_count] = {};
@@ -91,7 +91,7 @@ struct shared_state {
     print_fn error_print = nullptr;
     void* foreign = nullptr;
     const std::atomic<bool>* interrupt = nullptr;
-    int call_depth_limit = 250000;  // script calls; the stack's own limit may come first
+    int call_depth_limit = 250000; // script calls; the stack's own limit may come first
     int native_depth = 0;
     bool debug_info = false;
     bool in_hook = false;
@@ -102,34 +102,34 @@ inline constexpr int native_depth_limit = 200;
 inline constexpr int native_error = -1;
 inline constexpr int native_suspend = -2;
 
-}  // namespace engine::core
+} // namespace engine::core
 
 namespace engine {
 
 struct vm {
     core::shared_state* g;
     core::value* stack;
-    core::value* stack_end;  // one past the last usable slot
-    core::value* top;        // first free slot
+    core::value* stack_end; // one past the last usable slot
+    core::value* top;       // first free slot
     std::vector<core::frame> frames;
     std::vector<core::trap> traps;
     std::vector<core::boundary> boundaries;
     core::upval_obj* open_upvals;
     vm_state state;
-    core::thread_obj* self;  // null for the main VM
-    core::value error;       // the last error raised
+    core::thread_obj* self; // null for the main VM
+    core::value error;      // the last error raised
     status error_status;
     bool has_error;
-    int nesting;             // execute() calls in progress on this VM
-    std::string error_text;  // last_error() storage
+    int nesting;            // execute() calls in progress on this VM
+    std::string error_text; // last_error() storage
     core::value suspend_result;
-    core::value thread_fn;   // a thread's main function
-    bool uncatchable;        // the error in flight is an interrupt
-    bool error_thrown;       // the last error came from a script's throw
-    core::value nil_slot;    // what a bad stack index reads
+    core::value thread_fn; // a thread's main function
+    bool uncatchable;      // the error in flight is an interrupt
+    bool error_thrown;     // the last error came from a script's throw
+    core::value nil_slot;  // what a bad stack index reads
 };
 
-}  // namespace engine
+} // namespace engine
 
 namespace engine::core {
 
@@ -137,7 +137,7 @@ namespace engine::core {
 void* mem_alloc(shared_state* g, size_t n);
 void* mem_realloc(shared_state* g, void* p, size_t old_n, size_t new_n);
 void mem_free(shared_state* g, void* p, size_t n);
-void charge(shared_state* g, size_t n);     // accounts memory held elsewhere
+void charge(shared_state* g, size_t n); // accounts memory held elsewhere
 void discharge(shared_state* g, size_t n);
 [[noreturn]] void throw_memory();
 
@@ -146,7 +146,7 @@ string_obj* str_new(vm* v, const char* s, size_t len);
 string_obj* str_new(vm* v, const char* s);
 string_obj* str_new(vm* v, const std::string& s);
 string_obj* str_concat(vm* v, const char* a, size_t an, const char* b, size_t bn);
-void str_remove(shared_state* g, string_obj* s);  // from the intern table
+void str_remove(shared_state* g, string_obj* s); // from the intern table
 void str_free_table(shared_state* g);
 
 // ---- table.cpp
@@ -183,10 +183,11 @@ void object_free(shared_state* g, gc_object* o);
 // Declares a member of an unlocked class (creating or replacing it).
 void class_add_member(vm* v, class_obj* k, const value& key, const value& val, bool is_static,
                       const value& attrs);
-vm* vm_new(shared_state* g);   // a VM structure with an empty stack
+vm* vm_new(shared_state* g); // a VM structure with an empty stack
 void vm_free(vm* v);
-void stack_grow(vm* v, size_t need);  // room for `need` more slots above top
-inline void stack_check(vm* v, size_t need) {
+void stack_grow(vm* v, size_t need); // room for `need` more slots above top
+inline void stack_check(vm* v, size_t need)
+{
     if (static_cast<size_t>(v->stack_end - v->top) < need) stack_grow(v, need);
 }
 void close_upvals(vm* v, value* level);
@@ -197,7 +198,8 @@ bool api_push(vm* v, const value& x);
 
 // ---- gc.cpp
 size_t gc_collect(vm* v);
-inline void gc_check(vm* v) {
+inline void gc_check(vm* v)
+{
     if (v->g->used > v->g->gc_threshold) gc_collect(v);
 }
 
@@ -211,18 +213,18 @@ bool raw_in(vm* v, const value& obj, const value& key);
 void arith(vm* v, int op, const value& a, const value& b, value* out);
 void bitwise(vm* v, int op, const value& a, const value& b, value* out);
 bool equal(const value& a, const value& b);
-int compare(vm* v, const value& a, const value& b);  // -1 0 1, raises when unordered
+int compare(vm* v, const value& a, const value& b); // -1 0 1, raises when unordered
 bool truth(const value& a);
 value negate(vm* v, const value& a);
 value clone_value(vm* v, const value& a);
 value type_of_value(vm* v, const value& a);
 bool instance_of(vm* v, const value& obj, const value& cls);
-string_obj* to_string(vm* v, const value& a);   // the text print() shows
+string_obj* to_string(vm* v, const value& a); // the text print() shows
 void append_text(vm* v, std::string& out, const value& a);
 const char* type_name(vt t);
 std::string key_text(const value& key);
 value concat(vm* v, const value& a, const value& b);
-value get_meta(vm* v, const value& obj, metamethod m);  // null when absent
+value get_meta(vm* v, const value& obj, metamethod m); // null when absent
 bool set_delegate(vm* v, table_obj* t, table_obj* d);  // false: delegate cycle
 
 // ---- call.cpp: calls, errors, protection
@@ -237,13 +239,13 @@ void call_value(vm* v, int argc);
 value call_function(vm* v, const value& f, const value& self, const value* args, int nargs);
 // Runs `body` as a protected call: errors become a status, frames and
 // stack are cut back to where they were.
-status protected_call(vm* v, int argc, bool report);  // as call_value
+status protected_call(vm* v, int argc, bool report); // as call_value
 void check_interrupt(vm* v);
 // Prepares a call of the value at fn (argc values above it). Script
 // closures get a frame and true (the VM runs it); anything else runs to
 // completion and gives false.
 call_kind precall(vm* v, value* fn, int argc, uint32_t flags);
-void report_error(vm* v);  // runs the error handler for v->error
+void report_error(vm* v); // runs the error handler for v->error
 // Calls the debug hook, if any, with an event ('c', 'r' or 'l') for frame f.
 void call_debug_hook(vm* v, int event, const proto_obj* p, int line);
 
@@ -277,8 +279,8 @@ void print_text(vm* v, print_fn fn, const std::string& s);
 // ---- compiler (lexer.cpp, parser.cpp, code.cpp)
 struct compile_result {
     proto_obj* proto = nullptr;
-    std::string message;  // the first error
-    std::vector<std::string> reports;  // "name line = (n) column = (m) : error msg"
+    std::string message;              // the first error
+    std::vector<std::string> reports; // "name line = (n) column = (m) : error msg"
 };
 compile_result compile_source(vm* v, const char* src, size_t len, const char* name);
 
@@ -287,6 +289,6 @@ bool write_bytecode(vm* v, proto_obj* p, std::string& out);
 proto_obj* read_bytecode(vm* v, const unsigned char* data, size_t len, std::string& err);
 bool is_bytecode(const unsigned char* data, size_t len);
 
-}  // namespace engine::core
+} // namespace engine::core
 
 #include "engine/core/protect.h"

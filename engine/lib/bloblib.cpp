@@ -17,16 +17,21 @@ namespace engine::stdlib {
 // any cartridge image and any buffer a script needs.
 constexpr size_t max_blob_size = size_t{256} << 20;
 
-blob_stream::blob_stream(size_t size) {
+blob_stream::blob_stream(size_t size)
+{
     if (size > 0 && reserve(size)) {
         std::memset(m_data, 0, size);
         m_size = size;
     }
 }
 
-blob_stream::~blob_stream() { std::free(m_data); }
+blob_stream::~blob_stream()
+{
+    std::free(m_data);
+}
 
-bool blob_stream::reserve(size_t capacity) {
+bool blob_stream::reserve(size_t capacity)
+{
     if (capacity > max_blob_size) return false;
     if (capacity == m_capacity) return true;
     void* p = std::realloc(m_data, capacity == 0 ? 1 : capacity);
@@ -36,7 +41,8 @@ bool blob_stream::reserve(size_t capacity) {
     return true;
 }
 
-size_t blob_stream::read(void* dst, size_t n) {
+size_t blob_stream::read(void* dst, size_t n)
+{
     size_t left = m_size - m_pos;
     if (n > left) n = left;
     if (n > 0) std::memcpy(dst, m_data + m_pos, n);
@@ -44,7 +50,8 @@ size_t blob_stream::read(void* dst, size_t n) {
     return n;
 }
 
-size_t blob_stream::write(const void* src, size_t n) {
+size_t blob_stream::write(const void* src, size_t n)
+{
     if (n == 0) return 0;
     if (n > max_blob_size - m_pos) return 0;
     size_t end = m_pos + n;
@@ -60,23 +67,27 @@ size_t blob_stream::write(const void* src, size_t n) {
     return n;
 }
 
-bool blob_stream::seek(long offset, int origin) {
-    long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? static_cast<long>(m_pos)
-                                                            : static_cast<long>(m_size);
+bool blob_stream::seek(long offset, int origin)
+{
+    long base = origin == SEEK_SET   ? 0
+                : origin == SEEK_CUR ? static_cast<long>(m_pos)
+                                     : static_cast<long>(m_size);
     long target = base + offset;
     if (target < 0 || target > static_cast<long>(m_size)) return false;
     m_pos = static_cast<size_t>(target);
     return true;
 }
 
-bool blob_stream::resize(size_t capacity) {
+bool blob_stream::resize(size_t capacity)
+{
     if (!reserve(capacity)) return false;
     if (m_size > capacity) m_size = capacity;
     if (m_pos > capacity) m_pos = capacity;
     return true;
 }
 
-blob_stream* to_blob(vm* v, int index) {
+blob_stream* to_blob(vm* v, int index)
+{
     void* p = nullptr;
     if (!get_instance_pointer(v, index, &p, &blob_tag)) return nullptr;
     return static_cast<blob_stream*>(static_cast<stream*>(p));
@@ -85,13 +96,15 @@ blob_stream* to_blob(vm* v, int index) {
 namespace {
 
 // The blob of `this`; the message when there is none.
-const char* self(vm* v, blob_stream** out) {
+const char* self(vm* v, blob_stream** out)
+{
     *out = to_blob(v, 1);
     return *out == nullptr ? "invalid type tag" : nullptr;
 }
 
 // Stores a new blob of `size` bytes as the instance pointer at index.
-bool attach(vm* v, int index, size_t size, blob_stream** out) {
+bool attach(vm* v, int index, size_t size, blob_stream** out)
+{
     auto* b = new blob_stream(size);
     if (b->size() != size) {
         delete b;
@@ -105,7 +118,8 @@ bool attach(vm* v, int index, size_t size, blob_stream** out) {
     return true;
 }
 
-int blob_constructor(vm* v) {
+int blob_constructor(vm* v)
+{
     if (!has_tag(v, 1, &blob_tag)) return raise_error(v, "invalid type tag");
     integer size = opt_integer(v, 2, 0);
     if (size < 0) return raise_error(v, "cannot create blob with negative size");
@@ -113,7 +127,8 @@ int blob_constructor(vm* v) {
     return 0;
 }
 
-int blob_resize(vm* v) {
+int blob_resize(vm* v)
+{
     blob_stream* b = nullptr;
     if (const char* e = self(v, &b)) return raise_error(v, e);
     integer size = 0;
@@ -123,8 +138,8 @@ int blob_resize(vm* v) {
     return 0;
 }
 
-template <size_t width>
-int blob_swap(vm* v) {
+template <size_t width> int blob_swap(vm* v)
+{
     blob_stream* b = nullptr;
     if (const char* e = self(v, &b)) return raise_error(v, e);
     unsigned char* p = b->data();
@@ -140,7 +155,8 @@ int blob_swap(vm* v) {
 
 // Reads the integer key at index 2 as a byte position of the blob; false
 // when the key is not a number (then the index simply does not exist).
-bool byte_index(vm* v, blob_stream* b, integer* out, bool* in_range) {
+bool byte_index(vm* v, blob_stream* b, integer* out, bool* in_range)
+{
     value_type t = type_of(v, 2);
     if (t != value_type::integer && t != value_type::real) return false;
     get_number(v, 2, out);
@@ -149,12 +165,14 @@ bool byte_index(vm* v, blob_stream* b, integer* out, bool* in_range) {
 }
 
 // Raising null from _get/_set makes the engine report the missing index.
-int missing_index(vm* v) {
+int missing_index(vm* v)
+{
     push_null(v);
     return raise_value(v);
 }
 
-int blob_get(vm* v) {
+int blob_get(vm* v)
+{
     blob_stream* b = nullptr;
     if (const char* e = self(v, &b)) return raise_error(v, e);
     integer i = 0;
@@ -165,7 +183,8 @@ int blob_get(vm* v) {
     return 1;
 }
 
-int blob_set(vm* v) {
+int blob_set(vm* v)
+{
     blob_stream* b = nullptr;
     if (const char* e = self(v, &b)) return raise_error(v, e);
     integer i = 0;
@@ -179,7 +198,8 @@ int blob_set(vm* v) {
     return 1;
 }
 
-int blob_nexti(vm* v) {
+int blob_nexti(vm* v)
+{
     blob_stream* b = nullptr;
     if (const char* e = self(v, &b)) return raise_error(v, e);
     integer next = 0;
@@ -192,12 +212,14 @@ int blob_nexti(vm* v) {
     return 1;
 }
 
-int blob_typeof(vm* v) {
+int blob_typeof(vm* v)
+{
     push_string(v, "blob");
     return 1;
 }
 
-int blob_cloned(vm* v) {
+int blob_cloned(vm* v)
+{
     blob_stream* original = to_blob(v, 2);
     if (original == nullptr || !has_tag(v, 1, &blob_tag)) return raise_error(v, "invalid type tag");
     blob_stream* copy = nullptr;
@@ -220,37 +242,43 @@ const native_entry blob_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-uint32_t bits_of(real f) {
+uint32_t bits_of(real f)
+{
     uint32_t u;
     std::memcpy(&u, &f, 4);
     return u;
 }
 
-real real_of(uint32_t u) {
+real real_of(uint32_t u)
+{
     real f;
     std::memcpy(&f, &u, 4);
     return f;
 }
 
-uint32_t swap32(uint32_t x) {
+uint32_t swap32(uint32_t x)
+{
     return (x >> 24) | ((x >> 8) & 0xFF00u) | ((x << 8) & 0xFF0000u) | (x << 24);
 }
 
-int g_casti2f(vm* v) {
+int g_casti2f(vm* v)
+{
     integer i = 0;
     get_integer(v, 2, &i);
     push_real(v, real_of(static_cast<uint32_t>(i)));
     return 1;
 }
 
-int g_castf2i(vm* v) {
+int g_castf2i(vm* v)
+{
     real f = 0;
     get_number(v, 2, &f);
     push_integer(v, static_cast<integer>(bits_of(f)));
     return 1;
 }
 
-int g_swap2(vm* v) {
+int g_swap2(vm* v)
+{
     integer i = 0;
     get_integer(v, 2, &i);
     // The low 16 bits swapped, as an unsigned 16-bit number.
@@ -259,14 +287,16 @@ int g_swap2(vm* v) {
     return 1;
 }
 
-int g_swap4(vm* v) {
+int g_swap4(vm* v)
+{
     integer i = 0;
     get_integer(v, 2, &i);
     push_integer(v, static_cast<integer>(swap32(static_cast<uint32_t>(i))));
     return 1;
 }
 
-int g_swapfloat(vm* v) {
+int g_swapfloat(vm* v)
+{
     real f = 0;
     get_number(v, 2, &f);
     push_real(v, real_of(swap32(bits_of(f))));
@@ -274,17 +304,14 @@ int g_swapfloat(vm* v) {
 }
 
 const native_entry blob_globals[] = {
-    {"casti2f", g_casti2f, 2, ".i"},
-    {"castf2i", g_castf2i, 2, ".n"},
-    {"swap2", g_swap2, 2, ".i"},
-    {"swap4", g_swap4, 2, ".i"},
-    {"swapfloat", g_swapfloat, 2, ".n"},
-    {nullptr, nullptr, 0, nullptr},
+    {"casti2f", g_casti2f, 2, ".i"}, {"castf2i", g_castf2i, 2, ".n"},     {"swap2", g_swap2, 2, ".i"},
+    {"swap4", g_swap4, 2, ".i"},     {"swapfloat", g_swapfloat, 2, ".n"}, {nullptr, nullptr, 0, nullptr},
 };
 
-}  // namespace
+} // namespace
 
-status push_blob_class(vm* v) {
+status push_blob_class(vm* v)
+{
     if (registry_lookup(v, "acorn.blob")) return status::ok;
     status s = push_stream_class(v);
     if (s != status::ok) return s;
@@ -292,7 +319,8 @@ status push_blob_class(vm* v) {
     return registry_store(v, "acorn.blob");
 }
 
-status push_new_blob(vm* v, size_t size, blob_stream** out) {
+status push_new_blob(vm* v, size_t size, blob_stream** out)
+{
     status s = push_blob_class(v);
     if (s != status::ok) return s;
     int cls = top(v);
@@ -305,15 +333,16 @@ status push_new_blob(vm* v, size_t size, blob_stream** out) {
     return status::ok;
 }
 
-}  // namespace engine::stdlib
+} // namespace engine::stdlib
 
 namespace engine {
 
-status register_blob(vm* v) {
+status register_blob(vm* v)
+{
     status s = stdlib::push_blob_class(v);
     if (s != status::ok) return s;
     if ((s = stdlib::set_global(v, "blob")) != status::ok) return s;
     return stdlib::register_globals(v, stdlib::blob_globals);
 }
 
-}  // namespace engine
+} // namespace engine

@@ -19,20 +19,24 @@ public:
     file_stream(FILE* f, bool owned) : m_file(f), m_owned(owned) {}
     ~file_stream() override { close(); }
 
-    size_t read(void* dst, size_t n) override {
+    size_t read(void* dst, size_t n) override
+    {
         turn(reading);
         return std::fread(dst, 1, n, m_file);
     }
-    size_t write(const void* src, size_t n) override {
+    size_t write(const void* src, size_t n) override
+    {
         turn(writing);
         return std::fwrite(src, 1, n, m_file);
     }
-    bool seek(long offset, int origin) override {
+    bool seek(long offset, int origin) override
+    {
         m_last = none;
         return std::fseek(m_file, offset, origin) == 0;
     }
     long tell() override { return std::ftell(m_file); }
-    long length() override {
+    long length() override
+    {
         long here = std::ftell(m_file);
         if (here < 0 || std::fseek(m_file, 0, SEEK_END) != 0) return -1;
         long end = std::ftell(m_file);
@@ -42,7 +46,8 @@ public:
     // By position where the stream can tell it, so that a loop on eos()
     // stops before the read that would fail; pipes and terminals fall back
     // to the C end-of-file flag.
-    bool at_end() override {
+    bool at_end() override
+    {
         long here = std::ftell(m_file);
         long end = here < 0 ? -1 : length();
         if (end < 0) return std::feof(m_file) != 0;
@@ -54,15 +59,19 @@ public:
     // C streams opened for update need a seek between writing and reading
     // (either way round); scripts need not know.
     enum direction { none, reading, writing };
-    void turn(direction d) {
+    void turn(direction d)
+    {
         if (m_last != none && m_last != d) std::fseek(m_file, 0, SEEK_CUR);
         m_last = d;
     }
 
-    void close() {
+    void close()
+    {
         if (m_file == nullptr) return;
-        if (m_owned) std::fclose(m_file);
-        else std::fflush(m_file);
+        if (m_owned)
+            std::fclose(m_file);
+        else
+            std::fflush(m_file);
         m_file = nullptr;
     }
 
@@ -76,7 +85,8 @@ private:
 };
 
 // C fopen modes: r, w or a, then any of '+', 'b' and 'x', each once.
-bool valid_mode(const char* mode) {
+bool valid_mode(const char* mode)
+{
     if (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a') return false;
     for (const char* p = mode + 1; *p; p++) {
         if (std::strchr("+bx", *p) == nullptr || std::strchr(p + 1, *p) != nullptr) return false;
@@ -84,13 +94,14 @@ bool valid_mode(const char* mode) {
     return std::strlen(mode) <= 4;
 }
 
-int file_constructor(vm* v) {
+int file_constructor(vm* v)
+{
     const char* path = nullptr;
     const char* mode = nullptr;
     get_string(v, 2, &path);
     get_string(v, 3, &mode);
     if (!has_tag(v, 1, &file_tag)) return raise_error(v, "invalid type tag");
-    if (!valid_mode(mode)) return raise_error(v, "cannot open file");  // fopen would refuse it too
+    if (!valid_mode(mode)) return raise_error(v, "cannot open file"); // fopen would refuse it too
     FILE* f = std::fopen(path, mode);
     if (f == nullptr) return raise_error(v, "cannot open file");
     auto* s = new file_stream(f, true);
@@ -101,7 +112,8 @@ int file_constructor(vm* v) {
     return 0;
 }
 
-int file_close(vm* v) {
+int file_close(vm* v)
+{
     void* p = nullptr;
     if (!get_instance_pointer(v, 1, &p, &file_tag)) return raise_error(v, "invalid type tag");
     if (p == nullptr) return raise_error(v, "the stream is invalid");
@@ -110,9 +122,13 @@ int file_close(vm* v) {
 }
 
 // Two instances cannot own one C stream.
-int file_cloned(vm* v) { return raise_error(v, "cannot clone a file"); }
+int file_cloned(vm* v)
+{
+    return raise_error(v, "cannot clone a file");
+}
 
-int file_typeof(vm* v) {
+int file_typeof(vm* v)
+{
     push_string(v, "file");
     return 1;
 }
@@ -125,7 +141,8 @@ const native_entry file_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-status push_file_class(vm* v) {
+status push_file_class(vm* v)
+{
     if (registry_lookup(v, "acorn.file")) return status::ok;
     status s = push_stream_class(v);
     if (s != status::ok) return s;
@@ -134,7 +151,8 @@ status push_file_class(vm* v) {
 }
 
 // Makes a global file instance over a standard stream.
-status set_std_stream(vm* v, int file_class, const char* name, FILE* f) {
+status set_std_stream(vm* v, int file_class, const char* name, FILE* f)
+{
     status s = create_instance(v, file_class);
     if (s != status::ok) return s;
     auto* fs = new file_stream(f, false);
@@ -149,7 +167,8 @@ status set_std_stream(vm* v, int file_class, const char* name, FILE* f) {
 // dofile(path[, raiseerror]): `raiseerror` reports a compile error through
 // the error handler; a runtime error in the file is always reported where it
 // happens, then raised to the caller.
-int g_dofile(vm* v) {
+int g_dofile(vm* v)
+{
     const char* path = nullptr;
     get_string(v, 2, &path);
     if (load_file(v, path, opt_bool(v, 3, false)) != status::ok) return raise_last_error(v);
@@ -158,14 +177,16 @@ int g_dofile(vm* v) {
     return 1;
 }
 
-int g_loadfile(vm* v) {
+int g_loadfile(vm* v)
+{
     const char* path = nullptr;
     get_string(v, 2, &path);
     if (load_file(v, path, opt_bool(v, 3, false)) != status::ok) return raise_last_error(v);
     return 1;
 }
 
-int g_writeclosuretofile(vm* v) {
+int g_writeclosuretofile(vm* v)
+{
     const char* path = nullptr;
     get_string(v, 2, &path);
     if (write_closure(v, 3, path) != status::ok) return raise_last_error(v);
@@ -179,12 +200,13 @@ const native_entry io_globals[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-}  // namespace
-}  // namespace engine::stdlib
+} // namespace
+} // namespace engine::stdlib
 
 namespace engine {
 
-status register_io(vm* v) {
+status register_io(vm* v)
+{
     using namespace stdlib;
     status s = push_stream_class(v);
     if (s != status::ok) return s;
@@ -200,4 +222,4 @@ status register_io(vm* v) {
     return register_globals(v, io_globals);
 }
 
-}  // namespace engine
+} // namespace engine

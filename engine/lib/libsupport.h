@@ -16,7 +16,10 @@ namespace engine::stdlib {
 
 // Number of arguments the native received, `this` included. `free_count` is
 // the number of values bound to the native (they sit above the arguments).
-inline int arg_count(vm* v, int free_count = 0) { return top(v) - free_count; }
+inline int arg_count(vm* v, int free_count = 0)
+{
+    return top(v) - free_count;
+}
 
 // The argument at `index` when present and not null, else the default.
 // The mask has already checked the type; numbers are read leniently.
@@ -34,7 +37,8 @@ integer real_to_integer(double f);
 int raise_last_error(vm* v);
 
 // Pushes a string built by the caller.
-inline void push_std_string(vm* v, const std::string& s) {
+inline void push_std_string(vm* v, const std::string& s)
+{
     push_string(v, s.data(), static_cast<int>(s.size()));
 }
 
@@ -69,4 +73,4 @@ bool has_tag(vm* v, int index, const void* tag);
 // Sets key -> integer in the table at the top of the stack.
 status set_field(vm* v, const char* key, integer value);
 
-}  // namespace engine::stdlib
+} // namespace engine::stdlib

@@ -19,10 +19,14 @@ struct rand_state {
     uint64_t s;
 };
 
-void seed(rand_state* r, uint64_t n) { r->s = n * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull; }
+void seed(rand_state* r, uint64_t n)
+{
+    r->s = n * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull;
+}
 
 // splitmix64, keeping 31 bits.
-integer next_rand(rand_state* r) {
+integer next_rand(rand_state* r)
+{
     uint64_t z = (r->s += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
@@ -30,66 +34,116 @@ integer next_rand(rand_state* r) {
     return static_cast<integer>(z >> 33);
 }
 
-rand_state* bound_state(vm* v) {
+rand_state* bound_state(vm* v)
+{
     void* p = nullptr;
     get_userdata(v, top(v), &p);
     return static_cast<rand_state*>(p);
 }
 
-int m_rand(vm* v) {
+int m_rand(vm* v)
+{
     push_integer(v, next_rand(bound_state(v)));
     return 1;
 }
 
-int m_srand(vm* v) {
+int m_srand(vm* v)
+{
     integer n = 0;
     get_number(v, 2, &n);
     seed(bound_state(v), static_cast<uint32_t>(n));
     return 0;
 }
 
-double arg(vm* v, int index) {
+double arg(vm* v, int index)
+{
     real f = 0;
     get_number(v, index, &f);
     return f;
 }
 
-template <double (*fn)(double)>
-int unary(vm* v) {
+template <double (*fn)(double)> int unary(vm* v)
+{
     push_real(v, static_cast<real>(fn(arg(v, 2))));
     return 1;
 }
 
-template <double (*fn)(double, double)>
-int binary(vm* v) {
+template <double (*fn)(double, double)> int binary(vm* v)
+{
     push_real(v, static_cast<real>(fn(arg(v, 2), arg(v, 3))));
     return 1;
 }
 
 // abs keeps integers integers (with wrapping at the minimum) and truncates
 // floats, the way the classic library documents it.
-int m_abs(vm* v) {
+int m_abs(vm* v)
+{
     integer i = 0;
     if (!get_integer(v, 2, &i)) i = real_to_integer(arg(v, 2));
     push_integer(v, i < 0 ? static_cast<integer>(0u - static_cast<uint32_t>(i)) : i);
     return 1;
 }
 
-double d_fabs(double x) { return std::fabs(x); }
-double d_sqrt(double x) { return std::sqrt(x); }
-double d_exp(double x) { return std::exp(x); }
-double d_log(double x) { return std::log(x); }
-double d_log10(double x) { return std::log10(x); }
-double d_sin(double x) { return std::sin(x); }
-double d_cos(double x) { return std::cos(x); }
-double d_tan(double x) { return std::tan(x); }
-double d_asin(double x) { return std::asin(x); }
-double d_acos(double x) { return std::acos(x); }
-double d_atan(double x) { return std::atan(x); }
-double d_floor(double x) { return std::floor(x); }
-double d_ceil(double x) { return std::ceil(x); }
-double d_pow(double x, double y) { return std::pow(x, y); }
-double d_atan2(double y, double x) { return std::atan2(y, x); }
+double d_fabs(double x)
+{
+    return std::fabs(x);
+}
+double d_sqrt(double x)
+{
+    return std::sqrt(x);
+}
+double d_exp(double x)
+{
+    return std::exp(x);
+}
+double d_log(double x)
+{
+    return std::log(x);
+}
+double d_log10(double x)
+{
+    return std::log10(x);
+}
+double d_sin(double x)
+{
+    return std::sin(x);
+}
+double d_cos(double x)
+{
+    return std::cos(x);
+}
+double d_tan(double x)
+{
+    return std::tan(x);
+}
+double d_asin(double x)
+{
+    return std::asin(x);
+}
+double d_acos(double x)
+{
+    return std::acos(x);
+}
+double d_atan(double x)
+{
+    return std::atan(x);
+}
+double d_floor(double x)
+{
+    return std::floor(x);
+}
+double d_ceil(double x)
+{
+    return std::ceil(x);
+}
+double d_pow(double x, double y)
+{
+    return std::pow(x, y);
+}
+double d_atan2(double y, double x)
+{
+    return std::atan2(y, x);
+}
 
 const native_entry math_globals[] = {
     {"abs", m_abs, 2, ".n"},
@@ -112,7 +166,8 @@ const native_entry math_globals[] = {
 };
 
 // rand and srand share one generator bound to both closures.
-status register_rand(vm* v) {
+status register_rand(vm* v)
+{
     auto* state = static_cast<rand_state*>(new_userdata(v, sizeof(rand_state)));
     seed(state, 1);
     int ud = top(v);
@@ -133,12 +188,13 @@ status register_rand(vm* v) {
     return status::ok;
 }
 
-}  // namespace
-}  // namespace engine::stdlib
+} // namespace
+} // namespace engine::stdlib
 
 namespace engine {
 
-status register_math(vm* v) {
+status register_math(vm* v)
+{
     using namespace stdlib;
     status s = register_globals(v, math_globals);
     if (s != status::ok) return s;
@@ -149,4 +205,4 @@ status register_math(vm* v) {
     return set_global(v, "RAND_MAX");
 }
 
-}  // namespace engine
+} // namespace engine

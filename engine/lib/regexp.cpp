@@ -19,7 +19,10 @@ constexpr long max_steps = 20000000;
 
 // Word bytes for \w and \b: letters, digits and the underscore, as the
 // classic library's matcher takes them.
-bool is_word(unsigned char c) { return std::isalnum(c) != 0 || c == '_'; }
+bool is_word(unsigned char c)
+{
+    return std::isalnum(c) != 0 || c == '_';
+}
 
 struct parse_error {
     const char* message;
@@ -28,7 +31,7 @@ struct parse_error {
 struct too_complex {};
 struct interrupted {};
 
-}  // namespace
+} // namespace
 
 // -------------------------------------------------------------------------
 // Parsing: a recursive descent over the pattern building the node tree.
@@ -37,7 +40,8 @@ class regex_parser {
 public:
     regex_parser(regex& re, const char* p, size_t n) : m_re(re), m_p(p), m_end(p + n) {}
 
-    int parse_all() {
+    int parse_all()
+    {
         int root = alternation();
         if (m_p != m_end) throw parse_error{"unexpected ')'"};
         return root;
@@ -46,7 +50,8 @@ public:
 private:
     using kind = regex::kind;
 
-    int add(kind k) {
+    int add(kind k)
+    {
         regex::node n;
         n.k = k;
         m_re.m_nodes.push_back(n);
@@ -58,7 +63,8 @@ private:
     bool more() const { return m_p != m_end; }
 
     // alternation -> sequence ('|' sequence)*
-    int alternation() {
+    int alternation()
+    {
         int first = sequence();
         if (!more() || *m_p != '|') return first;
         int alt = add(kind::alternation);
@@ -72,36 +78,46 @@ private:
     }
 
     // sequence -> (atom quantifier*)*
-    int sequence() {
+    int sequence()
+    {
         int seq = add(kind::sequence);
         while (more() && *m_p != '|' && *m_p != ')') {
             int item = atom();
-            while (more() && quantifier(&item)) {
-            }
+            while (more() && quantifier(&item)) {}
             at(seq).kids.push_back(item);
         }
         return seq;
     }
 
     // quantifier -> ('*' | '+' | '?' | '{' n [',' [m]] '}') ['?']
-    bool quantifier(int* item) {
+    bool quantifier(int* item)
+    {
         int min = 0, max = -1;
         const char* save = m_p;
         switch (*m_p) {
-        case '*': m_p++; break;
-        case '+': m_p++; min = 1; break;
-        case '?': m_p++; max = 1; break;
+        case '*':
+            m_p++;
+            break;
+        case '+':
+            m_p++;
+            min = 1;
+            break;
+        case '?':
+            m_p++;
+            max = 1;
+            break;
         case '{':
             if (!counts(&min, &max)) {
                 m_p = save;
-                return false;  // not a repetition: '{' stands for itself
+                return false; // not a repetition: '{' stands for itself
             }
             break;
-        default: return false;
+        default:
+            return false;
         }
         kind k = at(*item).k;
-        if (k == kind::bol || k == kind::eol || k == kind::word_boundary ||
-            k == kind::not_word_boundary || k == kind::repeat)
+        if (k == kind::bol || k == kind::eol || k == kind::word_boundary || k == kind::not_word_boundary ||
+            k == kind::repeat)
             throw parse_error{"nothing to repeat"};
         int rep = add(kind::repeat);
         at(rep).min = min;
@@ -116,7 +132,8 @@ private:
     }
 
     // '{' n [',' [m]] '}' ; false (consuming nothing useful) when malformed.
-    bool counts(int* min, int* max) {
+    bool counts(int* min, int* max)
+    {
         m_p++;
         if (!number(min)) return false;
         *max = *min;
@@ -131,7 +148,8 @@ private:
         return true;
     }
 
-    bool number(int* out) {
+    bool number(int* out)
+    {
         if (!more() || !std::isdigit(static_cast<unsigned char>(*m_p))) return false;
         long n = 0;
         while (more() && std::isdigit(static_cast<unsigned char>(*m_p))) {
@@ -142,27 +160,40 @@ private:
         return true;
     }
 
-    int atom() {
+    int atom()
+    {
         unsigned char c = static_cast<unsigned char>(*m_p++);
         switch (c) {
-        case '(': return group();
-        case '[': return char_class();
-        case '.': return add(kind::any);
-        case '^': return add(kind::bol);
-        case '$': return add(kind::eol);
-        case '*': case '+': case '?': throw parse_error{"nothing to repeat"};
-        case '\\': return escape();
-        default: return literal(c);
+        case '(':
+            return group();
+        case '[':
+            return char_class();
+        case '.':
+            return add(kind::any);
+        case '^':
+            return add(kind::bol);
+        case '$':
+            return add(kind::eol);
+        case '*':
+        case '+':
+        case '?':
+            throw parse_error{"nothing to repeat"};
+        case '\\':
+            return escape();
+        default:
+            return literal(c);
         }
     }
 
-    int literal(unsigned char c) {
+    int literal(unsigned char c)
+    {
         int n = add(kind::literal);
         at(n).ch = c;
         return n;
     }
 
-    int group() {
+    int group()
+    {
         if (++m_depth > max_nesting) throw parse_error{"too many nested parentheses"};
         int g = add(kind::group);
         if (m_end - m_p >= 2 && m_p[0] == '?' && m_p[1] == ':') {
@@ -180,17 +211,33 @@ private:
 
     // The class named by an escape letter, added to `set`; false when the
     // letter names none.
-    static bool class_escape(unsigned char e, regex::byte_set* set) {
+    static bool class_escape(unsigned char e, regex::byte_set* set)
+    {
         int (*test)(int) = nullptr;
         switch (std::tolower(e)) {
-        case 'd': test = [](int c) { return std::isdigit(c); }; break;
-        case 'w': test = [](int c) { return static_cast<int>(is_word(static_cast<unsigned char>(c))); }; break;
-        case 's': test = [](int c) { return std::isspace(c); }; break;
-        case 'x': test = [](int c) { return std::isxdigit(c); }; break;
-        case 'a': test = [](int c) { return std::isalpha(c); }; break;
-        case 'c': test = [](int c) { return std::iscntrl(c); }; break;
-        case 'p': test = [](int c) { return std::ispunct(c); }; break;
-        default: break;
+        case 'd':
+            test = [](int c) { return std::isdigit(c); };
+            break;
+        case 'w':
+            test = [](int c) { return static_cast<int>(is_word(static_cast<unsigned char>(c))); };
+            break;
+        case 's':
+            test = [](int c) { return std::isspace(c); };
+            break;
+        case 'x':
+            test = [](int c) { return std::isxdigit(c); };
+            break;
+        case 'a':
+            test = [](int c) { return std::isalpha(c); };
+            break;
+        case 'c':
+            test = [](int c) { return std::iscntrl(c); };
+            break;
+        case 'p':
+            test = [](int c) { return std::ispunct(c); };
+            break;
+        default:
+            break;
         }
         if (e == 'l') test = [](int c) { return std::islower(c); };
         if (e == 'u') test = [](int c) { return std::isupper(c); };
@@ -202,18 +249,26 @@ private:
         return true;
     }
 
-    static unsigned char control_escape(unsigned char e) {
+    static unsigned char control_escape(unsigned char e)
+    {
         switch (e) {
-        case 't': return '\t';
-        case 'n': return '\n';
-        case 'r': return '\r';
-        case 'f': return '\f';
-        case 'v': return '\v';
-        default: return e;
+        case 't':
+            return '\t';
+        case 'n':
+            return '\n';
+        case 'r':
+            return '\r';
+        case 'f':
+            return '\f';
+        case 'v':
+            return '\v';
+        default:
+            return e;
         }
     }
 
-    int escape() {
+    int escape()
+    {
         if (!more()) throw parse_error{"trailing backslash"};
         unsigned char e = static_cast<unsigned char>(*m_p++);
         if (e == 'b') return add(kind::word_boundary);
@@ -225,7 +280,8 @@ private:
     }
 
     // \mXY: the two bytes of a balanced pair.
-    int balanced() {
+    int balanced()
+    {
         if (m_end - m_p < 2) throw parse_error{"balanced chars expected"};
         if (m_p[0] == m_p[1]) throw parse_error{"open/close char can't be the same"};
         int n = add(kind::balanced);
@@ -234,7 +290,8 @@ private:
         return n;
     }
 
-    int add_set(const regex::byte_set& set) {
+    int add_set(const regex::byte_set& set)
+    {
         int n = add(kind::set);
         at(n).set = static_cast<int>(m_re.m_sets.size());
         m_re.m_sets.push_back(set);
@@ -243,7 +300,8 @@ private:
 
     // class -> '[' ['^'] (item | item '-' item)* ']' ; a ']' right after the
     // opening (or after '^') is a member.
-    int char_class() {
+    int char_class()
+    {
         regex::byte_set set;
         bool negate = more() && *m_p == '^';
         if (negate) m_p++;
@@ -284,7 +342,8 @@ private:
     int m_depth = 0;
 };
 
-bool regex::compile(const char* pattern, size_t length, std::string* error) {
+bool regex::compile(const char* pattern, size_t length, std::string* error)
+{
     m_nodes.clear();
     m_sets.clear();
     m_groups = 0;
@@ -317,10 +376,13 @@ class regex_matcher {
 public:
     regex_matcher(const regex& re, const char* s, size_t n, const std::atomic<bool>* interrupt)
         : m_re(re), m_s(reinterpret_cast<const unsigned char*>(s)), m_len(n), m_interrupt(interrupt),
-          m_caps(2 * (static_cast<size_t>(re.m_groups) + 1), -1) {}
+          m_caps(2 * (static_cast<size_t>(re.m_groups) + 1), -1)
+    {
+    }
 
     // Matches at `start`: the end of the match, or -1.
-    long at(size_t start) {
+    long at(size_t start)
+    {
         std::fill(m_caps.begin(), m_caps.end(), -1);
         return node(m_re.m_root, static_cast<long>(start), -1);
     }
@@ -333,7 +395,8 @@ private:
     // Steps between two looks at the interrupt flag.
     static constexpr long poll_every = 4096;
 
-    void step() {
+    void step()
+    {
         ++m_steps;
         if (m_steps > max_steps) throw too_complex{};
         if (m_interrupt != nullptr && m_steps % poll_every == 0 &&
@@ -345,22 +408,29 @@ private:
 
     // Matches node `i` at `pos`; `next` is the node that follows it (-1 for
     // none), which a greedy repetition looks at to know where to stop.
-    long node(int i, long pos, int next) {
+    long node(int i, long pos, int next)
+    {
         step();
         const regex::node& n = m_re.m_nodes[static_cast<size_t>(i)];
         bool in = static_cast<size_t>(pos) < m_len;
         switch (n.k) {
-        case kind::literal: return in && m_s[pos] == n.ch ? pos + 1 : fail;
-        case kind::any: return in ? pos + 1 : fail;
-        case kind::set: return in && m_re.m_sets[static_cast<size_t>(n.set)].has(m_s[pos]) ? pos + 1 : fail;
-        case kind::bol: return pos == 0 ? pos : fail;
-        case kind::eol: return static_cast<size_t>(pos) == m_len ? pos : fail;
+        case kind::literal:
+            return in && m_s[pos] == n.ch ? pos + 1 : fail;
+        case kind::any:
+            return in ? pos + 1 : fail;
+        case kind::set:
+            return in && m_re.m_sets[static_cast<size_t>(n.set)].has(m_s[pos]) ? pos + 1 : fail;
+        case kind::bol:
+            return pos == 0 ? pos : fail;
+        case kind::eol:
+            return static_cast<size_t>(pos) == m_len ? pos : fail;
         case kind::word_boundary:
         case kind::not_word_boundary: {
             bool edge = word_at(pos - 1) != word_at(pos);
             return edge == (n.k == kind::word_boundary) ? pos : fail;
         }
-        case kind::balanced: return balanced(n, pos);
+        case kind::balanced:
+            return balanced(n, pos);
         case kind::sequence:
             for (size_t k = 0; k < n.kids.size() && pos != fail; k++) {
                 int after = k + 1 < n.kids.size() ? n.kids[k + 1] : next;
@@ -373,13 +443,16 @@ private:
                 if (end != fail) return end;
             }
             return fail;
-        case kind::group: return group(n, pos, next, true);
-        case kind::repeat: return repeat(n, pos, next);
+        case kind::group:
+            return group(n, pos, next, true);
+        case kind::repeat:
+            return repeat(n, pos, next);
         }
         return fail;
     }
 
-    long group(const regex::node& n, long pos, int next, bool record) {
+    long group(const regex::node& n, long pos, int next, bool record)
+    {
         long end = node(n.kids[0], pos, next);
         if (n.group >= 0 && record) {
             size_t slot = 2 * static_cast<size_t>(n.group);
@@ -390,19 +463,23 @@ private:
     }
 
     // \mXY: from an X to the Y that balances it, counting nested pairs.
-    long balanced(const regex::node& n, long pos) {
+    long balanced(const regex::node& n, long pos)
+    {
         if (static_cast<size_t>(pos) >= m_len || m_s[pos] != n.ch) return fail;
         long depth = 0;
         for (size_t i = static_cast<size_t>(pos); i < m_len; i++) {
-            if (m_s[i] == n.ch) depth++;
-            else if (m_s[i] == n.close && --depth == 0) return static_cast<long>(i) + 1;
+            if (m_s[i] == n.ch)
+                depth++;
+            else if (m_s[i] == n.close && --depth == 0)
+                return static_cast<long>(i) + 1;
         }
         return fail;
     }
 
     // Would `next` match at `pos`? Asked without keeping what its groups
     // captured.
-    bool next_matches(int next, long pos) {
+    bool next_matches(int next, long pos)
+    {
         if (next < 0 || m_re.m_nodes[static_cast<size_t>(next)].k == kind::repeat) return false;
         std::vector<long> saved;
         if (m_re.m_groups > 0) saved = m_caps;
@@ -411,11 +488,12 @@ private:
         return yes;
     }
 
-    long repeat(const regex::node& n, long pos, int next) {
+    long repeat(const regex::node& n, long pos, int next)
+    {
         const regex::node& kid = m_re.m_nodes[static_cast<size_t>(n.kids[0])];
         long count = 0;
         long max = n.max < 0 ? std::numeric_limits<long>::max() : n.max;
-        std::vector<long> saved;  // the captures before the current repetition
+        std::vector<long> saved; // the captures before the current repetition
         bool stalled = false;
         while (count < max) {
             // Lazy: past the minimum, take one more only while what follows
@@ -425,8 +503,8 @@ private:
             // that matched. A group repeated as a whole captures its first
             // repetition.
             if (m_re.m_groups > 0) saved = m_caps;
-            long end = count > 0 && kid.k == kind::group ? group(kid, pos, next, false)
-                                                         : node(n.kids[0], pos, next);
+            long end =
+                count > 0 && kid.k == kind::group ? group(kid, pos, next, false) : node(n.kids[0], pos, next);
             if (end == fail) {
                 if (m_re.m_groups > 0) m_caps.swap(saved);
                 break;
@@ -454,7 +532,8 @@ private:
 };
 
 regex::result regex::run(const char* subject, size_t length, size_t start, bool whole,
-                         const std::atomic<bool>* interrupt, std::vector<long>* caps) const {
+                         const std::atomic<bool>* interrupt, std::vector<long>* caps) const
+{
     if (m_root < 0 || start > length) return result::no_match;
     // A pattern that opens with a byte can only match where that byte is.
     const node& root = m_nodes[static_cast<size_t>(m_root)];
@@ -484,12 +563,14 @@ regex::result regex::run(const char* subject, size_t length, size_t start, bool 
 }
 
 regex::result regex::search(const char* subject, size_t length, size_t start,
-                            const std::atomic<bool>* interrupt, std::vector<long>* caps) const {
+                            const std::atomic<bool>* interrupt, std::vector<long>* caps) const
+{
     return run(subject, length, start, false, interrupt, caps);
 }
 
 regex::result regex::match(const char* subject, size_t length, const std::atomic<bool>* interrupt,
-                           std::vector<long>* caps) const {
+                           std::vector<long>* caps) const
+{
     return run(subject, length, 0, true, interrupt, caps);
 }
-}  // namespace engine::stdlib
+} // namespace engine::stdlib

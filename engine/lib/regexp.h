@@ -52,18 +52,28 @@ private:
 
     // The parse tree, which the matcher walks.
     enum class kind : uint8_t {
-        literal, any, set, bol, eol, word_boundary, not_word_boundary, balanced,
-        group, sequence, alternation, repeat,
+        literal,
+        any,
+        set,
+        bol,
+        eol,
+        word_boundary,
+        not_word_boundary,
+        balanced,
+        group,
+        sequence,
+        alternation,
+        repeat,
     };
     struct node {
         kind k;
         bool greedy = true;
-        unsigned char ch = 0;     // a literal, or the opening byte of \m
-        unsigned char close = 0;  // the closing byte of \m
-        int set = -1;    // index into m_sets
-        int group = -1;  // capture number, -1 for a group that does not capture
+        unsigned char ch = 0;    // a literal, or the opening byte of \m
+        unsigned char close = 0; // the closing byte of \m
+        int set = -1;            // index into m_sets
+        int group = -1;          // capture number, -1 for a group that does not capture
         int min = 0;
-        int max = -1;    // -1: unbounded
+        int max = -1; // -1: unbounded
         std::vector<int> kids;
     };
     struct byte_set {
@@ -81,4 +91,4 @@ private:
     int m_groups = 0;
 };
 
-}  // namespace engine::stdlib
+} // namespace engine::stdlib

@@ -14,12 +14,16 @@ const char stream_tag = 's';
 const char file_tag = 'f';
 const char blob_tag = 'b';
 
-void release_stream(void* p, size_t) { delete static_cast<stream*>(p); }
+void release_stream(void* p, size_t)
+{
+    delete static_cast<stream*>(p);
+}
 
 namespace {
 
 // Finds the stream of `this`; returns the error message when there is none.
-const char* self(vm* v, stream** out) {
+const char* self(vm* v, stream** out)
+{
     void* p = nullptr;
     if (!get_instance_pointer(v, 1, &p, &stream_tag)) return "invalid type tag";
     if (p == nullptr) return "the stream is invalid";
@@ -30,27 +34,40 @@ const char* self(vm* v, stream** out) {
 }
 
 // Byte width of a readn/writen type code, 0 for an unknown one.
-size_t code_width(integer code) {
+size_t code_width(integer code)
+{
     switch (code) {
-    case 'c': case 'b': return 1;
-    case 's': case 'w': return 2;
-    case 'i': case 'l': case 'f': return 4;  // 'l' is an integer, 32 bits here
-    case 'd': return 8;
-    default: return 0;
+    case 'c':
+    case 'b':
+        return 1;
+    case 's':
+    case 'w':
+        return 2;
+    case 'i':
+    case 'l':
+    case 'f':
+        return 4; // 'l' is an integer, 32 bits here
+    case 'd':
+        return 8;
+    default:
+        return 0;
     }
 }
 
-uint64_t load_le(const unsigned char* p, size_t n) {
+uint64_t load_le(const unsigned char* p, size_t n)
+{
     uint64_t x = 0;
     for (size_t i = n; i-- > 0;) x = (x << 8) | p[i];
     return x;
 }
 
-void store_le(unsigned char* p, uint64_t x, size_t n) {
+void store_le(unsigned char* p, uint64_t x, size_t n)
+{
     for (size_t i = 0; i < n; i++, x >>= 8) p[i] = static_cast<unsigned char>(x);
 }
 
-int stream_readn(vm* v) {
+int stream_readn(vm* v)
+{
     stream* s = nullptr;
     if (const char* e = self(v, &s)) return raise_error(v, e);
     integer code = 0;
@@ -61,11 +78,22 @@ int stream_readn(vm* v) {
     if (s->read(b, n) != n) return raise_error(v, "io error");
     uint64_t x = load_le(b, n);
     switch (code) {
-    case 'c': push_integer(v, static_cast<int8_t>(x)); break;
-    case 'b': push_integer(v, static_cast<uint8_t>(x)); break;
-    case 's': push_integer(v, static_cast<int16_t>(x)); break;
-    case 'w': push_integer(v, static_cast<uint16_t>(x)); break;
-    case 'i': case 'l': push_integer(v, static_cast<int32_t>(static_cast<uint32_t>(x))); break;
+    case 'c':
+        push_integer(v, static_cast<int8_t>(x));
+        break;
+    case 'b':
+        push_integer(v, static_cast<uint8_t>(x));
+        break;
+    case 's':
+        push_integer(v, static_cast<int16_t>(x));
+        break;
+    case 'w':
+        push_integer(v, static_cast<uint16_t>(x));
+        break;
+    case 'i':
+    case 'l':
+        push_integer(v, static_cast<int32_t>(static_cast<uint32_t>(x)));
+        break;
     case 'f': {
         float f;
         uint32_t u = static_cast<uint32_t>(x);
@@ -83,7 +111,8 @@ int stream_readn(vm* v) {
     return 1;
 }
 
-int stream_writen(vm* v) {
+int stream_writen(vm* v)
+{
     stream* s = nullptr;
     if (const char* e = self(v, &s)) return raise_error(v, e);
     integer code = 0;
@@ -113,7 +142,8 @@ int stream_writen(vm* v) {
     return 0;
 }
 
-int stream_readblob(vm* v) {
+int stream_readblob(vm* v)
+{
     stream* s = nullptr;
     if (const char* e = self(v, &s)) return raise_error(v, e);
     integer wanted = 0;
@@ -136,7 +166,8 @@ int stream_readblob(vm* v) {
     return 1;
 }
 
-int stream_writeblob(vm* v) {
+int stream_writeblob(vm* v)
+{
     stream* s = nullptr;
     if (const char* e = self(v, &s)) return raise_error(v, e);
     blob_stream* b = to_blob(v, 2);
@@ -145,17 +176,25 @@ int stream_writeblob(vm* v) {
     return 0;
 }
 
-int stream_seek(vm* v) {
+int stream_seek(vm* v)
+{
     stream* s = nullptr;
     if (const char* e = self(v, &s)) return raise_error(v, e);
     integer offset = 0;
     get_number(v, 2, &offset);
     int origin = SEEK_SET;
     switch (opt_integer(v, 3, 'b')) {
-    case 'b': origin = SEEK_SET; break;
-    case 'c': origin = SEEK_CUR; break;
-    case 'e': origin = SEEK_END; break;
-    default: return raise_error(v, "invalid origin");
+    case 'b':
+        origin = SEEK_SET;
+        break;
+    case 'c':
+        origin = SEEK_CUR;
+        break;
+    case 'e':
+        origin = SEEK_END;
+        break;
+    default:
+        return raise_error(v, "invalid origin");
     }
     // 0 when done, -1 (and the position unchanged) for a place before the
     // start or, in a blob, past its end.
@@ -163,21 +202,24 @@ int stream_seek(vm* v) {
     return 1;
 }
 
-int stream_tell(vm* v) {
+int stream_tell(vm* v)
+{
     stream* s = nullptr;
     if (const char* e = self(v, &s)) return raise_error(v, e);
     push_integer(v, static_cast<integer>(s->tell()));
     return 1;
 }
 
-int stream_len(vm* v) {
+int stream_len(vm* v)
+{
     stream* s = nullptr;
     if (const char* e = self(v, &s)) return raise_error(v, e);
     push_integer(v, static_cast<integer>(s->length()));
     return 1;
 }
 
-int stream_eos(vm* v) {
+int stream_eos(vm* v)
+{
     stream* s = nullptr;
     if (const char* e = self(v, &s)) return raise_error(v, e);
     // 1 at the end, null before it (not a bool: `eos() == false` is false
@@ -187,7 +229,8 @@ int stream_eos(vm* v) {
     return 1;
 }
 
-int stream_flush(vm* v) {
+int stream_flush(vm* v)
+{
     stream* s = nullptr;
     if (const char* e = self(v, &s)) return raise_error(v, e);
     if (!s->flush()) return raise_error(v, "flush failed");
@@ -207,13 +250,14 @@ const native_entry stream_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-}  // namespace
+} // namespace
 
-status push_stream_class(vm* v) {
+status push_stream_class(vm* v)
+{
     if (registry_lookup(v, "acorn.stream")) return status::ok;
     status s = make_class(v, false, stream_methods, &stream_tag);
     if (s != status::ok) return s;
     return registry_store(v, "acorn.stream");
 }
 
-}  // namespace engine::stdlib
+} // namespace engine::stdlib

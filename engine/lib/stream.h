@@ -78,4 +78,4 @@ private:
 // The blob behind the instance at index, or null when it is not a blob.
 blob_stream* to_blob(vm* v, int index);
 
-}  // namespace engine::stdlib
+} // namespace engine::stdlib

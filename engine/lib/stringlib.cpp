@@ -27,7 +27,8 @@ struct format_field {
 
 // Parses the part of a format field after '%'; returns the position after
 // the conversion letter, or null when it is malformed, with *error set.
-const char* parse_field(const char* p, const char* end, format_field* out, const char** error) {
+const char* parse_field(const char* p, const char* end, format_field* out, const char** error)
+{
     *error = "invalid format";
     while (p < end && std::strchr("-+ #0", *p) != nullptr && *p) out->flags += *p++;
     auto digits = [&](int* n) {
@@ -55,7 +56,8 @@ const char* parse_field(const char* p, const char* end, format_field* out, const
     return p;
 }
 
-std::string c_format(const format_field& s, const char* conversion) {
+std::string c_format(const format_field& s, const char* conversion)
+{
     std::string f = "%" + s.flags;
     if (s.width >= 0) f += std::to_string(s.width);
     if (s.precision >= 0) f += "." + std::to_string(s.precision);
@@ -63,8 +65,8 @@ std::string c_format(const format_field& s, const char* conversion) {
 }
 
 // Formats into a local buffer, and again into the output when it is short.
-template <typename T>
-void append_printf(std::string* out, const std::string& fmt, T value) {
+template <typename T> void append_printf(std::string* out, const std::string& fmt, T value)
+{
     char local[128];
     int n = std::snprintf(local, sizeof local, fmt.c_str(), value);
     if (n <= 0) return;
@@ -79,7 +81,8 @@ void append_printf(std::string* out, const std::string& fmt, T value) {
 }
 
 // %s by hand: the string may hold NUL bytes.
-void append_string(std::string* out, const format_field& s, const char* str, int length) {
+void append_string(std::string* out, const format_field& s, const char* str, int length)
+{
     size_t n = static_cast<size_t>(length);
     if (s.precision >= 0 && static_cast<size_t>(s.precision) < n) n = static_cast<size_t>(s.precision);
     size_t pad = s.width > 0 && static_cast<size_t>(s.width) > n ? static_cast<size_t>(s.width) - n : 0;
@@ -90,17 +93,27 @@ void append_string(std::string* out, const format_field& s, const char* str, int
 }
 
 // Formats one argument; returns the error message, or null.
-const char* format_one(vm* v, int index, const format_field& s, std::string* out) {
+const char* format_one(vm* v, int index, const format_field& s, std::string* out)
+{
     switch (s.conversion) {
-    case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c': {
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'o':
+    case 'c': {
         // A float is truncated and a bool counts as 1 or 0, as in the
         // classic library; anything else is refused.
         integer i = 0;
         real f = 0;
         bool b = false;
-        if (get_real(v, index, &f)) i = real_to_integer(f);
-        else if (get_bool(v, index, &b)) i = b ? 1 : 0;
-        else if (!get_integer(v, index, &i)) return "integer expected for the specified format";
+        if (get_real(v, index, &f))
+            i = real_to_integer(f);
+        else if (get_bool(v, index, &b))
+            i = b ? 1 : 0;
+        else if (!get_integer(v, index, &i))
+            return "integer expected for the specified format";
         if (s.conversion == 'd' || s.conversion == 'i') {
             append_printf(out, c_format(s, "d"), static_cast<int>(i));
         } else if (s.conversion == 'c') {
@@ -111,7 +124,12 @@ const char* format_one(vm* v, int index, const format_field& s, std::string* out
         }
         return nullptr;
     }
-    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': {
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G': {
         real f = 0;
         if (!get_number(v, index, &f)) return "float expected for the specified format";
         char conv[2] = {s.conversion, 0};
@@ -125,12 +143,14 @@ const char* format_one(vm* v, int index, const format_field& s, std::string* out
         append_string(out, s, str, length);
         return nullptr;
     }
-    default: return "invalid format";
+    default:
+        return "invalid format";
     }
 }
 
 // Formats the format string at `fmt_index` with the arguments after it.
-const char* format_args(vm* v, int fmt_index, std::string* out) {
+const char* format_args(vm* v, int fmt_index, std::string* out)
+{
     const char* fmt = nullptr;
     int length = 0;
     get_string(v, fmt_index, &fmt, &length);
@@ -160,22 +180,24 @@ const char* format_args(vm* v, int fmt_index, std::string* out) {
     return nullptr;
 }
 
-int s_format(vm* v) {
+int s_format(vm* v)
+{
     std::string out;
     if (const char* e = format_args(v, 2, &out)) return raise_error(v, e);
     push_std_string(v, out);
     return 1;
 }
 
-int s_printf(vm* v) {
+int s_printf(vm* v)
+{
     std::string out;
     if (const char* e = format_args(v, 2, &out)) return raise_error(v, e);
     if (print_fn print = get_print(v)) print(v, out.c_str());
     return 0;
 }
 
-template <bool left, bool right>
-int s_strip(vm* v) {
+template <bool left, bool right> int s_strip(vm* v)
+{
     const char* s = nullptr;
     int length = 0;
     get_string(v, 2, &s, &length);
@@ -194,7 +216,8 @@ int s_strip(vm* v) {
 // the separators; empty pieces are kept unless `skipempty`, except the
 // piece after the last separator, which is kept only when it is not empty
 // (so "" gives [] and ",a," gives ["", "a"], as the classic library does).
-int s_split(vm* v) {
+int s_split(vm* v)
+{
     const char* s = nullptr;
     const char* seps = nullptr;
     int length = 0, sep_count = 0;
@@ -222,7 +245,8 @@ int s_split(vm* v) {
 // other byte outside printable ASCII becomes \x and two hex digits, which
 // reads back as the same byte (the classic library prints the bytes from
 // 0x80 up sign-extended to eight digits, which does not).
-int s_escape(vm* v) {
+int s_escape(vm* v)
+{
     const char* s = nullptr;
     int length = 0;
     get_string(v, 2, &s, &length);
@@ -247,15 +271,15 @@ int s_escape(vm* v) {
     return 1;
 }
 
-template <bool at_start>
-int s_affix(vm* v) {
+template <bool at_start> int s_affix(vm* v)
+{
     const char* s = nullptr;
     const char* a = nullptr;
     int length = 0, affix = 0;
     get_string(v, 2, &s, &length);
     get_string(v, 3, &a, &affix);
-    bool yes = affix <= length &&
-               std::memcmp(at_start ? s : s + length - affix, a, static_cast<size_t>(affix)) == 0;
+    bool yes =
+        affix <= length && std::memcmp(at_start ? s : s + length - affix, a, static_cast<size_t>(affix)) == 0;
     push_bool(v, yes);
     return 1;
 }
@@ -278,9 +302,13 @@ const native_entry string_globals[] = {
 
 const char regexp_tag = 'r';
 
-void release_regex(void* p, size_t) { delete static_cast<regex*>(p); }
+void release_regex(void* p, size_t)
+{
+    delete static_cast<regex*>(p);
+}
 
-const char* self(vm* v, regex** out) {
+const char* self(vm* v, regex** out)
+{
     void* p = nullptr;
     if (!get_instance_pointer(v, 1, &p, &regexp_tag)) return "invalid type tag";
     if (p == nullptr) return "invalid regexp";
@@ -288,7 +316,8 @@ const char* self(vm* v, regex** out) {
     return nullptr;
 }
 
-int re_constructor(vm* v) {
+int re_constructor(vm* v)
+{
     const char* pattern = nullptr;
     int length = 0;
     get_string(v, 2, &pattern, &length);
@@ -311,13 +340,15 @@ int re_constructor(vm* v) {
 const char interrupted_text[] = "interrupted";
 
 // Raises what run_regex reported.
-int raise_regex_error(vm* v, const char* e) {
+int raise_regex_error(vm* v, const char* e)
+{
     return e == interrupted_text ? raise_interrupted(v) : raise_error(v, e);
 }
 
 // Runs a search or a whole-subject match; on success `caps` holds the
 // offsets. Returns the error message or null; *found tells the outcome.
-const char* run_regex(vm* v, bool whole, std::vector<long>* caps, bool* found) {
+const char* run_regex(vm* v, bool whole, std::vector<long>* caps, bool* found)
+{
     regex* re = nullptr;
     if (const char* e = self(v, &re)) return e;
     const char* s = nullptr;
@@ -326,8 +357,9 @@ const char* run_regex(vm* v, bool whole, std::vector<long>* caps, bool* found) {
     integer start = opt_integer(v, 3, 0);
     if (start < 0 || start > length) return "invalid start position";
     const std::atomic<bool>* interrupt = get_interrupt(v);
-    regex::result r = whole ? re->match(s, static_cast<size_t>(length), interrupt, caps)
-                            : re->search(s, static_cast<size_t>(length), static_cast<size_t>(start), interrupt, caps);
+    regex::result r =
+        whole ? re->match(s, static_cast<size_t>(length), interrupt, caps)
+              : re->search(s, static_cast<size_t>(length), static_cast<size_t>(start), interrupt, caps);
     if (r == regex::result::too_complex) return "regexp too complex for this subject";
     if (r == regex::result::interrupted) return interrupted_text;
     *found = r == regex::result::match;
@@ -335,13 +367,15 @@ const char* run_regex(vm* v, bool whole, std::vector<long>* caps, bool* found) {
 }
 
 // Pushes {begin = b, end = e}.
-void push_range(vm* v, long b, long e) {
+void push_range(vm* v, long b, long e)
+{
     new_table(v);
     set_field(v, "begin", static_cast<integer>(b));
     set_field(v, "end", static_cast<integer>(e));
 }
 
-int re_match(vm* v) {
+int re_match(vm* v)
+{
     std::vector<long> caps;
     bool found = false;
     if (const char* e = run_regex(v, true, &caps, &found)) return raise_regex_error(v, e);
@@ -349,7 +383,8 @@ int re_match(vm* v) {
     return 1;
 }
 
-int re_search(vm* v) {
+int re_search(vm* v)
+{
     std::vector<long> caps;
     bool found = false;
     if (const char* e = run_regex(v, false, &caps, &found)) return raise_regex_error(v, e);
@@ -358,7 +393,8 @@ int re_search(vm* v) {
     return 1;
 }
 
-int re_capture(vm* v) {
+int re_capture(vm* v)
+{
     std::vector<long> caps;
     bool found = false;
     if (const char* e = run_regex(v, false, &caps, &found)) return raise_regex_error(v, e);
@@ -375,7 +411,8 @@ int re_capture(vm* v) {
     return 1;
 }
 
-int re_subexpcount(vm* v) {
+int re_subexpcount(vm* v)
+{
     regex* re = nullptr;
     if (const char* e = self(v, &re)) return raise_error(v, e);
     push_integer(v, re->group_count() + 1);
@@ -383,7 +420,8 @@ int re_subexpcount(vm* v) {
 }
 
 // A clone gets its own copy of the compiled pattern.
-int re_cloned(vm* v) {
+int re_cloned(vm* v)
+{
     void* p = nullptr;
     if (!get_instance_pointer(v, 2, &p, &regexp_tag) || p == nullptr) return raise_error(v, "invalid regexp");
     if (!has_tag(v, 1, &regexp_tag)) return raise_error(v, "invalid type tag");
@@ -395,28 +433,26 @@ int re_cloned(vm* v) {
     return 0;
 }
 
-int re_typeof(vm* v) {
+int re_typeof(vm* v)
+{
     push_string(v, "regexp");
     return 1;
 }
 
 const native_entry regexp_methods[] = {
-    {"constructor", re_constructor, 2, "xs"},
-    {"match", re_match, 2, "xs"},
-    {"search", re_search, -2, "xsn"},
-    {"capture", re_capture, -2, "xsn"},
-    {"subexpcount", re_subexpcount, 1, "x"},
-    {"_typeof", re_typeof, 1, "x"},
-    {"_cloned", re_cloned, 2, "xx"},
-    {nullptr, nullptr, 0, nullptr},
+    {"constructor", re_constructor, 2, "xs"}, {"match", re_match, 2, "xs"},
+    {"search", re_search, -2, "xsn"},         {"capture", re_capture, -2, "xsn"},
+    {"subexpcount", re_subexpcount, 1, "x"},  {"_typeof", re_typeof, 1, "x"},
+    {"_cloned", re_cloned, 2, "xx"},          {nullptr, nullptr, 0, nullptr},
 };
 
-}  // namespace
-}  // namespace engine::stdlib
+} // namespace
+} // namespace engine::stdlib
 
 namespace engine {
 
-status register_string(vm* v) {
+status register_string(vm* v)
+{
     using namespace stdlib;
     status s = register_globals(v, string_globals);
     if (s != status::ok) return s;
@@ -424,4 +460,4 @@ status register_string(vm* v) {
     return set_global(v, "regexp");
 }
 
-}  // namespace engine
+} // namespace engine

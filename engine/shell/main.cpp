@@ -10,57 +10,62 @@
 
 namespace {
 
-const char usage[] =
-    "usage: romulet-script [options] FILE.nut [args...]\n"
-    "       romulet-script -e CODE [args...]\n"
-    "       romulet-script -c FILE.nut -o OUT.cnut\n"
-    "\n"
-    "Runs a Squirrel script (source or compiled) with every standard library:\n"
-    "io, blob, math, string and system. print() writes to standard output;\n"
-    "error reports and compile errors go to standard error. The arguments\n"
-    "after the script are strings in the main chunk's vargv.\n"
-    "\n"
-    "options:\n"
-    "  -e CODE        run CODE instead of a file\n"
-    "  -c FILE.nut    compile FILE.nut to bytecode without running it (needs -o)\n"
-    "  -o OUT.cnut    where -c writes the bytecode\n"
-    "  -v, --version  print the engine's version, copyright and integer width\n"
-    "  -h, --help     print this help\n"
-    "  --             end of options\n"
-    "\n"
-    "exit status:\n"
-    "  the integer the main chunk returns (0 when it returns anything else)\n"
-    "  1    an uncaught runtime error ended the script (the classic shell\n"
-    "       exits 0 here; 1 lets callers and tests see the failure)\n"
-    "  2    bad usage, or the script could not be read\n"
-    "  254  a compile error\n";
+const char usage[] = "usage: romulet-script [options] FILE.nut [args...]\n"
+                     "       romulet-script -e CODE [args...]\n"
+                     "       romulet-script -c FILE.nut -o OUT.cnut\n"
+                     "\n"
+                     "Runs a Squirrel script (source or compiled) with every standard library:\n"
+                     "io, blob, math, string and system. print() writes to standard output;\n"
+                     "error reports and compile errors go to standard error. The arguments\n"
+                     "after the script are strings in the main chunk's vargv.\n"
+                     "\n"
+                     "options:\n"
+                     "  -e CODE        run CODE instead of a file\n"
+                     "  -c FILE.nut    compile FILE.nut to bytecode without running it (needs -o)\n"
+                     "  -o OUT.cnut    where -c writes the bytecode\n"
+                     "  -v, --version  print the engine's version, copyright and integer width\n"
+                     "  -h, --help     print this help\n"
+                     "  --             end of options\n"
+                     "\n"
+                     "exit status:\n"
+                     "  the integer the main chunk returns (0 when it returns anything else)\n"
+                     "  1    an uncaught runtime error ended the script (the classic shell\n"
+                     "       exits 0 here; 1 lets callers and tests see the failure)\n"
+                     "  2    bad usage, or the script could not be read\n"
+                     "  254  a compile error\n";
 
 constexpr int exit_runtime_error = 1;
 constexpr int exit_usage = 2;
 constexpr int exit_compile_error = 254;
 
-void print_out(engine::vm*, const char* text) { std::fputs(text, stdout); }
+void print_out(engine::vm*, const char* text)
+{
+    std::fputs(text, stdout);
+}
 
-void print_err(engine::vm*, const char* text) {
-    std::fflush(stdout);  // keep the report after the output that preceded it
+void print_err(engine::vm*, const char* text)
+{
+    std::fflush(stdout); // keep the report after the output that preceded it
     std::fputs(text, stderr);
 }
 
 struct options {
-    const char* script = nullptr;  // a file, or the code of -e
+    const char* script = nullptr; // a file, or the code of -e
     bool inline_code = false;
     const char* compile_out = nullptr;
     bool compile_only = false;
-    int first_arg = 0;  // argv index of the script's first argument
+    int first_arg = 0; // argv index of the script's first argument
 };
 
-int usage_error(const char* message) {
+int usage_error(const char* message)
+{
     std::fprintf(stderr, "romulet-script: %s\n(romulet-script --help tells the usage)\n", message);
     return exit_usage;
 }
 
 // Returns -1 to go on, or the exit status.
-int parse(int argc, char** argv, options* o) {
+int parse(int argc, char** argv, options* o)
+{
     int i = 1;
     for (; i < argc && o->script == nullptr; i++) {
         const char* a = argv[i];
@@ -73,7 +78,8 @@ int parse(int argc, char** argv, options* o) {
             std::fputs(usage, stdout);
             return 0;
         }
-        bool takes_value = std::strcmp(a, "-e") == 0 || std::strcmp(a, "-c") == 0 || std::strcmp(a, "-o") == 0;
+        bool takes_value =
+            std::strcmp(a, "-e") == 0 || std::strcmp(a, "-c") == 0 || std::strcmp(a, "-o") == 0;
         if (takes_value && i + 1 >= argc) return usage_error("an option needs a value");
         if (std::strcmp(a, "-e") == 0) {
             o->script = argv[++i];
@@ -106,17 +112,18 @@ int parse(int argc, char** argv, options* o) {
 
 // Pushes the main chunk; returns -1 when it is on the stack, else the exit
 // status (the compile error has been reported already).
-int load(engine::vm* v, const options& o) {
-    engine::status s = o.inline_code
-                           ? engine::compile(v, o.script, std::strlen(o.script), "-e", true)
-                           : engine::load_file(v, o.script, true);
+int load(engine::vm* v, const options& o)
+{
+    engine::status s = o.inline_code ? engine::compile(v, o.script, std::strlen(o.script), "-e", true)
+                                     : engine::load_file(v, o.script, true);
     if (s == engine::status::ok) return -1;
     if (s == engine::status::syntax) return exit_compile_error;
     std::fprintf(stderr, "romulet-script: %s: %s\n", o.script, engine::last_error(v));
     return exit_usage;
 }
 
-int run(engine::vm* v, const options& o, int argc, char** argv) {
+int run(engine::vm* v, const options& o, int argc, char** argv)
+{
     int status = load(v, o);
     if (status >= 0) return status;
     if (o.compile_only) {
@@ -132,9 +139,10 @@ int run(engine::vm* v, const options& o, int argc, char** argv) {
     return engine::get_integer(v, -1, &result) ? static_cast<int>(result) : 0;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     options o;
     int status = parse(argc, argv, &o);
     if (status >= 0) return status;

@@ -68,17 +68,13 @@ int native_ppu_device(engine::vm* v)
 // each value a byte.
 int pairs_read(engine::vm* v, side_index s, std::vector<std::pair<int32_t, uint8_t>>* out)
 {
-    if (script_stack_top(v) != 3)
-        return script_raise(v, "argument number error");
+    if (script_stack_top(v) != 3) return script_raise(v, "argument number error");
     std::vector<std::pair<int32_t, int32_t>> pairs;
-    if (!script_arg_pairs(v, 3, &pairs))
-        return script_raise(v, "script type error");
+    if (!script_arg_pairs(v, 3, &pairs)) return script_raise(v, "script type error");
     out->clear();
     for (const auto& [address, value] : pairs) {
-        if (int r = script_check_range(v, "address", address, bus_of(s)); r < 0)
-            return r;
-        if (int r = script_check_range(v, "data", value, byte_values); r < 0)
-            return r;
+        if (int r = script_check_range(v, "address", address, bus_of(s)); r < 0) return r;
+        if (int r = script_check_range(v, "data", value, byte_values); r < 0) return r;
         out->emplace_back(address, static_cast<uint8_t>(value));
     }
     return 0;
@@ -86,27 +82,23 @@ int pairs_read(engine::vm* v, side_index s, std::vector<std::pair<int32_t, uint8
 
 int address_arg(engine::vm* v, side_index s, int count, int32_t* args)
 {
-    if (int r = script_args_int(v, count, args); r < 0)
-        return r;
+    if (int r = script_args_int(v, count, args); r < 0) return r;
     return script_check_range(v, "address", args[0], bus_of(s));
 }
 
 // ---------------------------------------------------------------------------
 // Checking pass
 
-template <side_index S>
-int check_read_byte(engine::vm* v)
+template <side_index S> int check_read_byte(engine::vm* v)
 {
     return script_guarded_with<program_context>(v, [&](program_context&) -> int {
         int32_t address = 0;
-        if (int r = address_arg(v, S, 1, &address); r < 0)
-            return r;
+        if (int r = address_arg(v, S, 1, &address); r < 0) return r;
         return script_return_int(v, 0xFF);
     });
 }
 
-template <side_index S>
-int check_cycles(engine::vm* v)
+template <side_index S> int check_cycles(engine::vm* v)
 {
     return script_guarded_with<program_context>(v, [&](program_context&) -> int {
         std::vector<std::pair<int32_t, uint8_t>> pairs;
@@ -114,53 +106,43 @@ int check_cycles(engine::vm* v)
     });
 }
 
-template <side_index S>
-int any_unlock_cycles(engine::vm* v)
+template <side_index S> int any_unlock_cycles(engine::vm* v)
 {
     return script_guarded_with<program_context>(v, [&](program_context& c) -> int {
         std::vector<std::pair<int32_t, uint8_t>> pairs;
-        if (int r = pairs_read(v, S, &pairs); r < 0)
-            return r;
+        if (int r = pairs_read(v, S, &pairs); r < 0) return r;
         memory_of(c, S).unlock = std::move(pairs);
         return 0;
     });
 }
 
-template <side_index S>
-int check_wait_byte(engine::vm* v)
+template <side_index S> int check_wait_byte(engine::vm* v)
 {
     return script_guarded_with<program_context>(v, [&](program_context&) -> int {
         int32_t args[3];
-        if (int r = address_arg(v, S, 3, args); r < 0)
-            return r;
-        if (int r = script_check_range(v, "data", args[1], byte_values); r < 0)
-            return r;
-        if (int r = script_check_range(v, "wait", args[2], wait_ms); r < 0)
-            return r;
+        if (int r = address_arg(v, S, 3, args); r < 0) return r;
+        if (int r = script_check_range(v, "data", args[1], byte_values); r < 0) return r;
+        if (int r = script_check_range(v, "wait", args[2], wait_ms); r < 0) return r;
         return script_return_bool(v, true);
     });
 }
 
 // The checking pass cannot read the chip: every sector counts as one to
 // erase, so the pass takes the road with the most requests.
-template <side_index S>
-int check_sector_state(engine::vm* v)
+template <side_index S> int check_sector_state(engine::vm* v)
 {
     return script_guarded_with<program_context>(v, [&](program_context&) -> int {
         int32_t args[3];
-        if (int r = address_arg(v, S, 3, args); r < 0)
-            return r;
-        if (int r = script_check_range(v, "length", args[1], {1, 0x10000}); r < 0)
-            return r;
+        if (int r = address_arg(v, S, 3, args); r < 0) return r;
+        if (int r = script_check_range(v, "length", args[1], {1, 0x10000}); r < 0) return r;
         return script_return_int(v, sector_must_erase);
     });
 }
 
 int any_resume(engine::vm* v)
 {
-    return script_guarded_with<program_context>(v, [&](program_context& c) -> int {
-        return script_return_bool(v, c.job.resume);
-    });
+    return script_guarded_with<program_context>(
+        v, [&](program_context& c) -> int { return script_return_bool(v, c.job.resume); });
 }
 
 // The ID natives outside the identify pass: the pass's road is the same
@@ -181,32 +163,26 @@ int skip_id_record(engine::vm* v)
 // ---------------------------------------------------------------------------
 // Identify and program passes
 
-template <side_index S>
-int write_read_byte(engine::vm* v)
+template <side_index S> int write_read_byte(engine::vm* v)
 {
     return script_guarded_with<program_context>(v, [&](program_context& c) -> int {
         int32_t address = 0;
-        if (int r = address_arg(v, S, 1, &address); r < 0)
-            return r;
+        if (int r = address_arg(v, S, 1, &address); r < 0) return r;
         flash_memory& m = memory_of(c, S);
-        if (int r = flash_bus_idle_wait(v, c, S == cpu_side, S == ppu_side); r < 0)
-            return r;
+        if (int r = flash_bus_idle_wait(v, c, S == cpu_side, S == ppu_side); r < 0) return r;
         uint8_t byte = 0xFF;
         m.ops->read(c.job.handle, &null_progress, address, 1, &byte);
         return script_return_int(v, byte);
     });
 }
 
-template <side_index S>
-int write_cycles(engine::vm* v)
+template <side_index S> int write_cycles(engine::vm* v)
 {
     return script_guarded_with<program_context>(v, [&](program_context& c) -> int {
         std::vector<std::pair<int32_t, uint8_t>> pairs;
-        if (int r = pairs_read(v, S, &pairs); r < 0)
-            return r;
+        if (int r = pairs_read(v, S, &pairs); r < 0) return r;
         // A CPU write may switch the banks either side's reader request uses.
-        if (int r = flash_bus_idle_wait(v, c, true, true); r < 0)
-            return r;
+        if (int r = flash_bus_idle_wait(v, c, true, true); r < 0) return r;
         flash_memory& m = memory_of(c, S);
         // A chip still erasing (a job stopped in the middle of its erase)
         // ignores commands: wait until two reads agree (DQ6 stops toggling).
@@ -215,10 +191,8 @@ int write_cycles(engine::vm* v)
             for (int32_t waited = 0; waited <= ready_wait_ms; ++waited) {
                 m.ops->read(c.job.handle, &null_progress, pairs.front().first, 1, &a);
                 m.ops->read(c.job.handle, &null_progress, pairs.front().first, 1, &b);
-                if (a == b)
-                    break;
-                if (int r = flash_cancel_point(v, c); r < 0)
-                    return r;
+                if (a == b) break;
+                if (int r = flash_cancel_point(v, c); r < 0) return r;
                 program_sleep(c.job, 1);
             }
         }
@@ -227,27 +201,20 @@ int write_cycles(engine::vm* v)
     });
 }
 
-template <side_index S>
-int write_wait_byte(engine::vm* v)
+template <side_index S> int write_wait_byte(engine::vm* v)
 {
     return script_guarded_with<program_context>(v, [&](program_context& c) -> int {
         int32_t args[3];
-        if (int r = address_arg(v, S, 3, args); r < 0)
-            return r;
-        if (int r = script_check_range(v, "data", args[1], byte_values); r < 0)
-            return r;
-        if (int r = script_check_range(v, "wait", args[2], wait_ms); r < 0)
-            return r;
+        if (int r = address_arg(v, S, 3, args); r < 0) return r;
+        if (int r = script_check_range(v, "data", args[1], byte_values); r < 0) return r;
+        if (int r = script_check_range(v, "wait", args[2], wait_ms); r < 0) return r;
         flash_memory& m = memory_of(c, S);
         uint8_t byte = 0;
         for (int32_t waited = 0;; ++waited) {
             m.ops->read(c.job.handle, &null_progress, args[0], 1, &byte);
-            if (byte == args[1])
-                return script_return_bool(v, true);
-            if (waited >= args[2])
-                return script_return_bool(v, false);
-            if (int r = flash_cancel_point(v, c); r < 0)
-                return r;
+            if (byte == args[1]) return script_return_bool(v, true);
+            if (waited >= args[2]) return script_return_bool(v, false);
+            if (int r = flash_cancel_point(v, c); r < 0) return r;
             program_sleep(c.job, 1);
         }
     });
@@ -256,33 +223,28 @@ int write_wait_byte(engine::vm* v)
 // What the chip holds at `address` against the image bytes from
 // `image_offset` on: sector_same, sector_programmable (every byte that
 // differs is still erased) or sector_must_erase.
-template <side_index S>
-int write_sector_state(engine::vm* v)
+template <side_index S> int write_sector_state(engine::vm* v)
 {
     return script_guarded_with<program_context>(v, [&](program_context& c) -> int {
         int32_t args[3];
-        if (int r = address_arg(v, S, 3, args); r < 0)
-            return r;
-        if (int r = script_check_range(v, "length", args[1], {1, 0x10000}); r < 0)
-            return r;
+        if (int r = address_arg(v, S, 3, args); r < 0) return r;
+        if (int r = script_check_range(v, "length", args[1], {1, 0x10000}); r < 0) return r;
         flash_memory& m = memory_of(c, S);
-        if (int r = flash_bus_idle_wait(v, c, true, true); r < 0)
-            return r;
+        if (int r = flash_bus_idle_wait(v, c, true, true); r < 0) return r;
         std::vector<uint8_t> got(static_cast<size_t>(args[1]));
         m.ops->read(c.job.handle, &null_progress, args[0], args[1], got.data());
         int state = sector_same;
         for (size_t i = 0; i < got.size() && state != sector_must_erase; ++i) {
-            const uint8_t want =
-                m.image_size > 0 && m.image_data ? m.image_data[(int64_t(args[2]) + int64_t(i)) % m.image_size] : 0xFF;
-            if (got[i] != want)
-                state = got[i] == 0xFF ? sector_programmable : sector_must_erase;
+            const uint8_t want = m.image_size > 0 && m.image_data
+                                     ? m.image_data[(int64_t(args[2]) + int64_t(i)) % m.image_size]
+                                     : 0xFF;
+            if (got[i] != want) state = got[i] == 0xFF ? sector_programmable : sector_must_erase;
         }
         return script_return_int(v, state);
     });
 }
 
-template <side_index S>
-int identify_flash_id(engine::vm* v)
+template <side_index S> int identify_flash_id(engine::vm* v)
 {
     return script_guarded_with<program_context>(v, [&](program_context& c) -> int {
         flash_memory& m = memory_of(c, S);
@@ -294,16 +256,13 @@ int identify_flash_id(engine::vm* v)
     });
 }
 
-template <side_index S>
-int identify_id_record(engine::vm* v)
+template <side_index S> int identify_id_record(engine::vm* v)
 {
     return script_guarded_with<program_context>(v, [&](program_context& c) -> int {
         int32_t args[4];
-        if (int r = script_args_int(v, 4, args); r < 0)
-            return r;
+        if (int r = script_args_int(v, 4, args); r < 0) return r;
         for (int32_t b : args)
-            if (int r = script_check_range(v, "data", b, byte_values); r < 0)
-                return r;
+            if (int r = script_check_range(v, "data", b, byte_values); r < 0) return r;
         flash_memory& m = memory_of(c, S);
         m.id_before[0] = static_cast<uint8_t>(args[0]);
         m.id_before[1] = static_cast<uint8_t>(args[1]);
@@ -314,7 +273,7 @@ int identify_id_record(engine::vm* v)
     });
 }
 
-}  // namespace
+} // namespace
 
 const script_native_entry flash_bus_checking_natives[] = {
     {"cpu_device", native_cpu_device},

@@ -13,10 +13,14 @@ bool placement_parse(const std::string& text, flash_placement* out)
 const char* placement_text(flash_placement placement)
 {
     switch (placement) {
-    case flash_placement::empty: return "empty";
-    case flash_placement::top: return "top";
-    case flash_placement::bottom: return "bottom";
-    case flash_placement::full: return "full";
+    case flash_placement::empty:
+        return "empty";
+    case flash_placement::top:
+        return "top";
+    case flash_placement::bottom:
+        return "bottom";
+    case flash_placement::full:
+        return "full";
     }
     return "?";
 }

@@ -7,10 +7,10 @@
 #include <string>
 
 enum class flash_placement : int32_t {
-    empty = 0,   // nothing programmed on this side
+    empty = 0, // nothing programmed on this side
     top = 1,
     bottom = 2,
-    full = 3,    // the image repeated over the whole chip
+    full = 3, // the image repeated over the whole chip
 };
 
 // The choices in the order the window lists them, the default first.

@@ -110,11 +110,11 @@ struct program_config : job_record {
 };
 
 // Titles of the two sides, used in the job's messages.
-extern const char program_flash_title[];    // "Program Flash"
-extern const char character_flash_title[];  // "Charcter Flash"
+extern const char program_flash_title[];   // "Program Flash"
+extern const char character_flash_title[]; // "Charcter Flash"
 // The core script's function that reads the chips' IDs before the checking
 // pass; a core script without it is run without ID checks.
-extern const char identify_entry[];  // "identify"
+extern const char identify_entry[]; // "identify"
 // What one USB request takes on the reader, for the time estimates of
 // boards programmed byte by byte.
 constexpr double usb_request_ms = 1.0;

@@ -50,13 +50,11 @@ bool side_prepare(const program_config& job, flash_memory& m, const memory_image
     m.request_address = 0;
     m.request_length = 0;
     m.request_offset = 0;
-    if (m.image_offset < 0 || m.image_offset >= m.image_size)
-        m.image_offset = 0;
+    if (m.image_offset < 0 || m.image_offset >= m.image_size) m.image_offset = 0;
     m.unlock.clear();
     m.id_read = false;
     m.in_flight = false;
-    if (m.image_size == 0)
-        m.mode = flash_placement::empty;
+    if (m.image_size == 0) m.mode = flash_placement::empty;
     // An "auto" device is known, and its size checked, once its ID is read.
     if (!m.device_auto && m.device.capacity < m.image_size) {
         job_print(job, "%s image size is larger than target device", m.title);
@@ -70,10 +68,9 @@ bool side_prepare(const program_config& job, flash_memory& m, const memory_image
 bool side_consistent(const program_config& job, const flash_memory& m, const char* name)
 {
     bool whole = m.image_size > 0 ? m.planned % m.image_size == 0 : m.planned == 0;
-    if (whole)
-        return true;
+    if (whole) return true;
     job_print(job, "logical error: %s_programsize is not connected 0x%06x/0x%06x\n", name,
-                  static_cast<unsigned>(m.planned), static_cast<unsigned>(m.image_size));
+              static_cast<unsigned>(m.planned), static_cast<unsigned>(m.image_size));
     return false;
 }
 
@@ -81,10 +78,8 @@ void gauge_reset(flash_memory& m)
 {
     m.config_pending = true;
     m.unlock.clear();
-    if (m.progress.range_set)
-        m.progress.range_set(m.progress.gauge, m.planned);
-    if (m.progress.value_set)
-        m.progress.value_set(m.progress.gauge, m.progress.label, 0);
+    if (m.progress.range_set) m.progress.range_set(m.progress.gauge, m.planned);
+    if (m.progress.value_set) m.progress.value_set(m.progress.gauge, m.progress.label, 0);
 }
 
 script_instance pass_open(program_config& job, const script_native_entry* natives,
@@ -107,26 +102,27 @@ const char refused_before_erasing[] = "refused before anything was erased";
 // message) when the job must not go on.
 bool side_identified(program_config& job, flash_memory& m, const std::string& table)
 {
-    if (!side_programmed(m))
-        return true;
+    if (!side_programmed(m)) return true;
     if (!m.id_read) {
         if (m.device_auto) {
-            job_print(job, "%s: the board script reads no chip ID, so \"auto\" cannot choose the chip; name it\n",
-                          m.title);
+            job_print(job,
+                      "%s: the board script reads no chip ID, so \"auto\" cannot choose the chip; name it\n",
+                      m.title);
             return false;
         }
-        job_print(job, "warning: %s: the board script reads no chip ID; the chip is not checked before erasing\n",
-                      m.title);
+        job_print(job,
+                  "warning: %s: the board script reads no chip ID; the chip is not checked before erasing\n",
+                  m.title);
         return true;
     }
     const uint8_t* id = m.id;
-    if (!m.device_auto && id[0] == m.device.id_manufacurer && id[1] == m.device.id_device)
-        return true;
+    if (!m.device_auto && id[0] == m.device.id_manufacurer && id[1] == m.device.id_device) return true;
     if (id[0] == m.id_before[0] && id[1] == m.id_before[1]) {
-        job_print(job,
-                      "%s: no answer to the chip ID command (offsets 0 and 1 read %02x %02x with and without it): "
-                      "the board script cannot reach the chip's command registers, or no flash chip is fitted; %s\n",
-                      m.title, id[0], id[1], refused_before_erasing);
+        job_print(
+            job,
+            "%s: no answer to the chip ID command (offsets 0 and 1 read %02x %02x with and without it): "
+            "the board script cannot reach the chip's command registers, or no flash chip is fitted; %s\n",
+            m.title, id[0], id[1], refused_before_erasing);
         return false;
     }
     flash_device found;
@@ -134,7 +130,7 @@ bool side_identified(program_config& job, flash_memory& m, const std::string& ta
     if (m.device_auto) {
         if (!known) {
             job_print(job, "%s: the chip answers ID %02x %02x, which no chip of the device table has; %s\n",
-                          m.title, id[0], id[1], refused_before_erasing);
+                      m.title, id[0], id[1], refused_before_erasing);
             return false;
         }
         m.device = found;
@@ -147,15 +143,16 @@ bool side_identified(program_config& job, flash_memory& m, const std::string& ta
         return true;
     }
     if (known)
-        job_print(job, "%s: the chip answers ID %02x %02x (%s), not %02x %02x of the chosen %s; %s\n", m.title,
-                      id[0], id[1], found.name.c_str(), m.device.id_manufacurer, m.device.id_device,
-                      m.device.name.c_str(), refused_before_erasing);
+        job_print(job, "%s: the chip answers ID %02x %02x (%s), not %02x %02x of the chosen %s; %s\n",
+                  m.title, id[0], id[1], found.name.c_str(), m.device.id_manufacurer, m.device.id_device,
+                  m.device.name.c_str(), refused_before_erasing);
     else
-        job_print(job,
-                      "%s: the chip answers ID %02x %02x, not %02x %02x of the chosen %s, and no chip of the device "
-                      "table has that ID; %s\n",
-                      m.title, id[0], id[1], m.device.id_manufacurer, m.device.id_device, m.device.name.c_str(),
-                      refused_before_erasing);
+        job_print(
+            job,
+            "%s: the chip answers ID %02x %02x, not %02x %02x of the chosen %s, and no chip of the device "
+            "table has that ID; %s\n",
+            m.title, id[0], id[1], m.device.id_manufacurer, m.device.id_device, m.device.name.c_str(),
+            refused_before_erasing);
     return false;
 }
 
@@ -163,17 +160,17 @@ bool side_identified(program_config& job, flash_memory& m, const std::string& ta
 // by the host byte by byte: say how long that takes on the real reader.
 void slow_path_notice(const program_config& job, const flash_memory& m)
 {
-    if (m.unlock.empty() || m.planned <= 0)
-        return;
+    if (m.unlock.empty() || m.planned <= 0) return;
     // Each byte: the unlock writes, the data write and at least one read,
     // each a USB request of about a millisecond.
     const int per_byte = static_cast<int>(m.unlock.size()) + 2;
     const double minutes = double(m.planned) * per_byte * usb_request_ms / 60000.0;
-    job_print(job,
-                  "%s: this board needs a bank switch between the chip's command cycles, so the host writes every "
-                  "cycle itself: %d USB requests a byte, about %.0f minutes for 0x%06x bytes on the reader "
-                  "(its own programming takes seconds)\n",
-                  m.title, per_byte, minutes < 1 ? 1.0 : minutes, static_cast<unsigned>(m.planned));
+    job_print(
+        job,
+        "%s: this board needs a bank switch between the chip's command cycles, so the host writes every "
+        "cycle itself: %d USB requests a byte, about %.0f minutes for 0x%06x bytes on the reader "
+        "(its own programming takes seconds)\n",
+        m.title, per_byte, minutes < 1 ? 1.0 : minutes, static_cast<unsigned>(m.planned));
 }
 
 // Calls `entry` of the core script. False when the file cannot be run
@@ -186,14 +183,15 @@ bool core_call(engine::vm* v, program_context& c, const char* entry)
         return false;
     }
     if (std::string(entry) == identify_entry && !script_global_defined(v, identify_entry)) {
-        job_print(job, "warning: the core script reads no chip IDs; the chips are not checked before erasing\n");
+        job_print(job,
+                  "warning: the core script reads no chip IDs; the chips are not checked before erasing\n");
         c.no_identify = true;
         return true;
     }
     return script_call(v, entry, &c, job.script_file.c_str(),
-                       {job.mapper, placement_script_value(job.cpu.mode), job.cpu.image_size, job.cpu.device.capacity,
-                        placement_script_value(job.ppu.mode),
-                        job.ppu.image_size, job.ppu.device.capacity}) >= 0;
+                       {job.mapper, placement_script_value(job.cpu.mode), job.cpu.image_size,
+                        job.cpu.device.capacity, placement_script_value(job.ppu.mode), job.ppu.image_size,
+                        job.ppu.device.capacity}) >= 0;
 }
 
 // After a program pass that ran without a failure of its own: every
@@ -204,16 +202,15 @@ bool sides_finished(const program_context& c)
     const flash_memory* sides[2] = {&c.job.cpu, &c.job.ppu};
     for (int s = 0; s < 2; ++s) {
         const program_context::side_record& r = c.side[s];
-        if (r.finished == sides[s]->planned && !r.open)
-            continue;
+        if (r.finished == sides[s]->planned && !r.open) continue;
         job_print(c.job, "%s programmed 0x%06x of 0x%06x bytes\n", sides[s]->title,
-                      static_cast<unsigned>(r.finished), static_cast<unsigned>(sides[s]->planned));
+                  static_cast<unsigned>(r.finished), static_cast<unsigned>(sides[s]->planned));
         all = false;
     }
     return all;
 }
 
-}  // namespace
+} // namespace
 
 job_outcome program_job_run(program_config& job)
 {
@@ -223,19 +220,16 @@ job_outcome program_job_run(program_config& job)
     if (!nes_image_load(&job.log, job.image_file.c_str(), &image.image)) {
         // Named, with its reason, on a line of its own.
         std::string problem = input_file_problem(job.image_file, "ROM image");
-        if (problem.empty())
-            problem = "ROM image " + job.image_file + " is not a usable NES image";
+        if (problem.empty()) problem = "ROM image " + job.image_file + " is not a usable NES image";
         job_print(job, "ROM image open error\n%s\n", problem.c_str());
         return stopped(job_outcome::stopped_before_writing);
     }
     job.cpu.title = program_flash_title;
     job.mapper = image.image.mapper;
     job.mirroring = image.image.mirroring;
-    if (!side_prepare(job, job.cpu, image.image.prg))
-        return stopped(job_outcome::stopped_before_writing);
+    if (!side_prepare(job, job.cpu, image.image.prg)) return stopped(job_outcome::stopped_before_writing);
     job.ppu.title = character_flash_title;
-    if (!side_prepare(job, job.ppu, image.image.chr))
-        return stopped(job_outcome::stopped_before_writing);
+    if (!side_prepare(job, job.ppu, image.image.chr)) return stopped(job_outcome::stopped_before_writing);
 
     cancel_reader_session reader(job, job.cpu.ops, job.ppu.ops);
     if (!reader.open()) {
@@ -261,8 +255,8 @@ job_outcome program_job_run(program_config& job)
             job_print(job, "\"auto\" needs the chip's ID, which this core script does not read\n");
             return stopped(job_outcome::stopped_before_writing);
         }
-        if (!without_ids &&
-            (!side_identified(job, job.cpu, job.device_table) || !side_identified(job, job.ppu, job.device_table)))
+        if (!without_ids && (!side_identified(job, job.cpu, job.device_table) ||
+                             !side_identified(job, job.ppu, job.device_table)))
             return stopped(job_outcome::stopped_before_writing);
     } else if (job.cpu.device_auto || job.ppu.device_auto) {
         job_print(job, "\"auto\" needs the chip's ID, which only a job with a cartridge reads\n");
@@ -275,13 +269,11 @@ job_outcome program_job_run(program_config& job)
         program_context checking(job, &cancel_reader);
         script_instance pass = pass_open(job, program_checking_natives, flash_bus_checking_natives);
         checking.main = pass.get();
-        if (!core_call(pass.get(), checking, "testrun"))
-            return stopped(job_outcome::stopped_before_writing);
+        if (!core_call(pass.get(), checking, "testrun")) return stopped(job_outcome::stopped_before_writing);
     }
     if (!side_consistent(job, job.cpu, "cpu") || !side_consistent(job, job.ppu, "ppu"))
         return stopped(job_outcome::stopped_before_writing);
-    if (job.cancelled())
-        return job_outcome::cancelled;
+    if (job.cancelled()) return job_outcome::cancelled;
     slow_path_notice(job, job.cpu);
     slow_path_notice(job, job.ppu);
 
@@ -296,8 +288,7 @@ job_outcome program_job_run(program_config& job)
         ran = core_call(pass.get(), writing, "program");
     }
     reader.close();
-    if (job.cancelled())
-        return job_outcome::cancelled;
+    if (job.cancelled()) return job_outcome::cancelled;
     if (!ran || writing.compare_failed || writing.thread_failed || writing.stalled)
         return job_outcome::writing_failed;
     return sides_finished(writing) ? job_outcome::completed : job_outcome::writing_failed;

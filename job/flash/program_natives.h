@@ -26,9 +26,9 @@ struct program_context {
 
     // Per side (0 program flash, 1 character flash), program pass only.
     struct side_record {
-        int32_t requested = 0;  // sum of the request lengths made
-        int32_t finished = 0;   // of those, written (and compared) in full
-        bool open = false;      // the current request is not yet finished
+        int32_t requested = 0; // sum of the request lengths made
+        int32_t finished = 0;  // of those, written (and compared) in full
+        bool open = false;     // the current request is not yet finished
     } side[2];
 
     // The program pass did not do everything it set out to: a compare
@@ -49,8 +49,8 @@ extern const script_native_entry program_writing_natives[];
 extern const script_native_entry program_identify_natives[];
 
 // Program request windows (see transfer_window).
-extern const transfer_window cpu_program_window;  // 0x8000..0x10000, 0x100..0x4000
-extern const transfer_window ppu_program_window;  // 0x0000..0x2000, 0x100..0x2000
+extern const transfer_window cpu_program_window; // 0x8000..0x10000, 0x100..0x4000
+extern const transfer_window ppu_program_window; // 0x0000..0x2000, 0x100..0x2000
 
 // Scheduler ticks in milliseconds, and the erase poll interval.
 constexpr int program_tick_ms = 2;
@@ -69,7 +69,8 @@ int flash_bus_idle_wait(engine::vm* v, program_context& c, bool cpu, bool ppu);
 // Raises when the job was stopped; 0 otherwise.
 int flash_cancel_point(engine::vm* v, program_context& c);
 // One single-byte bus write per pair, in order.
-void flash_cycles_write(program_context& c, flash_memory& m, const std::vector<std::pair<int32_t, uint8_t>>& pairs);
+void flash_cycles_write(program_context& c, flash_memory& m,
+                        const std::vector<std::pair<int32_t, uint8_t>>& pairs);
 
 // Reads a byte programmed cycle by cycle back this often, 1 ms apart,
 // before it counts as not taken (a byte takes at most a few hundred
@@ -78,4 +79,3 @@ constexpr int cycle_program_polls = 20;
 
 // Sleeps through the job's sleep, or the thread's without one.
 void program_sleep(const program_config& job, int ms);
-

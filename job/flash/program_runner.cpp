@@ -11,8 +11,7 @@ namespace {
 
 std::string side_text(const flash_memory& m, const char* name, bool whole)
 {
-    if (m.planned <= 0)
-        return std::string(name) + " nothing";
+    if (m.planned <= 0) return std::string(name) + " nothing";
     char text[160];
     if (whole)
         std::snprintf(text, sizeof text, "%s %s 0x%06x bytes", name, m.device.name.c_str(),
@@ -48,7 +47,7 @@ void summary_print(const program_config& job, const job_result& r, double second
     job_print(job, "%s\n", line.c_str());
 }
 
-}  // namespace
+} // namespace
 
 job_result program_run(program_config& job)
 {
@@ -56,7 +55,6 @@ job_result program_run(program_config& job)
     const auto begin = std::chrono::steady_clock::now();
     job_result r = job_run_caught(job, [&] { return program_job_run(job); });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    if (job.summary)
-        summary_print(job, r, seconds);
+    if (job.summary) summary_print(job, r, seconds);
     return r;
 }

@@ -34,26 +34,42 @@ namespace {
 
 enum class chr_need { any, ram, rom };
 
-template <class board, class... args> std::unique_ptr<sim_board> made(args... a) {
+template <class board, class... args> std::unique_ptr<sim_board> made(args... a)
+{
     return std::make_unique<board>(a...);
 }
 
-bool chr_ram_image(const sim_cartridge_setup& s) { return s.chr.empty() && !s.chr_flash; }
-uint32_t prg_image_size(const sim_cartridge_setup& s) {
+bool chr_ram_image(const sim_cartridge_setup& s)
+{
+    return s.chr.empty() && !s.chr_flash;
+}
+uint32_t prg_image_size(const sim_cartridge_setup& s)
+{
     return s.prg_flash ? s.prg_flash->capacity : static_cast<uint32_t>(s.prg.size());
 }
 
 // Which images a row takes when the setup names no variant.
-bool any_image(const sim_cartridge_setup&) { return true; }
-bool chr_ram_fits(const sim_cartridge_setup& s) { return chr_ram_image(s); }
-bool chr_ram_large_prg_fits(const sim_cartridge_setup& s) { return chr_ram_image(s) && prg_image_size(s) > 0x40000; }
+bool any_image(const sim_cartridge_setup&)
+{
+    return true;
+}
+bool chr_ram_fits(const sim_cartridge_setup& s)
+{
+    return chr_ram_image(s);
+}
+bool chr_ram_large_prg_fits(const sim_cartridge_setup& s)
+{
+    return chr_ram_image(s) && prg_image_size(s) > 0x40000;
+}
 
 // An NES 2.0 submapper, or (`none_too`) an image that names none.
-template <int submapper, bool none_too> bool submapper_is(const sim_cartridge_setup& s) {
+template <int submapper, bool none_too> bool submapper_is(const sim_cartridge_setup& s)
+{
     return s.submapper == submapper || (none_too && s.submapper <= 0);
 }
 
-bool vrc7b_fits(const sim_cartridge_setup& s) {
+bool vrc7b_fits(const sim_cartridge_setup& s)
+{
     return s.submapper == 1 || (s.submapper != 2 && !chr_ram_image(s));
 }
 
@@ -64,7 +80,7 @@ struct board_row {
     const char* name;
     chr_need chr;
     uint32_t wram_size;
-    bool battery_board;  // a named variant of this board always carries a battery
+    bool battery_board; // a named variant of this board always carries a battery
     // Null: only when named. Otherwise, without a variant the first row of
     // the mapper whose test accepts the image is built.
     bool (*unnamed)(const sim_cartridge_setup&);
@@ -100,7 +116,8 @@ const mmc1_variant mmc1_sxrom{"SXROM", false, true, 2, 3};
 // Ascending by mapper; a new board is one row here and its class in boards/.
 const board_row board_rows[] = {
     {0, "NROM", chr_need::any, 0, false, any_image, [] { return made<board_nrom>(); }},
-    {1, "SUROM", chr_need::ram, 0x2000, true, chr_ram_large_prg_fits, [] { return made<board_mmc1>(mmc1_surom); }},
+    {1, "SUROM", chr_need::ram, 0x2000, true, chr_ram_large_prg_fits,
+     [] { return made<board_mmc1>(mmc1_surom); }},
     {1, "SNROM", chr_need::ram, 0x2000, true, chr_ram_fits, [] { return made<board_mmc1>(mmc1_snrom); }},
     {1, "SKROM", chr_need::rom, 0x2000, true, any_image, [] { return made<board_mmc1>(mmc1_skrom); }},
     {1, "SLROM", chr_need::rom, 0, false, nullptr, [] { return made<board_mmc1>(mmc1_slrom); }},
@@ -138,23 +155,31 @@ const board_row board_rows[] = {
     {13, "CPROM", chr_need::ram, 0, false, any_image, [] { return made<board_latch>(latch_cprom); }},
     // Bandai FCG: submapper 4 the FCG-1/2 (registers at $6000), 5 the
     // LZ93D50 with a 24C02; without one both register ranges answer.
-    {16, "FCG", chr_need::any, 0, false, submapper_is<4, false>, [] { return made<board_bandai>(bandai_fcg); }},
+    {16, "FCG", chr_need::any, 0, false, submapper_is<4, false>,
+     [] { return made<board_bandai>(bandai_fcg); }},
     {16, "LZ93D50-24C02", chr_need::any, 0x100, true, submapper_is<5, false>,
      [] { return made<board_bandai>(bandai_24c02); }},
     {16, "Bandai FCG", chr_need::any, 0x100, false, any_image, [] { return made<board_bandai>(bandai_any); }},
     {18, "SS88006", chr_need::any, 0x2000, false, any_image, [] { return made<board_ss88006>(); }},
-    {19, "Namco 163", chr_need::any, 0x2000, false, any_image, [] { return made<board_namco163>("Namco 163", namco163_kind::n163); }},
+    {19, "Namco 163", chr_need::any, 0x2000, false, any_image,
+     [] { return made<board_namco163>("Namco 163", namco163_kind::n163); }},
     // VRC2/VRC4: the NES 2.0 submapper picks the address lines; an image
     // without one gets the mapper's most common board.
-    {21, "VRC4a", chr_need::any, 0x2000, false, submapper_is<1, true>, [] { return made<board_vrc24>(vrc4a); }},
-    {21, "VRC4c", chr_need::any, 0x2000, false, submapper_is<2, false>, [] { return made<board_vrc24>(vrc4c); }},
+    {21, "VRC4a", chr_need::any, 0x2000, false, submapper_is<1, true>,
+     [] { return made<board_vrc24>(vrc4a); }},
+    {21, "VRC4c", chr_need::any, 0x2000, false, submapper_is<2, false>,
+     [] { return made<board_vrc24>(vrc4c); }},
     {22, "VRC2a", chr_need::any, 0, false, any_image, [] { return made<board_vrc24>(vrc2a); }},
     {23, "VRC2b", chr_need::any, 0, false, submapper_is<3, true>, [] { return made<board_vrc24>(vrc2b); }},
-    {23, "VRC4f", chr_need::any, 0x2000, false, submapper_is<1, false>, [] { return made<board_vrc24>(vrc4f); }},
-    {23, "VRC4e", chr_need::any, 0x2000, false, submapper_is<2, false>, [] { return made<board_vrc24>(vrc4e); }},
+    {23, "VRC4f", chr_need::any, 0x2000, false, submapper_is<1, false>,
+     [] { return made<board_vrc24>(vrc4f); }},
+    {23, "VRC4e", chr_need::any, 0x2000, false, submapper_is<2, false>,
+     [] { return made<board_vrc24>(vrc4e); }},
     {24, "VRC6a", chr_need::any, 0x2000, false, any_image, [] { return made<board_vrc6>("VRC6a", false); }},
-    {25, "VRC4b", chr_need::any, 0x2000, false, submapper_is<1, true>, [] { return made<board_vrc24>(vrc4b); }},
-    {25, "VRC4d", chr_need::any, 0x2000, false, submapper_is<2, false>, [] { return made<board_vrc24>(vrc4d); }},
+    {25, "VRC4b", chr_need::any, 0x2000, false, submapper_is<1, true>,
+     [] { return made<board_vrc24>(vrc4b); }},
+    {25, "VRC4d", chr_need::any, 0x2000, false, submapper_is<2, false>,
+     [] { return made<board_vrc24>(vrc4d); }},
     {25, "VRC2c", chr_need::any, 0, false, submapper_is<3, false>, [] { return made<board_vrc24>(vrc2c); }},
     {26, "VRC6b", chr_need::any, 0x2000, false, any_image, [] { return made<board_vrc6>("VRC6b", true); }},
     {28, "Action 53", chr_need::ram, 0, false, any_image, [] { return made<board_action53>(); }},
@@ -179,7 +204,8 @@ const board_row board_rows[] = {
     {71, "BF9093", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_camerica); }},
     {72, "JF-17", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_jaleco_72); }},
     {75, "VRC1", chr_need::any, 0, false, any_image, [] { return made<board_vrc1>(); }},
-    {76, "Namco 3446", chr_need::any, 0, false, any_image, [] { return made<board_namco108>("Namco 3446", namco108_kind::n76); }},
+    {76, "Namco 3446", chr_need::any, 0, false, any_image,
+     [] { return made<board_namco108>("Namco 3446", namco108_kind::n76); }},
     {78, "JF-16", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_irem_78); }},
     {79, "NINA-06", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_nina_03_06); }},
     // X1-005: its 128 bytes of RAM are inside the chip.
@@ -190,12 +216,16 @@ const board_row board_rows[] = {
     {85, "VRC7a", chr_need::any, 0x2000, false, any_image, [] { return made<board_vrc7>("VRC7a", 4); }},
     {86, "JF-13", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_jaleco_86); }},
     {87, "J87", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_jaleco_87); }},
-    {88, "Namco 3433", chr_need::any, 0, false, any_image, [] { return made<board_namco108>("Namco 3433", namco108_kind::n88); }},
-    {89, "Sunsoft-2 (89)", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_sunsoft2_89); }},
+    {88, "Namco 3433", chr_need::any, 0, false, any_image,
+     [] { return made<board_namco108>("Namco 3433", namco108_kind::n88); }},
+    {89, "Sunsoft-2 (89)", chr_need::any, 0, false, any_image,
+     [] { return made<board_latch>(latch_sunsoft2_89); }},
     {92, "JF-19", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_jaleco_92); }},
-    {93, "Sunsoft-2 (93)", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_sunsoft2_93); }},
+    {93, "Sunsoft-2 (93)", chr_need::any, 0, false, any_image,
+     [] { return made<board_latch>(latch_sunsoft2_93); }},
     {94, "UN1ROM", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_un1rom); }},
-    {95, "Namco 3425", chr_need::any, 0, false, any_image, [] { return made<board_namco108>("Namco 3425", namco108_kind::n95); }},
+    {95, "Namco 3425", chr_need::any, 0, false, any_image,
+     [] { return made<board_namco108>("Namco 3425", namco108_kind::n95); }},
     {97, "TAM-S1", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_irem_97); }},
     {111, "GTROM", chr_need::ram, 0, false, any_image, [] { return made<board_gtrom>(); }},
     {118, "TxSROM", chr_need::rom, 0x2000, false, any_image, [] { return made<board_txsrom>("TxSROM"); }},
@@ -204,26 +234,34 @@ const board_row board_rows[] = {
     {119, "TQROM", chr_need::rom, 0, false, any_image, [] { return made<board_tqrom>(); }},
     {140, "JF-11", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_jaleco_140); }},
     {152, "74161-152", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_74161_152); }},
-    {153, "LZ93D50-SRAM", chr_need::ram, 0x2000, true, any_image, [] { return made<board_bandai>(bandai_sram); }},
-    {154, "Namco 3453", chr_need::any, 0, false, any_image, [] { return made<board_namco108>("Namco 3453", namco108_kind::n154); }},
-    {159, "LZ93D50-24C01", chr_need::any, 0x80, true, any_image, [] { return made<board_bandai>(bandai_24c01); }},
+    {153, "LZ93D50-SRAM", chr_need::ram, 0x2000, true, any_image,
+     [] { return made<board_bandai>(bandai_sram); }},
+    {154, "Namco 3453", chr_need::any, 0, false, any_image,
+     [] { return made<board_namco108>("Namco 3453", namco108_kind::n154); }},
+    {159, "LZ93D50-24C01", chr_need::any, 0x80, true, any_image,
+     [] { return made<board_bandai>(bandai_24c01); }},
     {180, "UNROM-180", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_unrom_180); }},
     {184, "Sunsoft-1", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_sunsoft1); }},
-    {206, "DxROM", chr_need::any, 0, false, any_image, [] { return made<board_namco108>("DxROM", namco108_kind::n206); }},
+    {206, "DxROM", chr_need::any, 0, false, any_image,
+     [] { return made<board_namco108>("DxROM", namco108_kind::n206); }},
     // Namco 175 carries 2 KiB of work RAM, mirrored; the 340 has none.
-    {210, "Namco 175", chr_need::rom, 0x800, false, any_image, [] { return made<board_namco163>("Namco 175", namco163_kind::n175); }},
-    {210, "Namco 340", chr_need::rom, 0, false, nullptr, [] { return made<board_namco163>("Namco 340", namco163_kind::n340); }},
+    {210, "Namco 175", chr_need::rom, 0x800, false, any_image,
+     [] { return made<board_namco163>("Namco 175", namco163_kind::n175); }},
+    {210, "Namco 340", chr_need::rom, 0, false, nullptr,
+     [] { return made<board_namco163>("Namco 340", namco163_kind::n340); }},
     {232, "Quattro", chr_need::any, 0, false, any_image, [] { return made<board_latch>(latch_quattro); }},
 };
 
-std::string upper(std::string s) {
+std::string upper(std::string s)
+{
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
 // The row a setup's variant names (any case), or without one the row its
 // image picks; null when none.
-const board_row* find_row(const sim_cartridge_setup& setup, const std::string& variant) {
+const board_row* find_row(const sim_cartridge_setup& setup, const std::string& variant)
+{
     for (const board_row& r : board_rows) {
         if (r.mapper != setup.mapper) continue;
         if (variant.empty() ? r.unnamed && r.unnamed(setup) : upper(r.name) == variant) return &r;
@@ -231,39 +269,46 @@ const board_row* find_row(const sim_cartridge_setup& setup, const std::string& v
     return nullptr;
 }
 
-bool mapper_listed(int mapper) {
+bool mapper_listed(int mapper)
+{
     for (const board_row& r : board_rows)
         if (r.mapper == mapper) return true;
     return false;
 }
 
-}  // namespace
+} // namespace
 
-sim_cartridge_setup sim_cartridge_setup_from(const romimage& image) {
+sim_cartridge_setup sim_cartridge_setup_from(const romimage& image)
+{
     sim_cartridge_setup setup;
     setup.mapper = image.mapper;
     setup.mirroring = image.mirroring == nes_mirroring::vertical ? 1 : 0;
     setup.battery = image.battery == 1 || image.wram.size != 0;
-    if (image.prg.data && image.prg.size > 0) setup.prg.assign(image.prg.data, image.prg.data + image.prg.size);
-    if (image.chr.data && image.chr.size > 0) setup.chr.assign(image.chr.data, image.chr.data + image.chr.size);
+    if (image.prg.data && image.prg.size > 0)
+        setup.prg.assign(image.prg.data, image.prg.data + image.prg.size);
+    if (image.chr.data && image.chr.size > 0)
+        setup.chr.assign(image.chr.data, image.chr.data + image.chr.size);
     return setup;
 }
 
-std::vector<int> sim_board_mappers() {
+std::vector<int> sim_board_mappers()
+{
     std::vector<int> out;
     for (const board_row& r : board_rows)
         if (out.empty() || out.back() != r.mapper) out.push_back(r.mapper);
     return out;
 }
 
-std::vector<std::string> sim_board_variants(int mapper) {
+std::vector<std::string> sim_board_variants(int mapper)
+{
     std::vector<std::string> names;
     for (const board_row& r : board_rows)
         if (r.mapper == mapper) names.push_back(r.name);
     return names;
 }
 
-sim_board_build sim_board_create(const sim_cartridge_setup& setup, const sim_clock& clock, std::string* error) {
+sim_board_build sim_board_create(const sim_cartridge_setup& setup, const sim_clock& clock, std::string* error)
+{
     sim_board_build out;
     const std::string variant = upper(setup.variant);
     if (!mapper_listed(setup.mapper)) {
@@ -299,10 +344,10 @@ sim_board_build sim_board_create(const sim_cartridge_setup& setup, const sim_clo
 
     std::unique_ptr<sim_board> board = row->make();
     sim_memory prg = setup.prg_flash ? sim_memory::make_flash(*setup.prg_flash, clock, setup.prg)
-                                    : sim_memory::make_rom(setup.prg);
+                                     : sim_memory::make_rom(setup.prg);
     sim_memory chr = setup.chr_flash ? sim_memory::make_flash(*setup.chr_flash, clock, setup.chr)
-                     : chr_ram      ? sim_memory::make_ram(board->chr_ram_size())
-                                    : sim_memory::make_rom(setup.chr);
+                     : chr_ram       ? sim_memory::make_ram(board->chr_ram_size())
+                                     : sim_memory::make_rom(setup.chr);
     uint32_t wram_size = row->wram_size;
     sim_memory wram = sim_memory::make_ram(wram_size);
     for (size_t i = 0; i < setup.wram.size() && i < wram_size; ++i) wram.bytes()[i] = setup.wram[i];

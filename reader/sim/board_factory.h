@@ -20,25 +20,26 @@
 
 struct sim_cartridge_setup {
     int mapper = 0;
-    std::string variant;              // empty: chosen from the image
-    int mirroring = 0;                // 1 vertical, 0 horizontal
-    bool battery = false;             // the image's battery flag
-    int submapper = -1;               // an NES 2.0 image's submapper; -1 none
-    std::vector<uint8_t> prg;         // program ROM, or the program flash's contents
-    std::vector<uint8_t> chr;         // empty: character RAM (unless chr_flash)
+    std::string variant;      // empty: chosen from the image
+    int mirroring = 0;        // 1 vertical, 0 horizontal
+    bool battery = false;     // the image's battery flag
+    int submapper = -1;       // an NES 2.0 image's submapper; -1 none
+    std::vector<uint8_t> prg; // program ROM, or the program flash's contents
+    std::vector<uint8_t> chr; // empty: character RAM (unless chr_flash)
     const flash_chip_model* prg_flash = nullptr;
     const flash_chip_model* chr_flash = nullptr;
-    std::vector<uint8_t> wram;        // initial work RAM (shorter: zero-filled)
+    std::vector<uint8_t> wram; // initial work RAM (shorter: zero-filled)
 };
 
 struct sim_board_build {
     std::unique_ptr<sim_board> board;
-    bool battery = false;     // work RAM is battery-backed (kept in a file)
+    bool battery = false; // work RAM is battery-backed (kept in a file)
 };
 
 // Null board and `error` set when the mapper, the variant or the memories do
 // not fit together.
-sim_board_build sim_board_create(const sim_cartridge_setup& setup, const sim_clock& clock, std::string* error);
+sim_board_build sim_board_create(const sim_cartridge_setup& setup, const sim_clock& clock,
+                                 std::string* error);
 
 // The memories, mapper, mirroring and battery flag of an NES image loaded
 // with nes_image_load (variant and flash chips left empty). The loader does

@@ -32,19 +32,23 @@ static const flash_chip_model models[] = {
     {"AT49F040", 0x1F, 0x13, 0x80000, 0x7FFF, 0, 0, 50, 0, 10000000},
 };
 
-const flash_chip_model* flash_chip_models(size_t* count) {
+const flash_chip_model* flash_chip_models(size_t* count)
+{
     *count = sizeof models / sizeof models[0];
     return models;
 }
 
-const flash_chip_model* flash_chip_model_find(const std::string& name) {
+const flash_chip_model* flash_chip_model_find(const std::string& name)
+{
     std::string upper(name);
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (const flash_chip_model& m : models)
         if (upper == m.name) return &m;
     // Names of the same parts without their revision letters.
     static const char* const aliases[][2] = {
-        {"AM29F040", "AM29F040B"}, {"SST39SF010", "SST39SF010A"}, {"SST39SF020", "SST39SF020A"},
+        {"AM29F040", "AM29F040B"},
+        {"SST39SF010", "SST39SF010A"},
+        {"SST39SF020", "SST39SF020A"},
         {"W49F002U", "W49F002"},
     };
     for (const auto& a : aliases)
@@ -53,76 +57,96 @@ const flash_chip_model* flash_chip_model_find(const std::string& name) {
 }
 
 flash_chip::flash_chip(const flash_chip_model& model, const sim_clock& clock)
-    : m_model(model), m_clock(clock), m_array(model.capacity, 0xFF) {}
+    : m_model(model), m_clock(clock), m_array(model.capacity, 0xFF)
+{
+}
 
 // The byte-load window of page-write chips (W29C020: 200 us at most).
 constexpr uint64_t page_load_timeout_us = 200;
 
-void flash_chip::settle() {
-    if (m_state == state::page_load && m_page_base != no_page && m_clock.now_us >= m_page_loaded_at + page_load_timeout_us)
+void flash_chip::settle()
+{
+    if (m_state == state::page_load && m_page_base != no_page &&
+        m_clock.now_us >= m_page_loaded_at + page_load_timeout_us)
         page_commit();
 }
 
-bool flash_chip::busy() {
+bool flash_chip::busy()
+{
     settle();
     return m_work != work::none && m_clock.now_us < m_busy_until;
 }
 
-bool flash_chip::is_command(uint32_t offset, uint32_t command) const {
+bool flash_chip::is_command(uint32_t offset, uint32_t command) const
+{
     return (offset & m_model.command_mask) == (command & m_model.command_mask);
 }
 
-uint8_t flash_chip::stuck(uint32_t offset, uint8_t value) const {
+uint8_t flash_chip::stuck(uint32_t offset, uint8_t value) const
+{
     auto it = m_stuck.find(offset);
     if (it == m_stuck.end()) return value;
     return static_cast<uint8_t>((value & ~it->second.first) | (it->second.second & it->second.first));
 }
 
-uint8_t flash_chip::peek(uint32_t offset) const { return m_array[offset % m_model.capacity]; }
+uint8_t flash_chip::peek(uint32_t offset) const
+{
+    return m_array[offset % m_model.capacity];
+}
 
-void flash_chip::stick_bits(uint32_t offset, uint8_t mask, uint8_t value) {
+void flash_chip::stick_bits(uint32_t offset, uint8_t mask, uint8_t value)
+{
     offset %= m_model.capacity;
     m_stuck[offset] = {mask, value};
     m_array[offset] = stuck(offset, m_array[offset]);
 }
 
-uint8_t flash_chip::read(uint32_t offset) {
+uint8_t flash_chip::read(uint32_t offset)
+{
     offset %= m_model.capacity;
-    if (m_state == state::page_load) page_commit();  // reading ends the page load
+    if (m_state == state::page_load) page_commit(); // reading ends the page load
     if (busy()) {
         // Status read: DQ7 is the complement of the bit being programmed
         // (0 while erasing), DQ6 toggles on every read, DQ3 marks an erase.
         m_toggle = !m_toggle;
         uint8_t status = m_toggle ? 0x40 : 0x00;
-        if (m_work == work::program) status |= static_cast<uint8_t>(~m_work_data & 0x80);
-        else status |= 0x08;
+        if (m_work == work::program)
+            status |= static_cast<uint8_t>(~m_work_data & 0x80);
+        else
+            status |= 0x08;
         return status;
     }
     if (m_state == state::autoselect) {
         switch (offset & 0x03) {
-        case 0: return m_model.manufacturer_id;
-        case 1: return m_model.device_id;
-        default: return 0x00;  // sector protection: unprotected
+        case 0:
+            return m_model.manufacturer_id;
+        case 1:
+            return m_model.device_id;
+        default:
+            return 0x00; // sector protection: unprotected
         }
     }
     return m_array[offset];
 }
 
-void flash_chip::start_work(work kind, uint32_t duration_us, uint8_t data) {
+void flash_chip::start_work(work kind, uint32_t duration_us, uint8_t data)
+{
     m_work = kind;
     m_work_data = data;
     m_busy_until = m_clock.now_us + m_clock.scaled(duration_us);
     m_modified = true;
 }
 
-void flash_chip::program_byte(uint32_t offset, uint8_t value) {
+void flash_chip::program_byte(uint32_t offset, uint8_t value)
+{
     m_array[offset] = stuck(offset, static_cast<uint8_t>(m_array[offset] & value));
     start_work(work::program, m_model.program_us, value);
 }
 
-void flash_chip::page_commit() {
+void flash_chip::page_commit()
+{
     m_state = state::read_array;
-    if (m_page_base == no_page) return;  // nothing was loaded
+    if (m_page_base == no_page) return; // nothing was loaded
     // The page write replaces the whole page: bytes that were not loaded
     // read back erased.
     for (uint32_t i = 0; i < m_page.size(); ++i) {
@@ -132,19 +156,21 @@ void flash_chip::page_commit() {
     start_work(work::program, m_model.program_us, m_array[m_page_base + m_page.size() - 1]);
 }
 
-void flash_chip::erase_range(uint32_t start, uint32_t length, uint32_t duration_us) {
+void flash_chip::erase_range(uint32_t start, uint32_t length, uint32_t duration_us)
+{
     for (uint32_t i = start; i < start + length; ++i) m_array[i] = stuck(i, 0xFF);
     start_work(work::erase, duration_us, 0xFF);
 }
 
-void flash_chip::write(uint32_t offset, uint8_t value) {
+void flash_chip::write(uint32_t offset, uint8_t value)
+{
     offset %= m_model.capacity;
-    if (busy()) return;  // embedded algorithm running: commands are ignored
+    if (busy()) return; // embedded algorithm running: commands are ignored
     if (m_state == state::page_load) {
         uint32_t base = offset - offset % m_model.page_size;
         if (m_page_base == no_page) m_page_base = base;
         if (base != m_page_base) {
-            page_commit();  // a write outside the page ends the load
+            page_commit(); // a write outside the page ends the load
             return;
         }
         m_page[offset - base] = value;
@@ -155,39 +181,46 @@ void flash_chip::write(uint32_t offset, uint8_t value) {
     write_command(offset, value);
 }
 
-void flash_chip::write_command(uint32_t offset, uint8_t value) {
+void flash_chip::write_command(uint32_t offset, uint8_t value)
+{
     bool at_5555 = is_command(offset, 0x5555);
     bool at_2aaa = is_command(offset, 0x2AAA);
     switch (m_state) {
     case state::read_array:
     case state::autoselect:
-        if (value == 0xF0) m_state = state::read_array;
+        if (value == 0xF0)
+            m_state = state::read_array;
         else if (value == 0xAA && at_5555)
             m_state = m_state == state::autoselect ? state::autoselect_unlock_1 : state::unlock_1;
-        else if (m_state != state::autoselect) m_state = state::read_array;
+        else if (m_state != state::autoselect)
+            m_state = state::read_array;
         return;
     case state::unlock_1:
     case state::autoselect_unlock_1:
         if (value == 0x55 && at_2aaa)
             m_state = m_state == state::unlock_1 ? state::unlock_2 : state::autoselect_unlock_2;
-        else m_state = m_state == state::unlock_1 ? state::read_array : state::autoselect;
+        else
+            m_state = m_state == state::unlock_1 ? state::read_array : state::autoselect;
         return;
     case state::unlock_2:
     case state::autoselect_unlock_2: {
         bool in_id = m_state == state::autoselect_unlock_2;
         m_state = in_id ? state::autoselect : state::read_array;
         if (!at_5555) return;
-        if (value == 0xF0) m_state = state::read_array;
-        else if (value == 0x90) m_state = state::autoselect;
+        if (value == 0xF0)
+            m_state = state::read_array;
+        else if (value == 0x90)
+            m_state = state::autoselect;
         else if (value == 0xA0 && !in_id) {
             if (m_model.page_size == 0) {
                 m_state = state::program;
             } else {
                 m_state = state::page_load;
                 m_page.assign(m_model.page_size, -1);
-                m_page_base = no_page;  // set by the first data byte
+                m_page_base = no_page; // set by the first data byte
             }
-        } else if (value == 0x80 && !in_id) m_state = state::erase_setup;
+        } else if (value == 0x80 && !in_id)
+            m_state = state::erase_setup;
         return;
     }
     case state::program:
@@ -195,7 +228,7 @@ void flash_chip::write_command(uint32_t offset, uint8_t value) {
         program_byte(offset, value);
         return;
     case state::page_load:
-        return;  // handled in write()
+        return; // handled in write()
     case state::erase_setup:
         m_state = value == 0xAA && at_5555 ? state::erase_unlock_1 : state::read_array;
         return;
@@ -210,7 +243,7 @@ void flash_chip::write_command(uint32_t offset, uint8_t value) {
             uint32_t start = offset - offset % m_model.sector_size;
             erase_range(start, m_model.sector_size, m_model.sector_erase_us);
         } else if (value == 0x60 && at_5555) {
-            m_state = state::autoselect;  // the six-cycle ID entry of page-write chips
+            m_state = state::autoselect; // the six-cycle ID entry of page-write chips
         }
         return;
     }

@@ -22,16 +22,16 @@
 #include "sim_clock.h"
 
 struct flash_chip_model {
-    const char* name;           // upper case, as users name it: "AM29F040B"
-    uint8_t manufacturer_id;    // autoselect offset 0
-    uint8_t device_id;          // autoselect offset 1
-    uint32_t capacity;          // bytes
-    uint32_t command_mask;      // offset bits compared in command cycles
-    uint32_t sector_size;       // uniform sector size for sector erase; 0: none
-    uint32_t page_size;         // 0: byte program; else page write of this size
-    uint32_t program_us;        // typical time per byte (per page for page write)
-    uint32_t sector_erase_us;   // typical sector erase time
-    uint32_t chip_erase_us;     // typical chip erase time
+    const char* name;         // upper case, as users name it: "AM29F040B"
+    uint8_t manufacturer_id;  // autoselect offset 0
+    uint8_t device_id;        // autoselect offset 1
+    uint32_t capacity;        // bytes
+    uint32_t command_mask;    // offset bits compared in command cycles
+    uint32_t sector_size;     // uniform sector size for sector erase; 0: none
+    uint32_t page_size;       // 0: byte program; else page write of this size
+    uint32_t program_us;      // typical time per byte (per page for page write)
+    uint32_t sector_erase_us; // typical sector erase time
+    uint32_t chip_erase_us;   // typical chip erase time
 };
 
 // Every chip the simulation knows; `count` receives the number of entries.
@@ -74,11 +74,11 @@ public:
 private:
     enum class state {
         read_array,
-        unlock_1,       // AA seen at 5555
-        unlock_2,       // 55 seen at 2AAA
-        program,        // A0: next write is the data
-        page_load,      // page-write chips: collecting the page
-        erase_setup,    // 80 seen
+        unlock_1,    // AA seen at 5555
+        unlock_2,    // 55 seen at 2AAA
+        program,     // A0: next write is the data
+        page_load,   // page-write chips: collecting the page
+        erase_setup, // 80 seen
         erase_unlock_1,
         erase_unlock_2,
         autoselect,
@@ -99,16 +99,16 @@ private:
     const flash_chip_model& m_model;
     const sim_clock& m_clock;
     std::vector<uint8_t> m_array;
-    std::map<uint32_t, std::pair<uint8_t, uint8_t>> m_stuck;  // offset -> mask, value
+    std::map<uint32_t, std::pair<uint8_t, uint8_t>> m_stuck; // offset -> mask, value
     state m_state = state::read_array;
     work m_work = work::none;
     uint64_t m_busy_until = 0;
-    uint8_t m_work_data = 0;      // the byte being programmed, for DQ7
-    bool m_toggle = false;        // DQ6
+    uint8_t m_work_data = 0; // the byte being programmed, for DQ7
+    bool m_toggle = false;   // DQ6
     bool m_modified = false;
     // page write: the page being loaded and which of its bytes arrived
     static constexpr uint32_t no_page = 0xFFFFFFFF;
     uint32_t m_page_base = no_page;
-    std::vector<int> m_page;     // -1: not loaded
+    std::vector<int> m_page; // -1: not loaded
     uint64_t m_page_loaded_at = 0;
 };

@@ -111,20 +111,23 @@ protected:
     void select_chr(int slot, int bank);
     // Boards with 8 KiB program pages: banks at $8000, $A000, $C000 and the
     // last bank at $E000. Boards with 1 KiB character pages: eight banks.
-    void select_prg_8k(int b8000, int ba000, int bc000) {
+    void select_prg_8k(int b8000, int ba000, int bc000)
+    {
         select_prg(0, b8000);
         select_prg(1, ba000);
         select_prg(2, bc000);
         select_prg(3, -1);
     }
-    void select_chr_1k(const uint8_t (&banks)[8]) {
+    void select_chr_1k(const uint8_t (&banks)[8])
+    {
         for (int i = 0; i < 8; ++i) select_chr(i, banks[i]);
     }
     // The 8 KiB work RAM bank at $6000 (boards with more than 8 KiB).
     void select_wram(int bank);
     // The wiring byte of the usual mirroring codes of mapper registers:
     // 0 vertical, 1 horizontal, 2 one-screen lower, 3 one-screen upper.
-    static uint8_t wiring_of(int code) {
+    static uint8_t wiring_of(int code)
+    {
         static const uint8_t wiring[4] = {10, 12, 0, 15};
         return wiring[code & 3];
     }
@@ -132,7 +135,7 @@ protected:
     uint8_t cpu_bus() const { return m_cpu_bus; }
     bool flash_board() const { return m_prg.type() == sim_memory::kind::flash; }
 
-    int m_mirroring = 0;  // from the image: 1 vertical, 0 horizontal
+    int m_mirroring = 0; // from the image: 1 vertical, 0 horizontal
 
 private:
     uint32_t prg_offset(uint16_t address) const;
@@ -142,9 +145,9 @@ private:
     sim_memory m_prg;
     sim_memory m_chr;
     sim_memory m_wram;
-    uint32_t m_prg_map[4] = {};  // offsets of $8000, $A000, $C000, $E000 in 8 KiB slots
-    uint32_t m_chr_map[8] = {};  // offsets of each 1 KiB of $0000-$1FFF
-    uint32_t m_wram_base = 0;    // offset of the $6000 bank
+    uint32_t m_prg_map[4] = {}; // offsets of $8000, $A000, $C000, $E000 in 8 KiB slots
+    uint32_t m_chr_map[8] = {}; // offsets of each 1 KiB of $0000-$1FFF
+    uint32_t m_wram_base = 0;   // offset of the $6000 bank
     uint8_t m_cpu_bus = 0;
     uint8_t m_ppu_bus = 0;
     bool m_bus_conflicts = false;

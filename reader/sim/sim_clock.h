@@ -15,11 +15,13 @@ struct sim_clock {
     double scale = 1.0;
 
     void advance_us(uint64_t us) { now_us += us; }
-    void advance_ms(int ms) {
+    void advance_ms(int ms)
+    {
         if (ms > 0) now_us += static_cast<uint64_t>(ms) * 1000u;
     }
     // A datasheet duration in this clock's time.
-    uint64_t scaled(uint64_t us) const {
+    uint64_t scaled(uint64_t us) const
+    {
         if (scale <= 0) return 0;
         return static_cast<uint64_t>(static_cast<double>(us) * scale);
     }

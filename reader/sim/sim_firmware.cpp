@@ -9,7 +9,10 @@ using namespace usb_protocol;
 
 namespace {
 
-bool one_bus(int index) { return index == bus_cpu || index == bus_ppu; }
+bool one_bus(int index)
+{
+    return index == bus_cpu || index == bus_ppu;
+}
 
 // Restores the clock when the firmware's own scheduling is done: the host
 // sees the request return at once, the chip stays busy into the future.
@@ -20,19 +23,23 @@ struct clock_rewind {
     ~clock_rewind() { clock.now_us = start; }
 };
 
-}  // namespace
+} // namespace
 
 sim_firmware::sim_firmware(sim_board* board, sim_clock& clock, uint8_t out_mask)
-    : m_board(board), m_clock(clock), m_mask(out_mask) {}
+    : m_board(board), m_clock(clock), m_mask(out_mask)
+{
+}
 
-uint32_t sim_firmware::noise() {
+uint32_t sim_firmware::noise()
+{
     m_noise ^= m_noise << 13;
     m_noise ^= m_noise >> 17;
     m_noise ^= m_noise << 5;
     return m_noise;
 }
 
-void sim_firmware::spoil(int bus, uint8_t* data, int size) {
+void sim_firmware::spoil(int bus, uint8_t* data, int size)
+{
     if (m_faults.flaky_rate > 0) {
         const uint8_t line = static_cast<uint8_t>(1u << (m_faults.flaky_line & 7));
         const double scale = 1.0 / 4294967296.0;
@@ -49,7 +56,8 @@ void sim_firmware::spoil(int bus, uint8_t* data, int size) {
     }
 }
 
-uint8_t sim_firmware::read(int bus, uint16_t address) {
+uint8_t sim_firmware::read(int bus, uint16_t address)
+{
     if (!m_board) {
         if (m_faults.open_bus) return bus == bus_cpu ? static_cast<uint8_t>(address >> 8) : 0xFF;
         return static_cast<uint8_t>(noise() >> 11);
@@ -57,35 +65,43 @@ uint8_t sim_firmware::read(int bus, uint16_t address) {
     return bus == bus_cpu ? m_board->cpu_read(address) : m_board->ppu_read(address);
 }
 
-void sim_firmware::write(int bus, uint16_t address, uint8_t value) {
+void sim_firmware::write(int bus, uint16_t address, uint8_t value)
+{
     if (!m_board) return;
-    if (bus == bus_cpu) m_board->cpu_write(address, value);
-    else m_board->ppu_write(address, value);
+    if (bus == bus_cpu)
+        m_board->cpu_write(address, value);
+    else
+        m_board->ppu_write(address, value);
 }
 
-flash_chip* sim_firmware::chip(int bus) {
+flash_chip* sim_firmware::chip(int bus)
+{
     if (!m_board) return nullptr;
     return bus == bus_cpu ? m_board->prg().chip() : m_board->chr().chip();
 }
 
-bool sim_firmware::bus_busy(int bus) {
+bool sim_firmware::bus_busy(int bus)
+{
     flash_chip* c = chip(bus);
     return c && c->busy();
 }
 
-void sim_firmware::wait_chip(int bus) {
+void sim_firmware::wait_chip(int bus)
+{
     flash_chip* c = chip(bus);
     if (c && c->busy()) m_clock.now_us = c->busy_until();
 }
 
-void sim_firmware::unlock(int bus, uint8_t command) {
+void sim_firmware::unlock(int bus, uint8_t command)
+{
     const sim_flash_config& cfg = flash_config(bus);
     write(bus, cfg.command_5555, 0xAA);
     write(bus, cfg.command_2aaa, 0x55);
     write(bus, cfg.command_5555, command);
 }
 
-void sim_firmware::program_block(int bus, uint16_t address, const uint8_t* data) {
+void sim_firmware::program_block(int bus, uint16_t address, const uint8_t* data)
+{
     const sim_flash_config& cfg = flash_config(bus);
     clock_rewind rewind(m_clock);
     int page = cfg.pagesize > 1 && cfg.pagesize < 256 ? cfg.pagesize : 1;
@@ -94,7 +110,7 @@ void sim_firmware::program_block(int bus, uint16_t address, const uint8_t* data)
         for (int attempt = 0; attempt < 2; ++attempt) {
             bool blank = true;
             for (int i = 0; i < n; ++i) blank = blank && data[at + i] == 0xFF;
-            if (page == 1 && blank) break;  // an erased byte needs no programming
+            if (page == 1 && blank) break; // an erased byte needs no programming
             wait_chip(bus);
             unlock(bus, 0xA0);
             for (int i = 0; i < n; ++i) write(bus, static_cast<uint16_t>(address + at + i), data[at + i]);
@@ -108,14 +124,16 @@ void sim_firmware::program_block(int bus, uint16_t address, const uint8_t* data)
     }
 }
 
-void sim_firmware::erase(int bus) {
+void sim_firmware::erase(int bus)
+{
     clock_rewind rewind(m_clock);
     wait_chip(bus);
     unlock(bus, 0x80);
     unlock(bus, 0x10);
 }
 
-void sim_firmware::flash_id(int bus, uint8_t* out) {
+void sim_firmware::flash_id(int bus, uint8_t* out)
+{
     clock_rewind rewind(m_clock);
     const sim_flash_config& cfg = flash_config(bus);
     wait_chip(bus);
@@ -125,7 +143,8 @@ void sim_firmware::flash_id(int bus, uint8_t* out) {
     unlock(bus, 0xF0);
 }
 
-int sim_firmware::control(int requesttype, int request, int value, int index, uint8_t* data, int size) {
+int sim_firmware::control(int requesttype, int request, int value, int index, uint8_t* data, int size)
+{
     if (size < 0 || size > data_max || (size > 0 && !data)) return -EPIPE;
     uint16_t address = static_cast<uint16_t>(value);
     bool out = requesttype == request_type_out;
@@ -145,7 +164,8 @@ int sim_firmware::control(int requesttype, int request, int value, int index, ui
         if (out || index != bus_none) return -EPIPE;
         if (!m_board) {
             for (int i = 0; i < size; ++i)
-                data[i] = read(request == request_cpu_read ? bus_cpu : bus_ppu, static_cast<uint16_t>(address + i));
+                data[i] =
+                    read(request == request_cpu_read ? bus_cpu : bus_ppu, static_cast<uint16_t>(address + i));
         } else if (request == request_cpu_read) {
             m_board->cpu_read_block(address, data, size);
         } else {
@@ -156,7 +176,9 @@ int sim_firmware::control(int requesttype, int request, int value, int index, ui
     case request_cpu_write:
     case request_ppu_write:
         if (!out || index != bus_none) return -EPIPE;
-        for (int i = 0; i < size; ++i) write(request == request_cpu_write ? bus_cpu : bus_ppu, static_cast<uint16_t>(address + i), plain[i]);
+        for (int i = 0; i < size; ++i)
+            write(request == request_cpu_write ? bus_cpu : bus_ppu, static_cast<uint16_t>(address + i),
+                  plain[i]);
         return size;
     case request_flash_status:
         if (out) return -EPIPE;

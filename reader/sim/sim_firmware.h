@@ -70,7 +70,10 @@ public:
     // data stage) or a negative errno value.
     int control(int requesttype, int request, int value, int index, uint8_t* data, int size);
 
-    const sim_flash_config& flash_config(int bus) const { return m_config[bus == usb_protocol::bus_ppu ? 1 : 0]; }
+    const sim_flash_config& flash_config(int bus) const
+    {
+        return m_config[bus == usb_protocol::bus_ppu ? 1 : 0];
+    }
     bool bus_busy(int bus);
     uint8_t out_mask() const { return m_mask; }
     void set_board(sim_board* board) { m_board = board; }
@@ -95,7 +98,7 @@ private:
     sim_clock& m_clock;
     uint8_t m_mask;
     sim_flash_config m_config[2];
-    uint32_t m_noise = 0x2545F491;  // xorshift state for a floating bus and flaky lines
+    uint32_t m_noise = 0x2545F491; // xorshift state for a floating bus and flaky lines
     sim_read_faults m_faults;
     uint64_t m_bytes_read = 0;
 };

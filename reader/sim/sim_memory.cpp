@@ -1,6 +1,7 @@
 #include "sim_memory.h"
 
-sim_memory sim_memory::make_rom(std::vector<uint8_t> bytes) {
+sim_memory sim_memory::make_rom(std::vector<uint8_t> bytes)
+{
     sim_memory m;
     m.m_kind = kind::rom;
     m.m_bytes = std::move(bytes);
@@ -8,7 +9,8 @@ sim_memory sim_memory::make_rom(std::vector<uint8_t> bytes) {
     return m;
 }
 
-sim_memory sim_memory::make_ram(uint32_t size, uint8_t fill) {
+sim_memory sim_memory::make_ram(uint32_t size, uint8_t fill)
+{
     sim_memory m;
     m.m_kind = size ? kind::ram : kind::none;
     m.m_bytes.assign(size, fill);
@@ -17,7 +19,8 @@ sim_memory sim_memory::make_ram(uint32_t size, uint8_t fill) {
 }
 
 sim_memory sim_memory::make_flash(const flash_chip_model& model, const sim_clock& clock,
-                                  const std::vector<uint8_t>& bytes) {
+                                  const std::vector<uint8_t>& bytes)
+{
     sim_memory m;
     m.m_kind = kind::flash;
     m.m_chip = std::make_unique<flash_chip>(model, clock);
@@ -28,22 +31,36 @@ sim_memory sim_memory::make_flash(const flash_chip_model& model, const sim_clock
     return m;
 }
 
-void sim_memory::set_size(uint32_t size) {
+void sim_memory::set_size(uint32_t size)
+{
     m_size = size;
     m_wrap_mask = size && (size & (size - 1)) == 0 ? size - 1 : 0;
 }
 
-uint8_t sim_memory::chip_read(uint32_t offset) { return m_chip->read(offset); }
-
-void sim_memory::write(uint32_t offset, uint8_t value) {
-    if (m_chip) m_chip->write(offset, value);
-    else if (m_kind == kind::ram && m_size) m_bytes[wrap(offset)] = value;
+uint8_t sim_memory::chip_read(uint32_t offset)
+{
+    return m_chip->read(offset);
 }
 
-uint8_t sim_memory::peek(uint32_t offset) const {
+void sim_memory::write(uint32_t offset, uint8_t value)
+{
+    if (m_chip)
+        m_chip->write(offset, value);
+    else if (m_kind == kind::ram && m_size)
+        m_bytes[wrap(offset)] = value;
+}
+
+uint8_t sim_memory::peek(uint32_t offset) const
+{
     if (m_chip) return m_chip->peek(offset);
     return m_size ? m_bytes[wrap(offset)] : 0;
 }
 
-std::vector<uint8_t>& sim_memory::bytes() { return m_chip ? m_chip->array() : m_bytes; }
-const std::vector<uint8_t>& sim_memory::bytes() const { return m_chip ? m_chip->array() : m_bytes; }
+std::vector<uint8_t>& sim_memory::bytes()
+{
+    return m_chip ? m_chip->array() : m_bytes;
+}
+const std::vector<uint8_t>& sim_memory::bytes() const
+{
+    return m_chip ? m_chip->array() : m_bytes;
+}

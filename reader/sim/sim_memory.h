@@ -27,7 +27,8 @@ public:
     uint32_t size() const { return m_size; }
     bool present() const { return size() != 0; }
 
-    uint8_t read(uint32_t offset) {
+    uint8_t read(uint32_t offset)
+    {
         if (m_chip) return chip_read(offset);
         return m_size ? m_bytes[wrap(offset)] : 0;
     }
@@ -48,7 +49,7 @@ private:
 
     kind m_kind = kind::none;
     uint32_t m_size = 0;
-    uint32_t m_wrap_mask = 0;  // size - 1 when the size is a power of two
+    uint32_t m_wrap_mask = 0; // size - 1 when the size is a power of two
     std::vector<uint8_t> m_bytes;
     std::unique_ptr<flash_chip> m_chip;
 };

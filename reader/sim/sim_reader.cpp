@@ -29,7 +29,8 @@ constexpr size_t side_limit = size_t{64} << 10;
 // Reads a file whole. A missing file is no error; a folder, a device or
 // another file that is not a regular one, a file over `limit` bytes and a
 // read error are refused, with the reason in *error.
-file_found read_file(const std::string& path, size_t limit, std::vector<uint8_t>* out, std::string* error) {
+file_found read_file(const std::string& path, size_t limit, std::vector<uint8_t>* out, std::string* error)
+{
     out->clear();
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
@@ -69,7 +70,9 @@ struct ines_parts {
 // iNES: "NES" 1A, PRG size in 16 KiB units, CHR size in 8 KiB units, flags
 // 6 (bit 0 vertical mirroring, bit 1 battery, bit 2 trainer, bits 4-7 mapper
 // low nibble) and 7 (bits 4-7 mapper high nibble).
-bool parse_ines(const std::vector<uint8_t>& file, ines_parts* parts, sim_cartridge_setup* setup, std::string* error) {
+bool parse_ines(const std::vector<uint8_t>& file, ines_parts* parts, sim_cartridge_setup* setup,
+                std::string* error)
+{
     static const uint8_t magic[4] = {'N', 'E', 'S', 0x1A};
     if (file.size() < 16 || !std::equal(magic, magic + 4, file.begin())) {
         *error = "not an NES image";
@@ -113,7 +116,8 @@ struct side_file {
 };
 
 // "D3" or "3": a data line 0-7; -1 otherwise.
-int data_line(const std::string& text) {
+int data_line(const std::string& text)
+{
     std::string digits = !text.empty() && (text[0] == 'D' || text[0] == 'd') ? text.substr(1) : text;
     return digits.size() == 1 && digits[0] >= '0' && digits[0] <= '7' ? digits[0] - '0' : -1;
 }
@@ -121,7 +125,8 @@ int data_line(const std::string& text) {
 // The contact faults of a side file: "flaky=RATE[,Dn[,AFTER]]",
 // "stuck=cpu|ppu,Dn,0|1", "slot=empty". Malformed values are ignored, as
 // unknown keys are.
-void fault_parse(const std::string& key, const std::string& value, side_file* s) {
+void fault_parse(const std::string& key, const std::string& value, side_file* s)
+{
     std::vector<std::string> parts;
     std::istringstream fields(value);
     for (std::string f; std::getline(fields, f, ',');) parts.push_back(f);
@@ -146,7 +151,8 @@ void fault_parse(const std::string& key, const std::string& value, side_file* s)
 }
 
 // "OFFSET,MASK,VALUE" in C notation (0x... for hexadecimal).
-bool parse_stuck(const std::string& text, stuck_bits* out) {
+bool parse_stuck(const std::string& text, stuck_bits* out)
+{
     unsigned long n[3];
     const char* p = text.c_str();
     for (int i = 0; i < 3; ++i) {
@@ -160,7 +166,8 @@ bool parse_stuck(const std::string& text, stuck_bits* out) {
     return true;
 }
 
-side_file side_file_parse(const std::vector<uint8_t>& bytes) {
+side_file side_file_parse(const std::vector<uint8_t>& bytes)
+{
     side_file s;
     std::istringstream in(std::string(bytes.begin(), bytes.end()));
     std::string line;
@@ -169,19 +176,23 @@ side_file side_file_parse(const std::vector<uint8_t>& bytes) {
         if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
         std::string key = line.substr(0, eq), value = line.substr(eq + 1);
         while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
-        if (key == "board") s.board = value;
-        else if (key == "prg_flash") s.prg_flash = value;
-        else if (key == "chr_flash") s.chr_flash = value;
+        if (key == "board")
+            s.board = value;
+        else if (key == "prg_flash")
+            s.prg_flash = value;
+        else if (key == "chr_flash")
+            s.chr_flash = value;
         else if (key == "prg_stuck" || key == "chr_stuck") {
             stuck_bits b;
             if (parse_stuck(value, &b)) (key == "prg_stuck" ? s.prg_stuck : s.chr_stuck).push_back(b);
-        }
-        else fault_parse(key, value, &s);
+        } else
+            fault_parse(key, value, &s);
     }
     return s;
 }
 
-bool chip_named(const std::string& name, const flash_chip_model** out, std::string* error) {
+bool chip_named(const std::string& name, const flash_chip_model** out, std::string* error)
+{
     *out = nullptr;
     if (name.empty()) return true;
     *out = flash_chip_model_find(name);
@@ -189,10 +200,11 @@ bool chip_named(const std::string& name, const flash_chip_model** out, std::stri
     return *out != nullptr;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<sim_session> sim_session_build(const sim_cartridge_setup& setup, const sim_options& options,
-                                               std::string* error) {
+                                               std::string* error)
+{
     std::unique_ptr<sim_session> s(new sim_session());
     s->m_clock.scale = options.time_scale;
     sim_board_build built = sim_board_create(setup, s->m_clock, error);
@@ -202,7 +214,7 @@ std::unique_ptr<sim_session> sim_session_build(const sim_cartridge_setup& setup,
     s->m_saved_wram = s->m_board->wram().bytes();
 
     uint8_t mask = options.out_mask >= 0 && options.out_mask <= 255 ? static_cast<uint8_t>(options.out_mask)
-                                                                     : usb_reader_out_mask();
+                                                                    : usb_reader_out_mask();
     s->m_firmware = std::make_unique<sim_firmware>(s->m_board.get(), s->m_clock, mask);
     s->m_bus = std::make_unique<sim_usb_bus>(s->m_clock);
     s->m_bus->set_real_sleep(options.real_sleep);
@@ -223,12 +235,17 @@ std::unique_ptr<sim_session> sim_session_build(const sim_cartridge_setup& setup,
     return s;
 }
 
-std::unique_ptr<sim_session> sim_session_open(const sim_options& options, std::string* error) {
+std::unique_ptr<sim_session> sim_session_open(const sim_options& options, std::string* error)
+{
     std::vector<uint8_t> file;
     switch (read_file(options.image_path, image_limit, &file, error)) {
-    case file_found::absent: *error = "cannot read " + options.image_path; return nullptr;
-    case file_found::refused: return nullptr;
-    case file_found::read: break;
+    case file_found::absent:
+        *error = "cannot read " + options.image_path;
+        return nullptr;
+    case file_found::refused:
+        return nullptr;
+    case file_found::read:
+        break;
     }
     ines_parts parts;
     sim_cartridge_setup setup;
@@ -237,13 +254,16 @@ std::unique_ptr<sim_session> sim_session_open(const sim_options& options, std::s
         return nullptr;
     }
     std::vector<uint8_t> side_bytes;
-    if (read_file(options.image_path + ".sim", side_limit, &side_bytes, error) == file_found::refused) return nullptr;
+    if (read_file(options.image_path + ".sim", side_limit, &side_bytes, error) == file_found::refused)
+        return nullptr;
     side_file side = side_file_parse(side_bytes);
     setup.variant = options.variant.empty() ? side.board : options.variant;
-    if (!chip_named(options.prg_flash.empty() ? side.prg_flash : options.prg_flash, &setup.prg_flash, error) ||
+    if (!chip_named(options.prg_flash.empty() ? side.prg_flash : options.prg_flash, &setup.prg_flash,
+                    error) ||
         !chip_named(options.chr_flash.empty() ? side.chr_flash : options.chr_flash, &setup.chr_flash, error))
         return nullptr;
-    if (read_file(options.image_path + ".wram", wram_limit, &setup.wram, error) == file_found::refused) return nullptr;
+    if (read_file(options.image_path + ".wram", wram_limit, &setup.wram, error) == file_found::refused)
+        return nullptr;
 
     std::unique_ptr<sim_session> s = sim_session_build(setup, options, error);
     if (!s) return nullptr;
@@ -269,13 +289,15 @@ std::unique_ptr<sim_session> sim_session_open(const sim_options& options, std::s
     return s;
 }
 
-sim_session::~sim_session() {
+sim_session::~sim_session()
+{
     // Someone who installed another backend since keeps it.
     if (m_installed && usb_backend_current() == m_bus->backend()) usb_backend_install(m_previous);
     if (m_persist) save_or_report();
 }
 
-void sim_session::save_or_report() {
+void sim_session::save_or_report()
+{
     // Nobody may be asking at a reader close or at the end: a cartridge
     // state that could not be kept is said on the standard error as well.
     std::string e;
@@ -287,7 +309,8 @@ void sim_session::save_or_report() {
     if (!ok) std::fprintf(stderr, "simulated cartridge not saved: %s\n", e.c_str());
 }
 
-bool sim_session::save(std::string* error) {
+bool sim_session::save(std::string* error)
+{
     if (!m_persist || m_image_path.empty()) return true;
     bool ok = true;
     std::string e;
@@ -315,7 +338,8 @@ bool sim_session::save(std::string* error) {
     const std::vector<uint8_t>& wram = m_board->wram().bytes();
     if (m_battery && wram != m_saved_wram) {
         std::string we;
-        if (safe_file_write(wram_path().c_str(), wram.data(), wram.size(), &we)) m_saved_wram = wram;
+        if (safe_file_write(wram_path().c_str(), wram.data(), wram.size(), &we))
+            m_saved_wram = wram;
         else {
             ok = false;
             e = e.empty() ? we : e + "; " + we;
@@ -325,12 +349,14 @@ bool sim_session::save(std::string* error) {
     return ok;
 }
 
-std::string sim_session::last_save_error() const {
+std::string sim_session::last_save_error() const
+{
     std::lock_guard<std::mutex> g(m_save_lock);
     return m_save_error;
 }
 
-bool sim_flash_cartridge_create(const sim_blank_cartridge& blank, std::string* error) {
+bool sim_flash_cartridge_create(const sim_blank_cartridge& blank, std::string* error)
+{
     sim_cartridge_setup setup;
     setup.mapper = blank.mapper;
     setup.variant = blank.variant;
@@ -340,7 +366,8 @@ bool sim_flash_cartridge_create(const sim_blank_cartridge& blank, std::string* e
         *error = "a flash cartridge needs a program flash chip";
         return false;
     }
-    if (!chip_named(blank.prg_flash, &setup.prg_flash, error) || !chip_named(blank.chr_flash, &setup.chr_flash, error))
+    if (!chip_named(blank.prg_flash, &setup.prg_flash, error) ||
+        !chip_named(blank.chr_flash, &setup.chr_flash, error))
         return false;
     sim_clock clock;
     if (!sim_board_create(setup, clock, error).board) return false;
@@ -361,6 +388,6 @@ bool sim_flash_cartridge_create(const sim_blank_cartridge& blank, std::string* e
     side << "prg_flash=" << setup.prg_flash->name << "\n";
     if (setup.chr_flash) side << "chr_flash=" << setup.chr_flash->name << "\n";
     std::string text = side.str();
-    return safe_file_write((blank.path + ".sim").c_str(), reinterpret_cast<const uint8_t*>(text.data()), text.size(),
-                           error);
+    return safe_file_write((blank.path + ".sim").c_str(), reinterpret_cast<const uint8_t*>(text.data()),
+                           text.size(), error);
 }

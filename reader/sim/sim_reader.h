@@ -41,14 +41,14 @@
 struct usb_backend;
 
 struct sim_options {
-    std::string image_path;     // the virtual cartridge (NES image file)
-    std::string variant;        // board variant, e.g. "SNROM"; empty: from the image
-    std::string prg_flash;      // flash chip on the CPU bus, e.g. "AM29F040B"; empty: ROM
-    std::string chr_flash;      // flash chip on the PPU bus; empty: ROM or RAM
-    bool persist = true;        // write flash and battery RAM back into the files
-    double time_scale = 1.0;    // flash chip times; 0: every operation is instant
-    double real_sleep = 0.0;    // share of each host sleep that really sleeps
-    bool install = true;        // install the bus as the process's USB backend
+    std::string image_path;  // the virtual cartridge (NES image file)
+    std::string variant;     // board variant, e.g. "SNROM"; empty: from the image
+    std::string prg_flash;   // flash chip on the CPU bus, e.g. "AM29F040B"; empty: ROM
+    std::string chr_flash;   // flash chip on the PPU bus; empty: ROM or RAM
+    bool persist = true;     // write flash and battery RAM back into the files
+    double time_scale = 1.0; // flash chip times; 0: every operation is instant
+    double real_sleep = 0.0; // share of each host sleep that really sleeps
+    bool install = true;     // install the bus as the process's USB backend
     // The reader's identity. Empty vendor and a negative mask take the USB
     // driver's values in force (settings usb.vendor / usb.mask), so the
     // driver finds the simulated reader; a vendor setting with wildcards
@@ -103,10 +103,10 @@ private:
     bool m_installed = false;
     // the image file, to write flash contents back into it
     std::string m_image_path;
-    std::vector<uint8_t> m_header;    // the file's 16 header bytes
-    std::vector<uint8_t> m_trainer;   // kept as it was
+    std::vector<uint8_t> m_header;  // the file's 16 header bytes
+    std::vector<uint8_t> m_trainer; // kept as it was
     std::vector<uint8_t> m_saved_wram;
-    mutable std::mutex m_save_lock;  // guards m_save_error: set on the job's thread
+    mutable std::mutex m_save_lock; // guards m_save_error: set on the job's thread
     std::string m_save_error;
 };
 
@@ -127,9 +127,9 @@ struct sim_blank_cartridge {
     std::string path;
     int mapper = 0;
     std::string variant;
-    std::string prg_flash;      // required
-    std::string chr_flash;      // empty: character RAM
-    int mirroring = 1;          // 1 vertical, 0 horizontal
+    std::string prg_flash; // required
+    std::string chr_flash; // empty: character RAM
+    int mirroring = 1;     // 1 vertical, 0 horizontal
     bool battery = false;
 };
 bool sim_flash_cartridge_create(const sim_blank_cartridge& blank, std::string* error);

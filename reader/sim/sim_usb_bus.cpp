@@ -13,7 +13,7 @@ struct sim_usb_bus::device {
     sim_usb_device_desc desc;
     sim_firmware* firmware = nullptr;
     std::unique_ptr<struct usb_device> usb;
-    std::vector<std::u16string> strings;  // by descriptor index; [0] unused
+    std::vector<std::u16string> strings; // by descriptor index; [0] unused
     bool lost = false;
     bool open_fails = false;
     bool string_simple_fails = false;
@@ -28,7 +28,8 @@ namespace {
 
 // UTF-8 to UTF-16, as a device stores its string descriptors. Malformed
 // bytes become U+FFFD.
-std::u16string utf16(const std::string& text) {
+std::u16string utf16(const std::string& text)
+{
     std::u16string out;
     for (size_t i = 0; i < text.size();) {
         unsigned char c = static_cast<unsigned char>(text[i]);
@@ -52,23 +53,26 @@ std::u16string utf16(const std::string& text) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 // The seam's entry points, each forwarding to the bus in `ctx`.
 struct sim_usb_calls {
     static sim_usb_bus* bus(void* ctx) { return static_cast<sim_usb_bus*>(ctx); }
     static void init(void*) {}
     static int find_busses(void*) { return 0; }
-    static int find_devices(void* ctx) {
+    static int find_devices(void* ctx)
+    {
         std::lock_guard<std::mutex> g(bus(ctx)->m_lock);
         bus(ctx)->relink();
         return 0;
     }
-    static struct usb_bus* get_busses(void* ctx) {
+    static struct usb_bus* get_busses(void* ctx)
+    {
         std::lock_guard<std::mutex> g(bus(ctx)->m_lock);
         return bus(ctx)->m_busses.empty() ? nullptr : bus(ctx)->m_busses.front().get();
     }
-    static usb_dev_handle* open(void* ctx, struct usb_device* dev) {
+    static usb_dev_handle* open(void* ctx, struct usb_device* dev)
+    {
         sim_usb_bus* b = bus(ctx);
         std::lock_guard<std::mutex> g(b->m_lock);
         sim_usb_bus::device* d = b->find(dev);
@@ -84,7 +88,8 @@ struct sim_usb_calls {
         b->m_handles.push_back(h);
         return reinterpret_cast<usb_dev_handle*>(h);
     }
-    static int close(void* ctx, usb_dev_handle* uh) {
+    static int close(void* ctx, usb_dev_handle* uh)
+    {
         sim_usb_bus* b = bus(ctx);
         int device_index = -1;
         {
@@ -101,21 +106,23 @@ struct sim_usb_calls {
         if (device_index >= 0 && b->m_close_hook) b->m_close_hook(device_index);
         return 0;
     }
-    static int get_string_simple(void* ctx, usb_dev_handle* h, int index, char* buf, size_t buflen) {
+    static int get_string_simple(void* ctx, usb_dev_handle* h, int index, char* buf, size_t buflen)
+    {
         std::lock_guard<std::mutex> g(bus(ctx)->m_lock);
         return bus(ctx)->get_string_simple(reinterpret_cast<sim_usb_bus::handle*>(h), index, buf, buflen);
     }
     static int control_msg(void* ctx, usb_dev_handle* h, int requesttype, int request, int value, int index,
-                           char* bytes, int size, int timeout) {
+                           char* bytes, int size, int timeout)
+    {
         sim_usb_bus* b = bus(ctx);
         int result;
         std::chrono::steady_clock::time_point until{};
         {
             std::lock_guard<std::mutex> g(b->m_lock);
-            result = b->control_msg(reinterpret_cast<sim_usb_bus::handle*>(h), requesttype, request, value, index,
-                                    bytes, size, timeout);
-            const double us = (requesttype & 0x60) == 0x40 ? b->m_request_us + b->m_byte_us * (size > 0 ? size : 0)
-                                                            : 0;
+            result = b->control_msg(reinterpret_cast<sim_usb_bus::handle*>(h), requesttype, request, value,
+                                    index, bytes, size, timeout);
+            const double us =
+                (requesttype & 0x60) == 0x40 ? b->m_request_us + b->m_byte_us * (size > 0 ? size : 0) : 0;
             if (us > 0) {
                 b->m_clock.advance_us(static_cast<uint64_t>(us));
                 if (b->m_real_sleep > 0) {
@@ -123,8 +130,10 @@ struct sim_usb_calls {
                     // A deadline a few ms behind is the scheduler's wake-up
                     // latency, caught up by the next sleeps; further behind,
                     // the host was busy and the pace starts again from now.
-                    if (b->m_transfer_deadline + std::chrono::milliseconds(5) < now) b->m_transfer_deadline = now;
-                    b->m_transfer_deadline += std::chrono::nanoseconds(static_cast<int64_t>(us * 1000 * b->m_real_sleep));
+                    if (b->m_transfer_deadline + std::chrono::milliseconds(5) < now)
+                        b->m_transfer_deadline = now;
+                    b->m_transfer_deadline +=
+                        std::chrono::nanoseconds(static_cast<int64_t>(us * 1000 * b->m_real_sleep));
                     until = b->m_transfer_deadline;
                 }
             }
@@ -132,11 +141,13 @@ struct sim_usb_calls {
         if (until != std::chrono::steady_clock::time_point{}) std::this_thread::sleep_until(until);
         return result;
     }
-    static const char* strerror(void* ctx) {
+    static const char* strerror(void* ctx)
+    {
         std::lock_guard<std::mutex> g(bus(ctx)->m_lock);
         return bus(ctx)->m_error.c_str();
     }
-    static void sleep_ms(void* ctx, int ms) {
+    static void sleep_ms(void* ctx, int ms)
+    {
         sim_usb_bus* b = bus(ctx);
         double real;
         {
@@ -153,7 +164,8 @@ struct sim_usb_calls {
     }
 };
 
-sim_usb_bus::sim_usb_bus(sim_clock& clock) : m_clock(clock) {
+sim_usb_bus::sim_usb_bus(sim_clock& clock) : m_clock(clock)
+{
     m_backend = usb_backend{this,
                             sim_usb_calls::init,
                             sim_usb_calls::find_busses,
@@ -167,11 +179,13 @@ sim_usb_bus::sim_usb_bus(sim_clock& clock) : m_clock(clock) {
                             sim_usb_calls::sleep_ms};
 }
 
-sim_usb_bus::~sim_usb_bus() {
+sim_usb_bus::~sim_usb_bus()
+{
     for (handle* h : m_handles) delete h;
 }
 
-int sim_usb_bus::add_device(const sim_usb_device_desc& desc, sim_firmware* firmware) {
+int sim_usb_bus::add_device(const sim_usb_device_desc& desc, sim_firmware* firmware)
+{
     std::lock_guard<std::mutex> g(m_lock);
     auto d = std::make_unique<device>();
     d->index = static_cast<int>(m_devices.size());
@@ -202,7 +216,8 @@ int sim_usb_bus::add_device(const sim_usb_device_desc& desc, sim_firmware* firmw
     return static_cast<int>(m_devices.size()) - 1;
 }
 
-void sim_usb_bus::relink() {
+void sim_usb_bus::relink()
+{
     // One usb_bus per bus number, in the order the numbers first appear;
     // each lists the devices that are still plugged in, in plug order.
     std::vector<int> numbers;
@@ -227,28 +242,33 @@ void sim_usb_bus::relink() {
             d->usb->bus = b;
             d->usb->prev = last;
             d->usb->next = nullptr;
-            if (last) last->next = d->usb.get();
-            else b->devices = d->usb.get();
+            if (last)
+                last->next = d->usb.get();
+            else
+                b->devices = d->usb.get();
             last = d->usb.get();
         }
     }
 }
 
-sim_usb_bus::device* sim_usb_bus::find(struct usb_device* dev) {
+sim_usb_bus::device* sim_usb_bus::find(struct usb_device* dev)
+{
     for (auto& d : m_devices)
         if (d->usb.get() == dev) return d.get();
     return nullptr;
 }
 
-int sim_usb_bus::fail(int code, const char* what) {
+int sim_usb_bus::fail(int code, const char* what)
+{
     m_error = std::string("simulated USB: ") + what + " failed: " + std::strerror(-code);
     return code;
 }
 
-int sim_usb_bus::string_descriptor(device& d, int index, uint8_t* out, int size) {
+int sim_usb_bus::string_descriptor(device& d, int index, uint8_t* out, int size)
+{
     std::vector<uint8_t> desc;
     if (index == 0) {
-        desc = {4, USB_DT_STRING, 0x09, 0x04};  // one language: English (United States)
+        desc = {4, USB_DT_STRING, 0x09, 0x04}; // one language: English (United States)
     } else {
         if (index >= static_cast<int>(d.strings.size()) || d.strings[index].empty() ||
             std::find(d.unreadable.begin(), d.unreadable.end(), index) != d.unreadable.end())
@@ -267,8 +287,10 @@ int sim_usb_bus::string_descriptor(device& d, int index, uint8_t* out, int size)
     return n;
 }
 
-int sim_usb_bus::get_string_simple(handle* h, int index, char* buf, size_t buflen) {
-    if (std::find(m_handles.begin(), m_handles.end(), h) == m_handles.end()) return fail(-EINVAL, "string read");
+int sim_usb_bus::get_string_simple(handle* h, int index, char* buf, size_t buflen)
+{
+    if (std::find(m_handles.begin(), m_handles.end(), h) == m_handles.end())
+        return fail(-EINVAL, "string read");
     sim_usb_event e;
     e.type = sim_usb_event::kind::string_simple;
     e.device = h->dev->index;
@@ -276,9 +298,12 @@ int sim_usb_bus::get_string_simple(handle* h, int index, char* buf, size_t bufle
     device& d = *h->dev;
     int result;
     uint8_t raw[256];
-    if (d.lost) result = fail(-ENODEV, "string read");
-    else if (d.string_simple_fails || buflen == 0) result = fail(-EIO, "string read");
-    else result = string_descriptor(d, index, raw, sizeof raw);
+    if (d.lost)
+        result = fail(-ENODEV, "string read");
+    else if (d.string_simple_fails || buflen == 0)
+        result = fail(-EIO, "string read");
+    else
+        result = string_descriptor(d, index, raw, sizeof raw);
     if (result >= 0) {
         // Like the library: one character per UTF-16 unit, '?' for units
         // above 0xFF.
@@ -296,7 +321,8 @@ int sim_usb_bus::get_string_simple(handle* h, int index, char* buf, size_t bufle
 }
 
 int sim_usb_bus::control_msg(handle* h, int requesttype, int request, int value, int index, char* bytes,
-                             int size, int timeout) {
+                             int size, int timeout)
+{
     if (std::find(m_handles.begin(), m_handles.end(), h) == m_handles.end())
         return fail(-EINVAL, "control transfer");
     device& d = *h->dev;
@@ -324,12 +350,15 @@ int sim_usb_bus::control_msg(handle* h, int requesttype, int request, int value,
         if (fault_now && m_fault != sim_fault::short_transfer) {
             result = fail(m_fault == sim_fault::lose_device ? -ENODEV : -EIO, "control transfer");
         } else {
-            result = d.firmware ? d.firmware->control(requesttype, request, value, index, data, size) : -EPIPE;
+            result =
+                d.firmware ? d.firmware->control(requesttype, request, value, index, data, size) : -EPIPE;
             if (result < 0) result = fail(result, "control transfer");
             // Short: the device ended the data stage early. The library sees
             // no error in that, so its error text stays as it was.
-            if (fault_now && result > 0) result -= 1;
-            else if (fault_now) result = fail(-EIO, "control transfer");
+            if (fault_now && result > 0)
+                result -= 1;
+            else if (fault_now)
+                result = fail(-EIO, "control transfer");
         }
     } else if (requesttype == 0x80 && request == USB_REQ_GET_DESCRIPTOR && (value >> 8) == USB_DT_STRING) {
         result = string_descriptor(d, value & 0xFF, data, size);
@@ -342,66 +371,78 @@ int sim_usb_bus::control_msg(handle* h, int requesttype, int request, int value,
     return result;
 }
 
-void sim_usb_bus::fail_vendor_transfer(int nth, sim_fault fault) {
+void sim_usb_bus::fail_vendor_transfer(int nth, sim_fault fault)
+{
     std::lock_guard<std::mutex> g(m_lock);
     m_fault_countdown = nth;
     m_fault = fault;
 }
 
-void sim_usb_bus::lose_device(int device) {
+void sim_usb_bus::lose_device(int device)
+{
     std::lock_guard<std::mutex> g(m_lock);
     m_devices.at(static_cast<size_t>(device))->lost = true;
 }
 
-void sim_usb_bus::set_string_simple_fails(int device, bool fails) {
+void sim_usb_bus::set_string_simple_fails(int device, bool fails)
+{
     std::lock_guard<std::mutex> g(m_lock);
     m_devices.at(static_cast<size_t>(device))->string_simple_fails = fails;
 }
 
-void sim_usb_bus::set_string_unreadable(int device, int string_index) {
+void sim_usb_bus::set_string_unreadable(int device, int string_index)
+{
     std::lock_guard<std::mutex> g(m_lock);
     m_devices.at(static_cast<size_t>(device))->unreadable.push_back(string_index);
 }
 
-void sim_usb_bus::set_open_fails(int device, bool fails) {
+void sim_usb_bus::set_open_fails(int device, bool fails)
+{
     std::lock_guard<std::mutex> g(m_lock);
     m_devices.at(static_cast<size_t>(device))->open_fails = fails;
 }
 
-void sim_usb_bus::set_transfer_time(double request_us, double byte_us) {
+void sim_usb_bus::set_transfer_time(double request_us, double byte_us)
+{
     std::lock_guard<std::mutex> g(m_lock);
     m_request_us = request_us > 0 ? request_us : 0;
     m_byte_us = byte_us > 0 ? byte_us : 0;
 }
 
-void sim_usb_bus::set_real_sleep(double factor) {
+void sim_usb_bus::set_real_sleep(double factor)
+{
     std::lock_guard<std::mutex> g(m_lock);
     m_real_sleep = factor;
 }
 
-void sim_usb_bus::set_close_hook(std::function<void(int)> hook) {
+void sim_usb_bus::set_close_hook(std::function<void(int)> hook)
+{
     std::lock_guard<std::mutex> g(m_lock);
     m_close_hook = std::move(hook);
 }
 
-void sim_usb_bus::record(sim_usb_event&& e) {
+void sim_usb_bus::record(sim_usb_event&& e)
+{
     if (m_event_limit == 0) return;
     if (m_events.size() >= m_event_limit) m_events.pop_front();
     m_events.push_back(std::move(e));
 }
 
-void sim_usb_bus::set_event_limit(size_t limit) {
+void sim_usb_bus::set_event_limit(size_t limit)
+{
     std::lock_guard<std::mutex> g(m_lock);
     m_event_limit = limit;
     while (m_events.size() > limit) m_events.pop_front();
 }
 
-std::vector<sim_usb_event> sim_usb_bus::events() const {
+std::vector<sim_usb_event> sim_usb_bus::events() const
+{
     std::lock_guard<std::mutex> g(m_lock);
     return std::vector<sim_usb_event>(m_events.begin(), m_events.end());
 }
 
-std::vector<sim_usb_event> sim_usb_bus::controls() const {
+std::vector<sim_usb_event> sim_usb_bus::controls() const
+{
     std::lock_guard<std::mutex> g(m_lock);
     std::vector<sim_usb_event> out;
     for (const sim_usb_event& e : m_events)
@@ -409,17 +450,20 @@ std::vector<sim_usb_event> sim_usb_bus::controls() const {
     return out;
 }
 
-void sim_usb_bus::clear_events() {
+void sim_usb_bus::clear_events()
+{
     std::lock_guard<std::mutex> g(m_lock);
     m_events.clear();
 }
 
-int sim_usb_bus::open_handles() const {
+int sim_usb_bus::open_handles() const
+{
     std::lock_guard<std::mutex> g(m_lock);
     return static_cast<int>(m_handles.size());
 }
 
-int sim_usb_bus::vendor_transfers() const {
+int sim_usb_bus::vendor_transfers() const
+{
     std::lock_guard<std::mutex> g(m_lock);
     return m_vendor_transfers;
 }

@@ -47,7 +47,7 @@ struct sim_usb_device_desc {
     std::string manufacturer = usb_ids::default_vendor_name;
     std::string product = usb_ids::product_name;
     std::string serial = "SIM-0001";
-    int bus_number = 1;  // devices on the same bus number share a usb_bus
+    int bus_number = 1; // devices on the same bus number share a usb_bus
 };
 
 struct sim_usb_event {
@@ -55,10 +55,10 @@ struct sim_usb_event {
     // (value = index, data = the text); sleep: the seam's sleep_ms.
     enum class kind { control, string_simple, sleep };
     kind type = kind::control;
-    int device = -1;       // index from add_device
+    int device = -1; // index from add_device
     int requesttype = 0, request = 0, value = 0, index = 0, length = 0, timeout = 0;
-    std::vector<uint8_t> data;  // OUT: as sent (masked); IN: as returned
-    int result = 0;        // what the call returned; sleep: the ms
+    std::vector<uint8_t> data; // OUT: as sent (masked); IN: as returned
+    int result = 0;            // what the call returned; sleep: the ms
 };
 
 enum class sim_fault { error, short_transfer, lose_device };
@@ -99,7 +99,7 @@ public:
     // long session does not grow without end; 0 records nothing.
     void set_event_limit(size_t limit);
     std::vector<sim_usb_event> events() const;
-    std::vector<sim_usb_event> controls() const;  // control transfers only
+    std::vector<sim_usb_event> controls() const; // control transfers only
     void clear_events();
     int open_handles() const;
     int vendor_transfers() const;

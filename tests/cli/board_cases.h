@@ -8,14 +8,14 @@
 struct mapper_board_case {
     const char* script;
     int mapper;
-    const char* variant;       // the simulated board; empty: from the image
+    const char* variant; // the simulated board; empty: from the image
     size_t prg;
-    size_t chr;                // 0: character RAM
-    const char* ppu_increase;  // the dump's character choice; empty: x1
-    size_t ram;                // bytes of the save; 0: the script has no work RAM
-    const char* ram_increase;  // the work-RAM choice; empty: x1
+    size_t chr;               // 0: character RAM
+    const char* ppu_increase; // the dump's character choice; empty: x1
+    size_t ram;               // bytes of the save; 0: the script has no work RAM
+    const char* ram_increase; // the work-RAM choice; empty: x1
     bool battery;
-    bool enable_required;      // the board takes no writes until the script enables its RAM
+    bool enable_required; // the board takes no writes until the script enables its RAM
 };
 
 inline const mapper_board_case mapper_board_cases[] = {

@@ -33,8 +33,7 @@ std::string forgetful_copy(const std::string& script)
     std::vector<uint8_t> text = file_bytes(std::string(ROMULET_SOURCE_DIR) + "/scripts/" + script);
     std::string s(text.begin(), text.end());
     size_t at = s.find("workram_enable =");
-    if (at == std::string::npos)
-        return "";
+    if (at == std::string::npos) return "";
     s.replace(at, 16, "workram_unused =");
     return s;
 }
@@ -50,12 +49,10 @@ TEST_F(board_roundtrip, dumps_and_saves_survive_separate_runs)
         std::vector<uint8_t> prg = random_bytes(b.prg, ++seed), chr = random_bytes(b.chr, ++seed);
         nes_write(here / cart, b.mapper, prg, chr, true, b.battery);
         std::vector<std::string> sim = {"--reader", "sim:" + cart};
-        if (*b.variant)
-            sim.insert(sim.end(), {"--sim-board", b.variant});
+        if (*b.variant) sim.insert(sim.end(), {"--sim-board", b.variant});
 
         std::vector<std::string> dump = {"dump", "--board", b.script, "-o", stem + "-dump.nes"};
-        if (*b.ppu_increase)
-            dump.insert(dump.end(), {"--ppu-increase", b.ppu_increase});
+        if (*b.ppu_increase) dump.insert(dump.end(), {"--ppu-increase", b.ppu_increase});
         dump.insert(dump.end(), sim.begin(), sim.end());
         cli_result dumped = run(dump);
         ASSERT_EQ(dumped.status, 0) << dumped.out << dumped.err;
@@ -67,11 +64,9 @@ TEST_F(board_roundtrip, dumps_and_saves_survive_separate_runs)
         ASSERT_GE(header.size(), 16u);
         EXPECT_EQ((header[6] >> 4) | (header[7] & 0xF0), b.mapper) << "mapper in the header";
 
-        if (b.ram == 0)
-            continue;
+        if (b.ram == 0) continue;
         std::vector<std::string> size;
-        if (*b.ram_increase)
-            size = {"--increase", b.ram_increase};
+        if (*b.ram_increase) size = {"--increase", b.ram_increase};
         std::vector<uint8_t> save = random_bytes(b.ram, ++seed);
         file_write(here / (stem + ".sav"), save);
         std::vector<std::string> write = {"ram-write", stem + ".sav", "--board", b.script};
@@ -80,7 +75,8 @@ TEST_F(board_roundtrip, dumps_and_saves_survive_separate_runs)
         cli_result written = run(write);
         ASSERT_EQ(written.status, 0) << written.out << written.err;
 
-        std::vector<std::string> read = {"ram-read", "--board", b.script, "-o", stem + "-back.sav", "--force"};
+        std::vector<std::string> read = {"ram-read", "--board",          b.script,
+                                         "-o",       stem + "-back.sav", "--force"};
         read.insert(read.end(), size.begin(), size.end());
         read.insert(read.end(), sim.begin(), sim.end());
         cli_result reread = run(read);
@@ -92,13 +88,13 @@ TEST_F(board_roundtrip, dumps_and_saves_survive_separate_runs)
         else
             EXPECT_FALSE(kept == save) << "RAM without a battery kept the save across runs";
 
-        if (!b.battery || !b.enable_required)
-            continue;
+        if (!b.battery || !b.enable_required) continue;
         // The same script without its enable: the write must fail visibly and
         // leave the save on the cartridge as it was.
         std::string forgetful = forgetful_copy(b.script);
         ASSERT_FALSE(forgetful.empty()) << "the script has no workram_enable";
-        std::string script = stem + "-noenable" + std::string(b.script).substr(std::string(b.script).find('.'));
+        std::string script =
+            stem + "-noenable" + std::string(b.script).substr(std::string(b.script).find('.'));
         file_write(here / script, forgetful);
         file_write(here / (stem + "-other.sav"), random_bytes(b.ram, ++seed));
         std::vector<std::string> blind = {"ram-write", stem + "-other.sav", "--board", script};
@@ -113,7 +109,7 @@ TEST_F(board_roundtrip, dumps_and_saves_survive_separate_runs)
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -139,4 +135,4 @@ TEST_F(board_roundtrip, a_serial_eeprom_that_never_answers_stops_the_job)
     }
 }
 
-}  // namespace
+} // namespace

@@ -37,10 +37,8 @@ std::string text_of(const std::string& path)
 
 int status_of(int raw)
 {
-    if (WIFEXITED(raw))
-        return WEXITSTATUS(raw);
-    if (WIFSIGNALED(raw))
-        return 128 + WTERMSIG(raw);
+    if (WIFEXITED(raw)) return WEXITSTATUS(raw);
+    if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
     return -1;
 }
 
@@ -50,13 +48,12 @@ std::vector<char*> argv_of(const std::string& program, const std::vector<std::st
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     return argv;
 }
 
-}  // namespace
+} // namespace
 
 cli_child cli_start(const std::vector<std::string>& args, const std::string& cwd)
 {
@@ -72,8 +69,7 @@ cli_child cli_start(const std::vector<std::string>& args, const std::string& cwd
         int out = open(c.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(c.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int in = open("/dev/null", O_RDONLY);
-        if (out < 0 || err < 0 || in < 0 || chdir(cwd.c_str()) != 0)
-            _exit(127);
+        if (out < 0 || err < 0 || in < 0 || chdir(cwd.c_str()) != 0) _exit(127);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
@@ -89,8 +85,7 @@ int cli_wait(const cli_child& child, double seconds)
     for (;;) {
         int raw = 0;
         pid_t r = waitpid(child.pid, &raw, WNOHANG);
-        if (r == child.pid)
-            return status_of(raw);
+        if (r == child.pid) return status_of(raw);
         if (std::chrono::steady_clock::now() > until) {
             kill(child.pid, SIGKILL);
             waitpid(child.pid, &raw, 0);
@@ -123,8 +118,7 @@ cli_result cli_run_on_terminal(const std::vector<std::string>& args, const std::
     winsize size{};
     size.ws_row = 24;
     size.ws_col = static_cast<unsigned short>(columns);
-    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0)
-        return r;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return r;
     std::string out_path = cwd + "/.cli-terminal.out";
     std::string program = cli_program();
     std::vector<char*> argv = argv_of(program, args);
@@ -133,8 +127,7 @@ cli_result cli_run_on_terminal(const std::vector<std::string>& args, const std::
         close(master);
         int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int in = open("/dev/null", O_RDONLY);
-        if (out < 0 || in < 0 || chdir(cwd.c_str()) != 0)
-            _exit(127);
+        if (out < 0 || in < 0 || chdir(cwd.c_str()) != 0) _exit(127);
         dup2(in, 0);
         dup2(out, 1);
         dup2(slave, 2);
@@ -145,8 +138,7 @@ cli_result cli_run_on_terminal(const std::vector<std::string>& args, const std::
     char buffer[4096];
     for (;;) {
         ssize_t n = read(master, buffer, sizeof buffer);
-        if (n <= 0)
-            break;  // EIO once the child has closed the terminal
+        if (n <= 0) break; // EIO once the child has closed the terminal
         r.err.append(buffer, static_cast<size_t>(n));
     }
     close(master);
@@ -163,8 +155,7 @@ temp_folder::temp_folder()
     std::string pattern = (fs::temp_directory_path() / "romulet-cli-test-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    if (!mkdtemp(buffer.data()))
-        throw std::runtime_error("mkdtemp failed");
+    if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
     m_path = buffer.data();
 }
 
@@ -179,8 +170,7 @@ std::vector<std::string> temp_folder::names() const
     std::vector<std::string> n;
     for (const auto& e : fs::directory_iterator(m_path)) {
         std::string name = e.path().filename().string();
-        if (name.rfind(".cli-", 0) != 0)
-            n.push_back(name);
+        if (name.rfind(".cli-", 0) != 0) n.push_back(name);
     }
     std::sort(n.begin(), n.end());
     return n;
@@ -209,8 +199,8 @@ bool file_exists(const std::string& path)
     return fs::exists(path, ec);
 }
 
-void nes_write(const std::string& path, int mapper, const std::vector<uint8_t>& prg, const std::vector<uint8_t>& chr,
-               bool vertical, bool battery)
+void nes_write(const std::string& path, int mapper, const std::vector<uint8_t>& prg,
+               const std::vector<uint8_t>& chr, bool vertical, bool battery)
 {
     file_write(path, ines_file(mapper, prg, chr, vertical ? 1 : 0, battery));
 }
@@ -219,11 +209,9 @@ nes_data nes_read(const std::string& path)
 {
     nes_data d;
     std::vector<uint8_t> b = file_bytes(path);
-    if (b.size() < 16 || b[0] != 'N' || b[1] != 'E' || b[2] != 'S' || b[3] != 0x1A)
-        return d;
+    if (b.size() < 16 || b[0] != 'N' || b[1] != 'E' || b[2] != 'S' || b[3] != 0x1A) return d;
     size_t prg = b[4] * size_t{0x4000}, chr = b[5] * size_t{0x2000};
-    if (b.size() != 16 + prg + chr)
-        return d;
+    if (b.size() != 16 + prg + chr) return d;
     d.prg.assign(b.begin() + 16, b.begin() + 16 + static_cast<long>(prg));
     d.chr.assign(b.begin() + 16 + static_cast<long>(prg), b.end());
     d.ok = true;

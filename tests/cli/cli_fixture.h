@@ -14,7 +14,7 @@
 #include "tests/support/test_data.h"
 
 struct cli_result {
-    int status = -1;  // exit status; 128 + n when killed by signal n
+    int status = -1; // exit status; 128 + n when killed by signal n
     std::string out;
     std::string err;
 };
@@ -65,8 +65,8 @@ void file_write(const std::string& path, const std::string& text);
 bool file_exists(const std::string& path);
 
 // An iNES file: 16-byte header, program ROM, character ROM (none: RAM).
-void nes_write(const std::string& path, int mapper, const std::vector<uint8_t>& prg, const std::vector<uint8_t>& chr,
-               bool vertical, bool battery);
+void nes_write(const std::string& path, int mapper, const std::vector<uint8_t>& prg,
+               const std::vector<uint8_t>& chr, bool vertical, bool battery);
 // Program and character ROM of an iNES file, read by its header.
 struct nes_data {
     bool ok = false;

@@ -19,11 +19,11 @@ namespace {
 struct board_case {
     const char* script;
     int mapper;
-    const char* variant;  // the simulated board; empty: from the image
+    const char* variant; // the simulated board; empty: from the image
     size_t prg;
-    size_t chr;  // 0: character RAM
+    size_t chr; // 0: character RAM
     bool workram;
-    const char* prg_flash;  // a flash cartridge: its chips ("" for character RAM)
+    const char* prg_flash; // a flash cartridge: its chips ("" for character RAM)
     const char* chr_flash;
 };
 
@@ -64,8 +64,7 @@ protected:
 
     cli_result run(std::vector<std::string> args)
     {
-        if (args[0] != "sim-create")
-            args.insert(args.end(), {"--scripts", scripts});
+        if (args[0] != "sim-create") args.insert(args.end(), {"--scripts", scripts});
         return cli_run(args, here.path());
     }
 };
@@ -73,17 +72,13 @@ protected:
 TEST_F(cli_job, the_table_covers_every_shipped_board_script)
 {
     std::set<std::string> listed;
-    for (const board_case& b : boards)
-        listed.insert(b.script);
-    for (const mapper_board_case& b : mapper_board_cases)
-        listed.insert(b.script);
+    for (const board_case& b : boards) listed.insert(b.script);
+    for (const mapper_board_case& b : mapper_board_cases) listed.insert(b.script);
     for (const auto& e : std::filesystem::directory_iterator(std::string(ROMULET_SOURCE_DIR) + "/scripts")) {
         std::string name = e.path().filename().string(), ext = e.path().extension().string();
         bool flash = ext == ".af" || ext == ".ag";
-        if (ext != ".ad" && ext != ".ae" && !flash)
-            continue;
-        if (flash && !have_flash)
-            continue;
+        if (ext != ".ad" && ext != ".ae" && !flash) continue;
+        if (flash && !have_flash) continue;
         EXPECT_TRUE(listed.count(name)) << name << " has no round trip";
     }
 }
@@ -93,36 +88,30 @@ TEST_F(cli_job, every_board_dumps_and_round_trips_through_a_virtual_cartridge)
     uint32_t seed = 100;
     for (const board_case& b : boards) {
         bool flash = b.prg_flash != nullptr;
-        if (flash && !have_flash)
-            continue;
+        if (flash && !have_flash) continue;
         SCOPED_TRACE(b.script);
         std::string stem = std::string(b.script);
         stem[stem.find('.')] = '_';
         std::string cart = stem + ".nes";
         std::vector<uint8_t> prg = random_bytes(b.prg, ++seed), chr = random_bytes(b.chr, ++seed);
         std::vector<std::string> sim = {"--reader", "sim:" + cart};
-        if (*b.variant)
-            sim.insert(sim.end(), {"--sim-board", b.variant});
+        if (*b.variant) sim.insert(sim.end(), {"--sim-board", b.variant});
 
         if (!flash) {
             nes_write(here / cart, b.mapper, prg, chr, true, b.workram);
         } else {
             // A blank flash cartridge, then the image programmed into it.
             nes_write(here / (stem + "-image.nes"), b.mapper, prg, chr, true, b.workram);
-            std::vector<std::string> create = {"sim-create", cart, "--mapper", std::to_string(b.mapper),
-                                               "--sim-prg-flash", b.prg_flash};
-            if (*b.chr_flash)
-                create.insert(create.end(), {"--sim-chr-flash", b.chr_flash});
-            if (*b.variant)
-                create.insert(create.end(), {"--sim-board", b.variant});
-            if (b.workram)
-                create.push_back("--battery");
+            std::vector<std::string> create = {
+                "sim-create", cart, "--mapper", std::to_string(b.mapper), "--sim-prg-flash", b.prg_flash};
+            if (*b.chr_flash) create.insert(create.end(), {"--sim-chr-flash", b.chr_flash});
+            if (*b.variant) create.insert(create.end(), {"--sim-board", b.variant});
+            if (b.workram) create.push_back("--battery");
             cli_result made = run(create);
             ASSERT_EQ(made.status, 0) << made.err;
-            std::vector<std::string> program = {"program", "--board", b.script, stem + "-image.nes", "--compare",
-                                                "--cpu-device", b.prg_flash};
-            if (*b.chr_flash)
-                program.insert(program.end(), {"--ppu-device", b.chr_flash});
+            std::vector<std::string> program = {"program",   "--board",      b.script,   stem + "-image.nes",
+                                                "--compare", "--cpu-device", b.prg_flash};
+            if (*b.chr_flash) program.insert(program.end(), {"--ppu-device", b.chr_flash});
             program.insert(program.end(), sim.begin(), sim.end());
             cli_result programmed = run(program);
             ASSERT_EQ(programmed.status, 0) << programmed.out << programmed.err;
@@ -143,8 +132,7 @@ TEST_F(cli_job, every_board_dumps_and_round_trips_through_a_virtual_cartridge)
         EXPECT_EQ((file[6] >> 4) | (file[7] & 0xF0), b.mapper);
         EXPECT_EQ((file[6] & 2) != 0, b.workram) << "battery bit";
 
-        if (!b.workram)
-            continue;
+        if (!b.workram) continue;
         // Written by one command, read back by the next: the cartridge's
         // battery RAM lives in its .wram file between them.
         std::vector<uint8_t> save = random_bytes(0x2000, ++seed);
@@ -169,11 +157,12 @@ TEST_F(cli_job, file_arguments_are_taken_from_the_folder_the_command_runs_in)
     std::filesystem::create_directory(here / "sub");
     std::vector<uint8_t> prg = random_bytes(0x8000, 31), chr = random_bytes(0x2000, 32);
     nes_write(here / "cart.nes", 0, prg, chr, true, false);
-    file_write(here / "sub/my.ad", std::string("return { mapper = 0, mirroring = \"reader\",\n"
-                                               "  cpu_rom = { size = 0x8000 }, ppu_rom = { size = 0x2000 } };\n"));
-    cli_result r = cli_run({"dump", "--board", "my.ad", "--reader", "sim:../cart.nes", "-o", "../out.nes",
-                            "--scripts", scripts},
-                           here / "sub");
+    file_write(here / "sub/my.ad",
+               std::string("return { mapper = 0, mirroring = \"reader\",\n"
+                           "  cpu_rom = { size = 0x8000 }, ppu_rom = { size = 0x2000 } };\n"));
+    cli_result r = cli_run(
+        {"dump", "--board", "my.ad", "--reader", "sim:../cart.nes", "-o", "../out.nes", "--scripts", scripts},
+        here / "sub");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     nes_data back = nes_read(here / "out.nes");
     EXPECT_TRUE(back.ok && back.prg == prg && back.chr == chr);
@@ -182,11 +171,12 @@ TEST_F(cli_job, file_arguments_are_taken_from_the_folder_the_command_runs_in)
     // script may load a file of its own by its bare name.
     std::filesystem::create_directory(here / "scripts");
     std::filesystem::copy_file(scripts + "/dumpcore.nut", here / "scripts/dumpcore.nut");
-    file_write(here / "scripts/parts.nut", std::string("return { mapper = 0, mirroring = \"reader\",\n"
-                                                       "  cpu_rom = { size = 0x8000 }, ppu_rom = { size = 0x2000 } };\n"));
+    file_write(here / "scripts/parts.nut",
+               std::string("return { mapper = 0, mirroring = \"reader\",\n"
+                           "  cpu_rom = { size = 0x8000 }, ppu_rom = { size = 0x2000 } };\n"));
     file_write(here / "scripts/split.ad", std::string("return dofile(\"parts.nut\", true);\n"));
-    cli_result split = cli_run({"dump", "--board", "split.ad", "--reader", "sim:../cart.nes", "-o", "split.nes",
-                                "--scripts", "../scripts"},
+    cli_result split = cli_run({"dump", "--board", "split.ad", "--reader", "sim:../cart.nes", "-o",
+                                "split.nes", "--scripts", "../scripts"},
                                here / "sub");
     ASSERT_EQ(split.status, 0) << split.out << split.err;
     back = nes_read(here / "sub/split.nes");
@@ -207,32 +197,44 @@ TEST_F(cli_job, jobs_that_stop_or_fail_exit_with_their_own_status)
                                                 "  workram = { size = 0x2000 },\n"
                                                 "  init = function(d) { cpu_write(d, 0x2000, 0); } };\n"));
     // Fails only in the writing pass, where the cartridge answers.
-    file_write(here / "late.ad", std::string("return { mapper = 0, cpu_rom = { size = 0x8000 },\n"
-                                             "  ppu_rom = { size = 0x2000 }, ppu_ram = true,\n"
-                                             "  init = function(d) { if (ppu_ramfind(d)) throw \"late\"; } };\n"));
+    file_write(here / "late.ad",
+               std::string("return { mapper = 0, cpu_rom = { size = 0x8000 },\n"
+                           "  ppu_rom = { size = 0x2000 }, ppu_ram = true,\n"
+                           "  init = function(d) { if (ppu_ramfind(d)) throw \"late\"; } };\n"));
     struct stop_case {
         std::vector<std::string> args;
         int status;
         const char* reason;
-        const char* output;  // must not exist afterwards
+        const char* output; // must not exist afterwards
     };
     std::vector<stop_case> cases = {
-        {{"dump", "--board", "refused.ae", "--reader", "sim:chrram.nes", "-o", "a.nes"}, 2,
-         "stopped before the writing pass; the cartridge was not touched", "a.nes"},
-        {{"ram-write", "--board", "refused.ae", "new.sav", "--reader", "sim:wram.nes", "--sim-board", "SNROM"}, 2,
-         "stopped before the writing pass", nullptr},
-        {{"ram-write", "--board", "snrom.ae", "short.sav", "--reader", "sim:wram.nes", "--sim-board", "SNROM"}, 2,
-         "holds 0x001000 bytes, the work RAM 0x002000; nothing is written; the cartridge was not touched", nullptr},
-        {{"dump", "--board", "late.ad", "--reader", "sim:chrram.nes", "-o", "b.nes"}, 3,
-         "the writing pass failed", "b.nes"},
+        {{"dump", "--board", "refused.ae", "--reader", "sim:chrram.nes", "-o", "a.nes"},
+         2,
+         "stopped before the writing pass; the cartridge was not touched",
+         "a.nes"},
+        {{"ram-write", "--board", "refused.ae", "new.sav", "--reader", "sim:wram.nes", "--sim-board",
+          "SNROM"},
+         2,
+         "stopped before the writing pass",
+         nullptr},
+        {{"ram-write", "--board", "snrom.ae", "short.sav", "--reader", "sim:wram.nes", "--sim-board",
+          "SNROM"},
+         2,
+         "holds 0x001000 bytes, the work RAM 0x002000; nothing is written; the cartridge was not touched",
+         nullptr},
+        {{"dump", "--board", "late.ad", "--reader", "sim:chrram.nes", "-o", "b.nes"},
+         3,
+         "the writing pass failed",
+         "b.nes"},
     };
     if (have_flash) {
         // Character ROM programmed into a cartridge that has character RAM:
         // no chip answers the ID command, so nothing is erased.
-        ASSERT_EQ(run({"sim-create", "flash.nes", "--mapper", "0", "--sim-prg-flash", "SST39SF010A"}).status, 0);
+        ASSERT_EQ(run({"sim-create", "flash.nes", "--mapper", "0", "--sim-prg-flash", "SST39SF010A"}).status,
+                  0);
         nes_write(here / "image.nes", 0, random_bytes(0x8000, 46), random_bytes(0x2000, 47), true, false);
-        cases.push_back({{"program", "--board", "nrom.af", "image.nes", "--cpu-device", "SST39SF010A", "--ppu-device",
-                          "Am29F040B", "--reader", "sim:flash.nes"},
+        cases.push_back({{"program", "--board", "nrom.af", "image.nes", "--cpu-device", "SST39SF010A",
+                          "--ppu-device", "Am29F040B", "--reader", "sim:flash.nes"},
                          2,
                          "stopped before the program pass; the cartridge was not touched",
                          nullptr});
@@ -259,7 +261,7 @@ TEST_F(cli_job, contact_faults_give_an_exact_dump_or_a_failure_without_a_file)
     nes_write(here / "cart.nes", 0, prg, chr, true, false);
     enum class expect { exact, failure, either };
     struct fault_case {
-        const char* sim_line;  // the fault in the cartridge's .sim file
+        const char* sim_line; // the fault in the cartridge's .sim file
         expect outcome;
         // In the log of a failure. A flaky line may already fail the
         // connection check before the dump (exit 2), with its own message.
@@ -303,7 +305,8 @@ TEST_F(cli_job, contact_faults_give_an_exact_dump_or_a_failure_without_a_file)
     // Asked to, the dump reads once: a rare flaky bit then goes unseen, but
     // a stuck line is still refused.
     file_write(here / "cart.nes.sim", std::string("stuck=cpu,D4,1\n"));
-    cli_result once = run({"dump", "--board", "nrom.ad", "-o", "out.nes", "--reader", "sim:cart.nes", "--single-read"});
+    cli_result once =
+        run({"dump", "--board", "nrom.ad", "-o", "out.nes", "--reader", "sim:cart.nes", "--single-read"});
     EXPECT_EQ(once.status, 3) << once.out << once.err;
     EXPECT_TRUE(contains(once.out + once.err, "data line D4 reads always 1"));
 }
@@ -314,7 +317,7 @@ TEST_F(cli_job, an_interrupt_cancels_cleanly)
     struct cancel_case {
         const char* what;
         std::vector<std::string> args;
-        const char* started;  // in the output once the reader is open
+        const char* started; // in the output once the reader is open
         const char* output;
         // Run afterwards on the same cartridge: it must find the reader free.
         std::vector<std::string> then;
@@ -327,16 +330,17 @@ TEST_F(cli_job, an_interrupt_cancels_cleanly)
          {}},
     };
     if (have_flash) {
-        ASSERT_EQ(run({"sim-create", "flash.nes", "--mapper", "0", "--sim-prg-flash", "AM29F040B"}).status, 0);
+        ASSERT_EQ(run({"sim-create", "flash.nes", "--mapper", "0", "--sim-prg-flash", "AM29F040B"}).status,
+                  0);
         nes_write(here / "image.nes", 0, random_bytes(0x8000, 51), {}, true, false);
         // At the chips' own pace the erase alone takes seconds.
         cases.push_back({"programming a virtual flash cartridge in real time",
-                         {"program", "--board", "nrom.af", "image.nes", "--cpu-device", "Am29F040B", "--reader",
-                          "sim:flash.nes", "--sim-real-time"},
+                         {"program", "--board", "nrom.af", "image.nes", "--cpu-device", "Am29F040B",
+                          "--reader", "sim:flash.nes", "--sim-real-time"},
                          "program flash: erasing",
                          nullptr,
-                         {"program", "--board", "nrom.af", "image.nes", "--cpu-device", "Am29F040B", "--reader",
-                          "sim:flash.nes"}});
+                         {"program", "--board", "nrom.af", "image.nes", "--cpu-device", "Am29F040B",
+                          "--reader", "sim:flash.nes"}});
     }
     for (const cancel_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -387,8 +391,8 @@ TEST_F(cli_job, an_interrupt_cancels_cleanly)
 TEST_F(cli_job, progress_on_a_terminal_is_a_live_bar_per_memory)
 {
     nes_write(here / "cart.nes", 0, random_bytes(0x8000, 61), {}, true, false);
-    cli_result r = cli_run_on_terminal({"dump", "--board", "nrom.ad", "--reader", "sim:cart.nes", "-o", "out.nes",
-                                        "--scripts", scripts, "--database", "none.xml"},
+    cli_result r = cli_run_on_terminal({"dump", "--board", "nrom.ad", "--reader", "sim:cart.nes", "-o",
+                                        "out.nes", "--scripts", scripts, "--database", "none.xml"},
                                        here.path(), 100);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.err, "program ROM     [")) << r.err;
@@ -399,12 +403,10 @@ TEST_F(cli_job, progress_on_a_terminal_is_a_live_bar_per_memory)
     size_t start = 0;
     while (start < r.err.size()) {
         size_t end = r.err.find_first_of("\r\n", start);
-        if (end == std::string::npos)
-            end = r.err.size();
+        if (end == std::string::npos) end = r.err.size();
         std::string line = r.err.substr(start, end - start);
         size_t escape = line.rfind("\033[J");
-        if (escape != std::string::npos)
-            line = line.substr(escape + 3);
+        if (escape != std::string::npos) line = line.substr(escape + 3);
         if (line.rfind("program ROM", 0) == 0 || line.rfind("character ROM", 0) == 0) {
             EXPECT_LT(line.size(), 100u) << line;
         }
@@ -413,14 +415,15 @@ TEST_F(cli_job, progress_on_a_terminal_is_a_live_bar_per_memory)
     EXPECT_FALSE(contains(r.out, "\033")) << r.out;
     EXPECT_TRUE(contains(r.out, "Program ROM: size 0x008000")) << r.out;
 
-    cli_result quiet = cli_run_on_terminal({"dump", "--board", "nrom.ad", "--reader", "sim:cart.nes", "-o", "q.nes",
-                                            "--scripts", scripts, "--database", "none.xml", "--no-progress"},
-                                           here.path(), 100);
+    cli_result quiet =
+        cli_run_on_terminal({"dump", "--board", "nrom.ad", "--reader", "sim:cart.nes", "-o", "q.nes",
+                             "--scripts", scripts, "--database", "none.xml", "--no-progress"},
+                            here.path(), 100);
     EXPECT_EQ(quiet.status, 0);
     EXPECT_FALSE(contains(quiet.err, "program ROM")) << quiet.err;
 }
 
-}  // namespace
+} // namespace
 
 // usb.vendor is a pattern: the simulated reader stands for a reader whose
 // manufacturer the pattern accepts, so every pattern that accepts some text
@@ -428,11 +431,13 @@ TEST_F(cli_job, progress_on_a_terminal_is_a_live_bar_per_memory)
 TEST_F(cli_job, the_simulated_reader_is_found_with_any_vendor_pattern)
 {
     nes_write(here / "cart.nes", 0, random_bytes(0x8000, 7), random_bytes(0x2000, 8), true, false);
-    const char* const patterns[] = {"Maker", "Maker*", "*Maker", "M*r", "x?", "rom*", "*", "[Mm]aker", "\\*x"};
+    const char* const patterns[] = {"Maker", "Maker*", "*Maker",   "M*r", "x?",
+                                    "rom*",  "*",      "[Mm]aker", "\\*x"};
     for (const char* pattern : patterns) {
         SCOPED_TRACE(pattern);
         file_write(here / "romulet.cfg", std::string("usb.vendor=") + pattern + "\n");
-        cli_result dumped = run({"dump", "--board", "nrom.ad", "--reader", "sim:cart.nes", "-o", "out.nes", "--force"});
+        cli_result dumped =
+            run({"dump", "--board", "nrom.ad", "--reader", "sim:cart.nes", "-o", "out.nes", "--force"});
         EXPECT_EQ(dumped.status, 0) << dumped.out << dumped.err;
     }
 }
@@ -442,8 +447,8 @@ TEST_F(cli_job, the_simulated_reader_is_found_with_any_vendor_pattern)
 TEST_F(cli_job, a_folder_in_place_of_a_virtual_cartridge_file_is_refused)
 {
     struct folder_case {
-        const char* folder;  // made a folder instead of a file
-        const char* cart;    // the cartridge image the command names
+        const char* folder; // made a folder instead of a file
+        const char* cart;   // the cartridge image the command names
         const char* said;
     };
     const folder_case cases[] = {
@@ -486,7 +491,8 @@ TEST_F(cli_job, a_refusal_is_one_line_and_the_engine_report_needs_verbose)
     };
     const refusal_case cases[] = {
         {{"ram-write", "short.sav", "--board", "txrom.ae"}, "romulet-cli: ram-write: RAM image "},
-        {{"dump", "--board", "./nomapper.ad", "-o", "x.nes"}, "nomapper.ad: the board table has no slot mapper"},
+        {{"dump", "--board", "./nomapper.ad", "-o", "x.nes"},
+         "nomapper.ad: the board table has no slot mapper"},
         {{"dump", "--board", "./badwindow.ad", "-o", "x.nes"}, "badwindow.ad: slot cpu_rom.window 0x6000"},
     };
     for (const refusal_case& r : cases) {

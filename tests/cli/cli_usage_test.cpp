@@ -14,10 +14,7 @@ protected:
     temp_folder here;
     std::string scripts = cli_run_folder();
 
-    cli_result run(std::vector<std::string> args)
-    {
-        return cli_run(args, here.path());
-    }
+    cli_result run(std::vector<std::string> args) { return cli_run(args, here.path()); }
 };
 
 // ---------------------------------------------------------------------------
@@ -26,7 +23,7 @@ protected:
 struct help_case {
     std::vector<std::string> args;
     const char* first_line;
-    bool job;  // a job's help lists the exit statuses and the readers
+    bool job; // a job's help lists the exit statuses and the readers
     bool flash;
 };
 
@@ -50,8 +47,7 @@ const help_case help_cases[] = {
 TEST_F(cli_usage, every_level_answers_help_on_standard_output)
 {
     for (const help_case& h : help_cases) {
-        if (h.flash && !have_flash)
-            continue;
+        if (h.flash && !have_flash) continue;
         SCOPED_TRACE(h.args[0] + (h.args.size() > 1 ? " " + h.args[1] : ""));
         cli_result r = run(h.args);
         EXPECT_EQ(r.status, 0);
@@ -70,8 +66,8 @@ TEST_F(cli_usage, every_level_answers_help_on_standard_output)
 TEST_F(cli_usage, main_help_lists_every_command)
 {
     cli_result r = run({"--help"});
-    for (const char* name : {"dump", "ram-read", "ram-write", "program", "check", "boards", "devices", "lookup",
-                             "sim-create"})
+    for (const char* name :
+         {"dump", "ram-read", "ram-write", "program", "check", "boards", "devices", "lookup", "sim-create"})
         EXPECT_TRUE(contains(r.out, std::string("\n  ") + name + " ")) << name;
     EXPECT_EQ(contains(r.out, "not available in this build"), !have_flash);
 }
@@ -100,7 +96,7 @@ TEST_F(cli_usage, no_arguments_is_a_usage_error_with_the_help_on_standard_error)
 struct error_case {
     std::vector<std::string> args;
     const char* reason;
-    bool flash;  // needs the flash job
+    bool flash; // needs the flash job
 };
 
 const error_case error_cases[] = {
@@ -109,27 +105,41 @@ const error_case error_cases[] = {
     {{"dump", "--frob", "-o", "x.nes"}, "romulet-cli: dump: unknown option '--frob'", false},
     {{"dump", "-x"}, "unknown option '-x'", false},
     {{"dump", "-o", "x.nes", "--board"}, "option '--board' needs a value", false},
-    {{"dump", "--battery=yes", "--board", "nrom.ad", "-o", "x.nes"}, "option '--battery' takes no value", false},
+    {{"dump", "--battery=yes", "--board", "nrom.ad", "-o", "x.nes"},
+     "option '--battery' takes no value",
+     false},
     {{"dump", "-o", "x.nes"}, "no board script given", false},
     {{"dump", "--board", "nrom.ad"}, "no output file given", false},
     {{"dump", "--board", "nrom.ad", "-o", "x.nes", "stray"}, "unexpected argument 'stray'", false},
     {{"dump", "--board", "nosuch.ad", "-o", "x.nes"}, "board script nosuch.ad not found", false},
     {{"dump", "--board", "sub/nosuch.ad", "-o", "x.nes"}, "board script sub/nosuch.ad not found", false},
     {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--reader", "sim:missing.nes"},
-     "virtual cartridge missing.nes not found", false},
-    {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--reader", "sim:junk.nes"}, "virtual cartridge junk.nes", false},
+     "virtual cartridge missing.nes not found",
+     false},
+    {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--reader", "sim:junk.nes"},
+     "virtual cartridge junk.nes",
+     false},
     {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--reader", "serial"}, "unknown reader 'serial'", false},
     {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--reader", "sim:"},
-     "--reader sim: needs the virtual cartridge's NES image", false},
-    {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--sim-board", "SNROM"}, "need --reader sim:IMAGE.nes", false},
-    {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--cpu-increase", "x3"}, "--cpu-increase takes", false},
-    {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--ppu-increase", "x8"}, "--ppu-increase takes x1, x2, x4 or auto",
+     "--reader sim: needs the virtual cartridge's NES image",
      false},
-    {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--mapper", "4x"}, "--mapper takes a number from 0 to 255", false},
-    {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--mapper", "256"}, "--mapper takes a number from 0 to 255",
+    {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--sim-board", "SNROM"},
+     "need --reader sim:IMAGE.nes",
+     false},
+    {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--cpu-increase", "x3"}, "--cpu-increase takes", false},
+    {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--ppu-increase", "x8"},
+     "--ppu-increase takes x1, x2, x4 or auto",
+     false},
+    {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--mapper", "4x"},
+     "--mapper takes a number from 0 to 255",
+     false},
+    {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--mapper", "256"},
+     "--mapper takes a number from 0 to 255",
      false},
     {{"dump", "--board", "nrom.ad", "-o", "nofolder/x.nes"}, "cannot write nofolder/x.nes: no folder", false},
-    {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--scripts", "nofolder"}, "no scripts folder nofolder", false},
+    {{"dump", "--board", "nrom.ad", "-o", "x.nes", "--scripts", "nofolder"},
+     "no scripts folder nofolder",
+     false},
     {{"ram-read", "--board", "nrom.ad", "-o", "x.sav"}, "has no work RAM", false},
     {{"ram-read", "--board", "snrom.ae"}, "no output file given", false},
     {{"ram-write", "--board", "snrom.ae"}, "no RAM image given", false},
@@ -143,18 +153,26 @@ const error_case error_cases[] = {
     {{"check", "--board", "nrom.ad", "--cpu-increase", "x8"}, "--cpu-increase takes", false},
     {{"sim-create", "x.nes", "--sim-prg-flash", "AM29F040B"}, "no mapper given", false},
     {{"sim-create", "x.nes", "--mapper", "0"}, "no program flash chip given", false},
-    {{"sim-create", "x.nes", "--mapper", "0", "--sim-prg-flash", "NOSUCH"}, "unknown flash chip NOSUCH", false},
-    {{"sim-create", "x.nes", "--mapper", "250", "--sim-prg-flash", "AM29F040B"}, "no simulated board for mapper 250",
+    {{"sim-create", "x.nes", "--mapper", "0", "--sim-prg-flash", "NOSUCH"},
+     "unknown flash chip NOSUCH",
+     false},
+    {{"sim-create", "x.nes", "--mapper", "250", "--sim-prg-flash", "AM29F040B"},
+     "no simulated board for mapper 250",
      false},
     {{"program", "--board", "nrom.af", "x.nes"}, "image x.nes not found", true},
     {{"program", "--board", "nrom.af", "game.nes"}, "no program flash device given", true},
     {{"program", "--board", "nrom.af", "game.nes", "--cpu-device", "NOSUCH", "--ppu-device", "Am29F040B"},
-     "unknown flash memory device NOSUCH", true},
-    {{"program", "--board", "nrom.af", "game.nes", "--cpu-device", "Am29F040B"}, "no character flash device given",
+     "unknown flash memory device NOSUCH",
      true},
-    {{"program", "--board", "nrom.ad", "game.nes", "--cpu-device", "Am29F040B"}, "is not a flash board", true},
+    {{"program", "--board", "nrom.af", "game.nes", "--cpu-device", "Am29F040B"},
+     "no character flash device given",
+     true},
+    {{"program", "--board", "nrom.ad", "game.nes", "--cpu-device", "Am29F040B"},
+     "is not a flash board",
+     true},
     {{"program", "--board", "nrom.af", "game.nes", "--cpu-device", "Am29F040B", "--cpu-mode", "half"},
-     "--cpu-mode takes full, top, bottom or empty", true},
+     "--cpu-mode takes full, top, bottom or empty",
+     true},
 };
 
 TEST_F(cli_usage, errors_are_one_line_on_standard_error_and_start_nothing)
@@ -164,12 +182,10 @@ TEST_F(cli_usage, errors_are_one_line_on_standard_error_and_start_nothing)
     file_write(here / "a.sav", random_bytes(0x2000, 3));
     std::vector<std::string> before = here.names();
     for (const error_case& e : error_cases) {
-        if (e.flash && !have_flash)
-            continue;
+        if (e.flash && !have_flash) continue;
         std::vector<std::string> args = e.args;
         bool scripts_given = false;
-        for (const std::string& a : args)
-            scripts_given = scripts_given || a == "--scripts";
+        for (const std::string& a : args) scripts_given = scripts_given || a == "--scripts";
         if (!scripts_given && args[0] != "frobnicate" && args[0] != "--frob" && args[0] != "sim-create")
             args.insert(args.begin() + 1, {"--scripts", scripts});
         SCOPED_TRACE(testing::PrintToString(e.args));
@@ -184,8 +200,7 @@ TEST_F(cli_usage, errors_are_one_line_on_standard_error_and_start_nothing)
 
 TEST_F(cli_usage, flash_commands_say_when_the_build_has_no_flash_job)
 {
-    if (have_flash)
-        GTEST_SKIP() << "this build has the flash job";
+    if (have_flash) GTEST_SKIP() << "this build has the flash job";
     for (const char* command : {"program", "devices"}) {
         cli_result r = run({command});
         EXPECT_EQ(r.status, 1);
@@ -208,7 +223,8 @@ TEST_F(cli_usage, an_existing_output_is_replaced_only_with_force)
     };
     const output_case cases[] = {
         {{"dump", "--board", "nrom.ad", "--reader", "sim:cart.nes", "-o"}, "out.nes"},
-        {{"ram-read", "--board", "snrom.ae", "--reader", "sim:wram.nes", "--sim-board", "SNROM", "-o"}, "out.sav"},
+        {{"ram-read", "--board", "snrom.ae", "--reader", "sim:wram.nes", "--sim-board", "SNROM", "-o"},
+         "out.sav"},
         {{"sim-create", "--mapper", "0", "--sim-prg-flash", "SST39SF010A"}, "blank.nes"},
     };
     for (const output_case& c : cases) {
@@ -217,11 +233,11 @@ TEST_F(cli_usage, an_existing_output_is_replaced_only_with_force)
         file_write(here / c.output, old_text);
         std::vector<std::string> args = c.args;
         args.push_back(c.output);
-        if (args[0] != "sim-create")
-            args.insert(args.end(), {"--scripts", scripts});
+        if (args[0] != "sim-create") args.insert(args.end(), {"--scripts", scripts});
         cli_result refused = run(args);
         EXPECT_EQ(refused.status, 1);
-        EXPECT_TRUE(contains(refused.err, std::string(c.output) + " exists; use --force to replace it")) << refused.err;
+        EXPECT_TRUE(contains(refused.err, std::string(c.output) + " exists; use --force to replace it"))
+            << refused.err;
         EXPECT_EQ(file_bytes(here / c.output), std::vector<uint8_t>(old_text.begin(), old_text.end()));
 
         args.push_back("--force");
@@ -244,7 +260,8 @@ TEST_F(cli_usage, boards_lists_every_script_of_the_folder_with_its_kinds)
         size_t at = r.out.find(line_start + " ");
         ASSERT_NE(at, std::string::npos) << r.out;
         std::string line = r.out.substr(at, r.out.find('\n', at) + 1 - at);
-        EXPECT_TRUE(line.size() >= kinds.size() && line.compare(line.size() - kinds.size(), kinds.size(), kinds) == 0)
+        EXPECT_TRUE(line.size() >= kinds.size() &&
+                    line.compare(line.size() - kinds.size(), kinds.size(), kinds) == 0)
             << line;
     }
     // Without --scripts, from a folder without scripts: the ones beside the program.
@@ -269,8 +286,7 @@ TEST_F(cli_usage, boards_lists_every_script_of_the_folder_with_its_kinds)
 
 TEST_F(cli_usage, devices_lists_the_flash_table)
 {
-    if (!have_flash)
-        GTEST_SKIP() << "no flash job in this build";
+    if (!have_flash) GTEST_SKIP() << "no flash job in this build";
     cli_result r = run({"devices", "--scripts", scripts});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.out, "Am29F040B")) << r.out;
@@ -290,14 +306,14 @@ std::string test_game_write(const temp_folder& here)
     uint32_t crc = 0xFFFFFFFFu;
     for (uint8_t b : rom) {
         crc ^= b;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
     crc ^= 0xFFFFFFFFu;
     char hex[16];
     std::snprintf(hex, sizeof hex, "%08x", crc);
     file_write(here / "db.xml", std::string("<db><game name=\"Test Game\" region=\"Japan\" catalog=\"T-1\">"
-                                            "<cart crc=\"") + hex + "\" revision=\"A\"/></game></db>\n");
+                                            "<cart crc=\"") +
+                                    hex + "\" revision=\"A\"/></game></db>\n");
     return hex;
 }
 
@@ -325,7 +341,8 @@ TEST_F(cli_usage, lookup_reports_the_crc_and_the_database_entry)
     EXPECT_EQ(both.status, 1);
     EXPECT_TRUE(one_line(both.err)) << both.err;
     EXPECT_TRUE(contains(both.err, "image missing.nes not found")) << both.err;
-    EXPECT_TRUE(contains(both.out, "name:Test Game\nregion:Japan catalog:T-1 revision:A\n\nimage ")) << both.out;
+    EXPECT_TRUE(contains(both.out, "name:Test Game\nregion:Japan catalog:T-1 revision:A\n\nimage "))
+        << both.out;
     EXPECT_TRUE(contains(both.out, "not in the cartridge database\n")) << both.out;
 
     cli_result no_db = run({"lookup", "other.nes", "--database", "missing.xml"});
@@ -343,8 +360,8 @@ struct settings_database_case {
     const char* name;
     std::string cfg;
     std::vector<std::string> extra;
-    bool named;            // the entry of db.xml is printed
-    const char* err_part;  // in standard error, or null for an empty one
+    bool named;           // the entry of db.xml is printed
+    const char* err_part; // in standard error, or null for an empty one
 };
 
 TEST_F(cli_usage, lookup_takes_the_database_from_the_settings_file)
@@ -354,10 +371,20 @@ TEST_F(cli_usage, lookup_takes_the_database_from_the_settings_file)
     std::filesystem::rename(here / "db.xml", here / "sub/db.xml");
     const settings_database_case cases[] = {
         {"the key names it", "dump.database = sub/db.xml\n", {}, true, nullptr},
-        {"quoted, after comments", "; notes\n# dump.database=none.xml\ndump.database=\"sub/db.xml\"\n", {}, true,
+        {"quoted, after comments",
+         "; notes\n# dump.database=none.xml\ndump.database=\"sub/db.xml\"\n",
+         {},
+         true,
          nullptr},
-        {"--database wins over the key", "dump.database=none.xml\n", {"--database", "sub/db.xml"}, true, nullptr},
-        {"a key inside a group is not it", "[dump]\ndatabase=sub/db.xml\n", {}, false,
+        {"--database wins over the key",
+         "dump.database=none.xml\n",
+         {"--database", "sub/db.xml"},
+         true,
+         nullptr},
+        {"a key inside a group is not it",
+         "[dump]\ndatabase=sub/db.xml\n",
+         {},
+         false,
          "no cartridge database at "},
         {"a key naming no file is noted", "dump.database=none.xml\n", {}, false, "none.xml"},
         {"an empty key is no key", "dump.database=\n", {}, false, "NesCarts (2010-02-08).xml"},
@@ -371,7 +398,8 @@ TEST_F(cli_usage, lookup_takes_the_database_from_the_settings_file)
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(contains(r.out, "name:Test Game\n"), c.named) << r.out;
         if (c.err_part)
-            EXPECT_TRUE(contains(r.err, std::string("no cartridge database at ")) && contains(r.err, c.err_part))
+            EXPECT_TRUE(contains(r.err, std::string("no cartridge database at ")) &&
+                        contains(r.err, c.err_part))
                 << r.err;
         else
             EXPECT_EQ(r.err, "");
@@ -393,17 +421,19 @@ TEST_F(cli_usage, check_reports_what_each_choice_would_read)
 {
     cli_result r = run({"check", "--board", "nrom.ad", "--scripts", scripts});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(contains(r.out, "dump, program ROM x1, character ROM x1: reads program ROM 0x008000, character ROM "
-                                "0x002000 bytes\n"))
+    EXPECT_TRUE(contains(r.out,
+                         "dump, program ROM x1, character ROM x1: reads program ROM 0x008000, character ROM "
+                         "0x002000 bytes\n"))
         << r.out;
     EXPECT_TRUE(contains(r.out, "dump, program ROM auto, character ROM x4:")) << r.out;
 
     cli_result one = run({"check", "--board", "snrom.ae", "--scripts", scripts, "--cpu-increase", "x1",
                           "--ppu-increase", "x1", "--increase", "x1"});
     ASSERT_EQ(one.status, 0) << one.out << one.err;
-    EXPECT_EQ(one.out,
-              "dump, program ROM x1, character ROM x1: reads program ROM 0x040000, character ROM 0x020000 bytes\n"
-              "work RAM x1: reads or writes 0x002000 bytes\n");
+    EXPECT_EQ(
+        one.out,
+        "dump, program ROM x1, character ROM x1: reads program ROM 0x040000, character ROM 0x020000 bytes\n"
+        "work RAM x1: reads or writes 0x002000 bytes\n");
 }
 
 TEST_F(cli_usage, check_refuses_a_faulty_script_and_names_the_choice)
@@ -411,7 +441,7 @@ TEST_F(cli_usage, check_refuses_a_faulty_script_and_names_the_choice)
     struct faulty_case {
         const char* name;
         const char* text;
-        const char* log;  // what the engine's report holds
+        const char* log; // what the engine's report holds
     };
     const faulty_case cases[] = {
         {"badwrite.ad",
@@ -439,11 +469,10 @@ TEST_F(cli_usage, check_refuses_a_faulty_script_and_names_the_choice)
 
 TEST_F(cli_usage, check_runs_the_flash_checking_pass_against_the_dummy_reader)
 {
-    if (!have_flash)
-        GTEST_SKIP() << "no flash job in this build";
+    if (!have_flash) GTEST_SKIP() << "no flash job in this build";
     nes_write(here / "game.nes", 0, random_bytes(0x8000, 21), random_bytes(0x2000, 22), true, false);
-    cli_result r = run({"check", "--board", "nrom.af", "game.nes", "--cpu-device", "Am29F040B", "--ppu-device",
-                        "Am29F040B", "--scripts", scripts});
+    cli_result r = run({"check", "--board", "nrom.af", "game.nes", "--cpu-device", "Am29F040B",
+                        "--ppu-device", "Am29F040B", "--scripts", scripts});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(contains(r.out, "programs 0x008000 and 0x002000 bytes\n")) << r.out;
     // Without a cartridge there is no wiring to compare with the image's.
@@ -452,17 +481,19 @@ TEST_F(cli_usage, check_runs_the_flash_checking_pass_against_the_dummy_reader)
     // An image without character ROM leaves the character chip unnamed, and
     // the report names none.
     nes_write(here / "ux.nes", 2, random_bytes(0x20000, 25), {}, true, false);
-    cli_result ux = run({"check", "--board", "unrom.af", "ux.nes", "--cpu-device", "Am29F040B", "--scripts", scripts});
+    cli_result ux =
+        run({"check", "--board", "unrom.af", "ux.nes", "--cpu-device", "Am29F040B", "--scripts", scripts});
     ASSERT_EQ(ux.status, 0) << ux.out << ux.err;
-    EXPECT_TRUE(contains(ux.out, "on Am29F040B, no character flash: programs 0x020000 and 0x000000 bytes")) << ux.out;
+    EXPECT_TRUE(contains(ux.out, "on Am29F040B, no character flash: programs 0x020000 and 0x000000 bytes"))
+        << ux.out;
 
     // An image bigger than its chip is refused before any program request.
     nes_write(here / "big.nes", 0, random_bytes(0x8000, 23), random_bytes(0x40000, 24), true, false);
-    cli_result big = run({"check", "--board", "nrom.af", "big.nes", "--cpu-device", "Am29F040B", "--ppu-device",
-                          "Am29F010", "--scripts", scripts});
+    cli_result big = run({"check", "--board", "nrom.af", "big.nes", "--cpu-device", "Am29F040B",
+                          "--ppu-device", "Am29F010", "--scripts", scripts});
     EXPECT_EQ(big.status, 2);
     EXPECT_TRUE(contains(big.err, "the flash checking pass refused nrom.af")) << big.err;
     EXPECT_TRUE(contains(big.out, "image size is larger than target device")) << big.out;
 }
 
-}  // namespace
+} // namespace

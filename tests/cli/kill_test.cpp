@@ -34,8 +34,9 @@ TEST(cli_kill, a_killed_ram_write_never_loses_the_old_save)
     const std::vector<uint8_t> new_save = random_bytes(0x2000, 72);
     nes_write(here / "cart.nes", 1, random_bytes(0x40000, 73), {}, false, true);
     file_write(here / "new.sav", new_save);
-    const std::vector<std::string> args = {"ram-write", "new.sav", "--board", "snrom.ae", "--reader", "sim:cart.nes",
-                                           "--sim-board", "SNROM", "--no-progress"};
+    const std::vector<std::string> args = {"ram-write",   "new.sav",  "--board",
+                                           "snrom.ae",    "--reader", "sim:cart.nes",
+                                           "--sim-board", "SNROM",    "--no-progress"};
 
     auto reset = [&] {
         for (const std::string& name : here.names())
@@ -48,7 +49,8 @@ TEST(cli_kill, a_killed_ram_write_never_loses_the_old_save)
     reset();
     auto begin = std::chrono::steady_clock::now();
     cli_result whole = cli_run(args, here.path());
-    auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
+    auto span =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
     ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
     ASSERT_TRUE(file_bytes(here / "cart.nes.wram") == new_save);
 
@@ -65,11 +67,11 @@ TEST(cli_kill, a_killed_ram_write_never_loses_the_old_save)
         waitpid(child.pid, &raw, 0);
 
         const std::vector<uint8_t> cartridge = file_bytes(here / "cart.nes.wram");
-        ASSERT_TRUE(cartridge == old_save || cartridge == new_save) << "the cartridge's RAM file is not whole";
+        ASSERT_TRUE(cartridge == old_save || cartridge == new_save)
+            << "the cartridge's RAM file is not whole";
         bool kept = cartridge == old_save;
         for (const std::string& name : here.names()) {
-            if (!starts_with(name, "new.before-"))
-                continue;
+            if (!starts_with(name, "new.before-")) continue;
             ASSERT_TRUE(file_bytes(here / name) == old_save) << name << " is not the whole old save";
             kept = true;
         }
@@ -80,4 +82,4 @@ TEST(cli_kill, a_killed_ram_write_never_loses_the_old_save)
     std::printf("%d kills, %d after the new save reached the cartridge\n", trials, written);
 }
 
-}  // namespace
+} // namespace

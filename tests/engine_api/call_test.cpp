@@ -11,19 +11,25 @@ namespace {
 using engine::status;
 
 // sum(a, b): this at 1, arguments from 2.
-int native_sum(engine::vm* v) {
+int native_sum(engine::vm* v)
+{
     engine::integer a = 0, b = 0;
     if (engine::top(v) != 3) return engine::raise_error(v, "argument number error");
-    if (engine::type_of(v, 1) != engine::value_type::table) return engine::raise_error(v, "this is not a table");
+    if (engine::type_of(v, 1) != engine::value_type::table)
+        return engine::raise_error(v, "this is not a table");
     if (!engine::get_integer(v, 2, &a) || !engine::get_integer(v, 3, &b))
         return engine::raise_error(v, "argument type error");
     engine::push_integer(v, a + b);
     return 1;
 }
 
-int native_nothing(engine::vm*) { return 0; }
+int native_nothing(engine::vm*)
+{
+    return 0;
+}
 
-void register_global(engine::vm* v, const char* name, engine::native_fn fn) {
+void register_global(engine::vm* v, const char* name, engine::native_fn fn)
+{
     engine::push_root(v);
     engine::push_string(v, name);
     engine::new_native(v, fn, 0);
@@ -32,7 +38,8 @@ void register_global(engine::vm* v, const char* name, engine::native_fn fn) {
     engine::pop(v, 1);
 }
 
-TEST_F(vm_test, natives_see_this_and_arguments_and_raise_errors) {
+TEST_F(vm_test, natives_see_this_and_arguments_and_raise_errors)
+{
     register_global(v, "sum", native_sum);
     struct row {
         const char* src;
@@ -43,20 +50,24 @@ TEST_F(vm_test, natives_see_this_and_arguments_and_raise_errors) {
         {"print(sum(2, 40))", status::ok, "42"},
         {"print(sum(2))", status::runtime, "argument number error"},
         {"print(sum(2, 1.0))", status::runtime, "argument type error"},
-        {"try { sum(1, \"x\") } catch (e) { print(\"caught \" + e) }", status::ok, "caught argument type error"},
+        {"try { sum(1, \"x\") } catch (e) { print(\"caught \" + e) }", status::ok,
+         "caught argument type error"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.src);
         io.out.clear();
         ASSERT_EQ(run(r.src, false), r.st);
-        if (r.st == status::ok) EXPECT_EQ(io.out, r.out_or_error);
-        else EXPECT_STREQ(engine::last_error(v), r.out_or_error);
+        if (r.st == status::ok)
+            EXPECT_EQ(io.out, r.out_or_error);
+        else
+            EXPECT_STREQ(engine::last_error(v), r.out_or_error);
     }
 }
 
 // bound(x): returns x followed by its two bound values, which sit above the
 // arguments.
-int native_bound(engine::vm* v) {
+int native_bound(engine::vm* v)
+{
     if (engine::top(v) != 4) return engine::raise_error(v, "argument number error");
     const char* a = nullptr;
     const char* b = nullptr;
@@ -67,7 +78,8 @@ int native_bound(engine::vm* v) {
     return 1;
 }
 
-TEST_F(vm_test, bound_values_follow_the_arguments_of_a_native) {
+TEST_F(vm_test, bound_values_follow_the_arguments_of_a_native)
+{
     engine::push_root(v);
     engine::push_string(v, "bound");
     engine::push_string(v, "-first");
@@ -80,11 +92,12 @@ TEST_F(vm_test, bound_values_follow_the_arguments_of_a_native) {
     EXPECT_EQ(io.out, "7-first-second");
 }
 
-TEST_F(vm_test, call_keeps_or_drops_the_result_and_the_function) {
+TEST_F(vm_test, call_keeps_or_drops_the_result_and_the_function)
+{
     ASSERT_EQ(run("function twice(x) { return x * 2 }"), status::ok);
     engine::push_root(v);
     engine::push_string(v, "twice");
-    ASSERT_EQ(engine::get(v, 1), status::ok);  // 2: the function
+    ASSERT_EQ(engine::get(v, 1), status::ok); // 2: the function
     engine::push_root(v);
     engine::push_integer(v, 21);
     ASSERT_EQ(engine::call(v, 2, true, false), status::ok);
@@ -100,7 +113,8 @@ TEST_F(vm_test, call_keeps_or_drops_the_result_and_the_function) {
     EXPECT_EQ(engine::type_of(v, 2), engine::value_type::closure);
 }
 
-TEST_F(vm_test, compile_errors_report_line_and_column) {
+TEST_F(vm_test, compile_errors_report_line_and_column)
+{
     engine::install_error_handlers(v);
     const std::string src = "local a = 1\nlocal b = (a + ) * 2\n";
     EXPECT_EQ(engine::compile(v, src.data(), src.size(), "bad.nut", true), status::syntax);
@@ -112,30 +126,30 @@ TEST_F(vm_test, compile_errors_report_line_and_column) {
     EXPECT_EQ(io.err, "");
 }
 
-TEST_F(vm_test, standard_handler_prints_the_classic_report) {
+TEST_F(vm_test, standard_handler_prints_the_classic_report)
+{
     engine::install_error_handlers(v);
     register_global(v, "sum", native_sum);
-    const std::string src =
-        "function inner(n) {\n"
-        "  local s = \"text\"\n"
-        "  local f = 2.5\n"
-        "  return sum(n)\n"
-        "}\n"
-        "function outer() { local t = {}; local r = inner(1); return r }\n"
-        "outer()\n";
+    const std::string src = "function inner(n) {\n"
+                            "  local s = \"text\"\n"
+                            "  local f = 2.5\n"
+                            "  return sum(n)\n"
+                            "}\n"
+                            "function outer() { local t = {}; local r = inner(1); return r }\n"
+                            "outer()\n";
     EXPECT_EQ(run(src), status::runtime);
-    EXPECT_EQ(io.err,
-              "\nAN ERROR HAS OCCURRED [argument number error]\n\nCALLSTACK\n"
-              "*FUNCTION [inner()] test.nut line [4]\n"
-              "*FUNCTION [outer()] test.nut line [6]\n"
-              "*FUNCTION [main()] test.nut line [7]\n"
-              "\nLOCALS\n"
-              "[f] 2.5\n[s] \"text\"\n[n] 1\n[this] TABLE\n"
-              "[t] TABLE\n[this] TABLE\n"
-              "[vargv] ARRAY\n[this] TABLE\n");
+    EXPECT_EQ(io.err, "\nAN ERROR HAS OCCURRED [argument number error]\n\nCALLSTACK\n"
+                      "*FUNCTION [inner()] test.nut line [4]\n"
+                      "*FUNCTION [outer()] test.nut line [6]\n"
+                      "*FUNCTION [main()] test.nut line [7]\n"
+                      "\nLOCALS\n"
+                      "[f] 2.5\n[s] \"text\"\n[n] 1\n[this] TABLE\n"
+                      "[t] TABLE\n[this] TABLE\n"
+                      "[vargv] ARRAY\n[this] TABLE\n");
 }
 
-TEST_F(vm_test, caught_errors_are_not_reported_and_uncaught_ones_once) {
+TEST_F(vm_test, caught_errors_are_not_reported_and_uncaught_ones_once)
+{
     engine::install_error_handlers(v);
     EXPECT_EQ(run("try { throw \"x\" } catch (e) {}"), status::ok);
     EXPECT_EQ(io.err, "");
@@ -146,7 +160,8 @@ TEST_F(vm_test, caught_errors_are_not_reported_and_uncaught_ones_once) {
     EXPECT_EQ(engine::type_of(v, -1), engine::value_type::table);
 }
 
-TEST_F(vm_test, do_file_runs_another_script_with_this) {
+TEST_F(vm_test, do_file_runs_another_script_with_this)
+{
     const std::string path = std::string(ROMULET_BINARY_DIR) + "/engine_api_do_file_test.nut";
     {
         std::ofstream f(path);
@@ -166,7 +181,8 @@ TEST_F(vm_test, do_file_runs_another_script_with_this) {
     EXPECT_STREQ(engine::last_error(v), "cannot open the file");
 }
 
-TEST_F(vm_test, native_argument_checks_use_the_classic_messages) {
+TEST_F(vm_test, native_argument_checks_use_the_classic_messages)
+{
     engine::push_root(v);
     engine::push_string(v, "f");
     engine::new_native(v, native_nothing);
@@ -186,5 +202,5 @@ TEST_F(vm_test, native_argument_checks_use_the_classic_messages) {
     EXPECT_EQ(run("f(1, \"s\")", false), status::ok);
 }
 
-}  // namespace
-}  // namespace engine_test
+} // namespace
+} // namespace engine_test

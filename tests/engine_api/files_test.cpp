@@ -16,21 +16,27 @@ namespace {
 
 using engine::status;
 
-std::string scratch(const char* name) { return std::string(ROMULET_BINARY_DIR) + "/" + name; }
+std::string scratch(const char* name)
+{
+    return std::string(ROMULET_BINARY_DIR) + "/" + name;
+}
 
-std::string slurp(const std::string& path) {
+std::string slurp(const std::string& path)
+{
     std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-void spit(const std::string& path, const std::string& data) {
+void spit(const std::string& path, const std::string& data)
+{
     std::ofstream f(path, std::ios::binary);
     f << data;
 }
 
 // The trailing CRC-32 of a bytecode file, recomputed after a change so that
 // the change reaches the loader's checks behind the checksum.
-void fix_checksum(std::string& data) {
+void fix_checksum(std::string& data)
+{
     uint32_t c = 0xFFFFFFFFu;
     for (size_t i = 0; i + 4 < data.size(); i++) {
         c ^= static_cast<unsigned char>(data[i]);
@@ -40,25 +46,26 @@ void fix_checksum(std::string& data) {
     for (int k = 0; k < 4; k++) data[data.size() - 4 + k] = static_cast<char>(c >> (8 * k));
 }
 
-const char* const program =
-    "class P { x = 1; constructor(v) { x = v } function twice() { return x * 2 } }\n"
-    "function gen(n) { for (local i = 0; i < n; i++) yield i }\n"
-    "local s = 0; foreach (v in gen(4)) s += v\n"
-    "local t = {a = 1.5, b = \"s\", c = null, d = true}\n"
-    "try { throw 3 } catch (e) { s += e }\n"
-    "return P(s).twice() + t.a\n";
+const char* const program = "class P { x = 1; constructor(v) { x = v } function twice() { return x * 2 } }\n"
+                            "function gen(n) { for (local i = 0; i < n; i++) yield i }\n"
+                            "local s = 0; foreach (v in gen(4)) s += v\n"
+                            "local t = {a = 1.5, b = \"s\", c = null, d = true}\n"
+                            "try { throw 3 } catch (e) { s += e }\n"
+                            "return P(s).twice() + t.a\n";
 
 class bytecode_test : public vm_test {
 protected:
     // Compiles `program`, writes it, and returns the file's bytes.
-    std::string saved() {
+    std::string saved()
+    {
         EXPECT_EQ(engine::compile(v, program, std::strlen(program), "prog.nut", false), status::ok);
         EXPECT_EQ(engine::write_closure(v, -1, path.c_str()), status::ok);
         engine::pop(v, 1);
         return slurp(path);
     }
     // Loads and runs path; the result as text.
-    status load_and_run(std::string* text) {
+    status load_and_run(std::string* text)
+    {
         int base = engine::top(v);
         status st = engine::load_file(v, path.c_str(), false);
         if (st == status::ok) {
@@ -73,7 +80,8 @@ protected:
         engine::set_top(v, base);
         return st;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         std::remove(path.c_str());
         vm_test::TearDown();
     }
@@ -83,23 +91,26 @@ protected:
                                    .c_str());
 };
 
-TEST_F(bytecode_test, a_saved_closure_loads_and_runs_the_same) {
+TEST_F(bytecode_test, a_saved_closure_loads_and_runs_the_same)
+{
     saved();
     std::string text;
     ASSERT_EQ(load_and_run(&text), status::ok) << engine::last_error(v);
     EXPECT_EQ(text, "19.5");
 }
 
-TEST_F(bytecode_test, every_truncation_is_refused) {
+TEST_F(bytecode_test, every_truncation_is_refused)
+{
     std::string data = saved();
-    for (size_t n = 4; n < data.size(); n++) {  // shorter ones are not bytecode
+    for (size_t n = 4; n < data.size(); n++) { // shorter ones are not bytecode
         spit(path, data.substr(0, n));
         std::string text;
         EXPECT_NE(load_and_run(&text), status::ok) << "length " << n;
     }
 }
 
-TEST_F(bytecode_test, a_changed_byte_is_refused_by_the_checksum) {
+TEST_F(bytecode_test, a_changed_byte_is_refused_by_the_checksum)
+{
     std::string data = saved();
     for (size_t i = 0; i < data.size(); i += 7) {
         std::string bad = data;
@@ -110,7 +121,8 @@ TEST_F(bytecode_test, a_changed_byte_is_refused_by_the_checksum) {
     }
 }
 
-TEST_F(bytecode_test, tampered_bytes_behind_a_valid_checksum_never_crash) {
+TEST_F(bytecode_test, tampered_bytes_behind_a_valid_checksum_never_crash)
+{
     std::string data = saved();
     // a damaged jump may make an endless loop: each run gets 100 ms
     std::atomic<bool> stop{false};
@@ -124,7 +136,8 @@ TEST_F(bytecode_test, tampered_bytes_behind_a_valid_checksum_never_crash) {
         std::unique_lock<std::mutex> lock(m);
         while (!done) {
             int seen = generation;
-            if (!cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return done || generation != seen; }))
+            if (!cv.wait_for(lock, std::chrono::milliseconds(100),
+                             [&] { return done || generation != seen; }))
                 stop.store(true);
         }
     });
@@ -150,13 +163,15 @@ TEST_F(bytecode_test, tampered_bytes_behind_a_valid_checksum_never_crash) {
     }
     watchdog.join();
     engine::set_interrupt(v, nullptr);
-    spit(path, "\xFA" "ACB");
+    spit(path, "\xFA"
+               "ACB");
     std::string text;
     EXPECT_EQ(load_and_run(&text), status::runtime);
     EXPECT_STREQ(engine::last_error(v), "truncated bytecode");
 }
 
-TEST_F(bytecode_test, closures_with_outer_variables_are_not_written) {
+TEST_F(bytecode_test, closures_with_outer_variables_are_not_written)
+{
     ASSERT_EQ(run("local n = 1; ::f <- function() { return n }"), status::ok);
     engine::push_root(v);
     engine::push_string(v, "f");
@@ -164,5 +179,5 @@ TEST_F(bytecode_test, closures_with_outer_variables_are_not_written) {
     EXPECT_EQ(engine::write_closure(v, -1, path.c_str()), status::runtime);
 }
 
-}  // namespace
-}  // namespace engine_test
+} // namespace
+} // namespace engine_test

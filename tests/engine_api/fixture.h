@@ -14,12 +14,19 @@ struct captured {
     std::string err;
 };
 
-inline void capture_out(engine::vm* v, const char* text) { static_cast<captured*>(engine::foreign(v))->out += text; }
-inline void capture_err(engine::vm* v, const char* text) { static_cast<captured*>(engine::foreign(v))->err += text; }
+inline void capture_out(engine::vm* v, const char* text)
+{
+    static_cast<captured*>(engine::foreign(v))->out += text;
+}
+inline void capture_err(engine::vm* v, const char* text)
+{
+    static_cast<captured*>(engine::foreign(v))->err += text;
+}
 
 class vm_test : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         v = engine::open(64);
         engine::set_foreign(v, &io);
         engine::set_print(v, capture_out, capture_err);
@@ -27,7 +34,8 @@ protected:
     void TearDown() override { engine::close(v); }
 
     // Compiles and runs source as a main chunk with the root table as this.
-    engine::status run(const std::string& src, bool report = true) {
+    engine::status run(const std::string& src, bool report = true)
+    {
         int base = engine::top(v);
         engine::status st = engine::compile(v, src.data(), src.size(), "test.nut", report);
         if (st != engine::status::ok) return st;
@@ -41,4 +49,4 @@ protected:
     captured io;
 };
 
-}  // namespace engine_test
+} // namespace engine_test

@@ -16,14 +16,16 @@ struct peaks {
 };
 
 // sample(): records the VM's live objects and bytes.
-int native_sample(engine::vm* v) {
+int native_sample(engine::vm* v)
+{
     auto* p = static_cast<peaks*>(engine::foreign(v));
     p->objects = std::max(p->objects, engine::live_objects(v));
     p->bytes = std::max(p->bytes, engine::memory_used(v));
     return 0;
 }
 
-TEST(engine_limits, cyclic_garbage_is_reclaimed_while_the_script_runs) {
+TEST(engine_limits, cyclic_garbage_is_reclaimed_while_the_script_runs)
+{
     engine::vm* v = engine::open(64);
     peaks p;
     engine::set_foreign(v, &p);
@@ -32,26 +34,26 @@ TEST(engine_limits, cyclic_garbage_is_reclaimed_while_the_script_runs) {
     engine::new_native(v, native_sample);
     engine::new_slot(v, 1);
     engine::pop(v, 1);
-    const std::string src =
-        "for (local i = 0; i < 1000000; i++) {\n"
-        "  local a = {}, b = {other = a}\n"
-        "  a.other <- b\n"
-        "  local c = [a, b]; c.append(c)\n"
-        "  if (i % 10000 == 0) sample()\n"
-        "}\n";
+    const std::string src = "for (local i = 0; i < 1000000; i++) {\n"
+                            "  local a = {}, b = {other = a}\n"
+                            "  a.other <- b\n"
+                            "  local c = [a, b]; c.append(c)\n"
+                            "  if (i % 10000 == 0) sample()\n"
+                            "}\n";
     ASSERT_EQ(engine::compile(v, src.data(), src.size(), "cycles.nut", false), status::ok);
     engine::push_root(v);
     ASSERT_EQ(engine::call(v, 1, false, false), status::ok);
     size_t before = engine::live_objects(v);
-    EXPECT_LT(p.objects, 100000u);         // three million objects were made
-    EXPECT_LT(p.bytes, size_t(8) << 20);   // a few MiB
+    EXPECT_LT(p.objects, 100000u);       // three million objects were made
+    EXPECT_LT(p.bytes, size_t(8) << 20); // a few MiB
     engine::pop(v, 1);
     engine::collect_garbage(v);
     EXPECT_LE(engine::live_objects(v), before);
     engine::close(v);
 }
 
-TEST_F(vm_test, the_memory_limit_raises_not_enough_memory) {
+TEST_F(vm_test, the_memory_limit_raises_not_enough_memory)
+{
     engine::set_memory_limit(v, 4u << 20);
     EXPECT_EQ(run("local a = []; while (true) a.append(\"x\" + a.len())", false), status::memory);
     EXPECT_STREQ(engine::last_error(v), "not enough memory");
@@ -60,7 +62,8 @@ TEST_F(vm_test, the_memory_limit_raises_not_enough_memory) {
     EXPECT_EQ(io.out, "still works");
 }
 
-TEST_F(vm_test, deep_recursion_raises_stack_overflow) {
+TEST_F(vm_test, deep_recursion_raises_stack_overflow)
+{
     engine::set_call_depth_limit(v, 500);
     const char* const cases[] = {
         "function down(n) { return 1 + down(n + 1) } down(0)",
@@ -77,7 +80,8 @@ TEST_F(vm_test, deep_recursion_raises_stack_overflow) {
     EXPECT_EQ(io.out, "0");
 }
 
-TEST_F(vm_test, integer_edge_cases_raise_or_wrap_without_crashing) {
+TEST_F(vm_test, integer_edge_cases_raise_or_wrap_without_crashing)
+{
     const char* const cases[][2] = {
         {"print(1 % 0)", "modulo by zero"},
         {"print(1 / 0)", "division by zero"},
@@ -89,9 +93,10 @@ TEST_F(vm_test, integer_edge_cases_raise_or_wrap_without_crashing) {
         EXPECT_EQ(run(c[0], false), status::runtime);
         EXPECT_STREQ(engine::last_error(v), c[1]);
     }
-    EXPECT_EQ(run("local m = -2147483647 - 1; print((m / -1) + \" \" + (m % -1) + \" \" + (2147483647 + 1))"), status::ok);
+    EXPECT_EQ(run("local m = -2147483647 - 1; print((m / -1) + \" \" + (m % -1) + \" \" + (2147483647 + 1))"),
+              status::ok);
     EXPECT_EQ(io.out, "-2147483648 0 -2147483648");
 }
 
-}  // namespace
-}  // namespace engine_test
+} // namespace
+} // namespace engine_test

@@ -8,14 +8,15 @@ namespace {
 using engine::status;
 using engine::value_type;
 
-TEST_F(vm_test, typed_reads_accept_only_their_exact_type) {
+TEST_F(vm_test, typed_reads_accept_only_their_exact_type)
+{
     engine::push_integer(v, 7);         // 1
     engine::push_real(v, 1.0f);         // 2
     engine::push_bool(v, true);         // 3
     engine::push_string(v, "ab\0c", 4); // 4
     engine::push_null(v);               // 5
     int dummy = 0;
-    engine::push_userpointer(v, &dummy);  // 6
+    engine::push_userpointer(v, &dummy); // 6
 
     struct row {
         int index;
@@ -55,11 +56,12 @@ TEST_F(vm_test, typed_reads_accept_only_their_exact_type) {
     EXPECT_TRUE(engine::truth(v, 4));
 }
 
-TEST_F(vm_test, stack_moves_count_from_both_ends) {
+TEST_F(vm_test, stack_moves_count_from_both_ends)
+{
     for (int i = 1; i <= 4; i++) engine::push_integer(v, i * 10);
     EXPECT_EQ(engine::top(v), 4);
-    engine::remove(v, 2);  // 10 30 40
-    engine::push(v, -1);   // 10 30 40 40
+    engine::remove(v, 2); // 10 30 40
+    engine::push(v, -1);  // 10 30 40 40
     engine::integer n = 0;
     ASSERT_TRUE(engine::get_integer(v, 2, &n));
     EXPECT_EQ(n, 30);
@@ -73,7 +75,8 @@ TEST_F(vm_test, stack_moves_count_from_both_ends) {
     EXPECT_EQ(engine::top(v), 0);
 }
 
-TEST_F(vm_test, tables_arrays_and_iteration) {
+TEST_F(vm_test, tables_arrays_and_iteration)
+{
     engine::new_table(v);
     engine::push_string(v, "k");
     engine::push_integer(v, 5);
@@ -94,7 +97,7 @@ TEST_F(vm_test, tables_arrays_and_iteration) {
     engine::push_integer(v, 1);
     EXPECT_EQ(engine::set(v, 1), status::runtime);
 
-    engine::new_array(v, 2);  // 2
+    engine::new_array(v, 2); // 2
     engine::push_integer(v, 9);
     ASSERT_EQ(engine::array_append(v, 2), status::ok);
     EXPECT_EQ(engine::size(v, 2), 3);
@@ -111,7 +114,8 @@ TEST_F(vm_test, tables_arrays_and_iteration) {
     EXPECT_EQ(engine::top(v), 2);
 }
 
-TEST_F(vm_test, delegates_apply_to_get_but_not_raw_get) {
+TEST_F(vm_test, delegates_apply_to_get_but_not_raw_get)
+{
     ASSERT_EQ(run("::d <- {x = 1}; ::t <- {}; t.setdelegate(d)"), status::ok);
     engine::push_root(v);
     engine::push_string(v, "t");
@@ -124,13 +128,17 @@ TEST_F(vm_test, delegates_apply_to_get_but_not_raw_get) {
 }
 
 int tagged_release_count = 0;
-void count_release(void*, size_t) { tagged_release_count++; }
+void count_release(void*, size_t)
+{
+    tagged_release_count++;
+}
 
-TEST_F(vm_test, classes_instances_and_userdata_carry_tags) {
+TEST_F(vm_test, classes_instances_and_userdata_carry_tags)
+{
     static const int tag = 0, other_tag = 0;
-    ASSERT_EQ(engine::new_class(v, false), status::ok);  // 1
+    ASSERT_EQ(engine::new_class(v, false), status::ok); // 1
     ASSERT_EQ(engine::set_type_tag(v, 1, &tag), status::ok);
-    ASSERT_EQ(engine::create_instance(v, 1), status::ok);  // 2
+    ASSERT_EQ(engine::create_instance(v, 1), status::ok); // 2
     int payload = 3;
     ASSERT_EQ(engine::set_instance_pointer(v, 2, &payload, count_release), status::ok);
     void* p = nullptr;
@@ -140,7 +148,7 @@ TEST_F(vm_test, classes_instances_and_userdata_carry_tags) {
     engine::push(v, 1);
     EXPECT_TRUE(engine::instance_of(v, 2));
 
-    void* mem = engine::new_userdata(v, 24, count_release);  // 3
+    void* mem = engine::new_userdata(v, 24, count_release); // 3
     ASSERT_NE(mem, nullptr);
     EXPECT_EQ(engine::size(v, 3), 24);
     void* back = nullptr;
@@ -153,5 +161,5 @@ TEST_F(vm_test, classes_instances_and_userdata_carry_tags) {
     EXPECT_EQ(tagged_release_count, 2);
 }
 
-}  // namespace
-}  // namespace engine_test
+} // namespace
+} // namespace engine_test

@@ -14,7 +14,8 @@ using engine::status;
 using engine::vm_state;
 
 // request(n): records n and suspends the calling script thread.
-int native_request(engine::vm* v) {
+int native_request(engine::vm* v)
+{
     engine::integer n = 0;
     if (!engine::get_integer(v, 2, &n)) return engine::raise_error(v, "argument type error");
     static_cast<captured*>(engine::foreign(v))->out += std::to_string(n) + " ";
@@ -23,7 +24,8 @@ int native_request(engine::vm* v) {
 
 // drive(a, b): wakes both threads in turn until neither is suspended, as a
 // scheduler native does.
-int native_drive(engine::vm* v) {
+int native_drive(engine::vm* v)
+{
     engine::vm* t[2] = {nullptr, nullptr};
     if (!engine::get_thread(v, 2, &t[0]) || !engine::get_thread(v, 3, &t[1]))
         return engine::raise_error(v, "thread error");
@@ -39,7 +41,8 @@ int native_drive(engine::vm* v) {
     return 0;
 }
 
-void register_global(engine::vm* v, const char* name, engine::native_fn fn) {
+void register_global(engine::vm* v, const char* name, engine::native_fn fn)
+{
     engine::push_root(v);
     engine::push_string(v, name);
     engine::new_native(v, fn, 0);
@@ -48,23 +51,25 @@ void register_global(engine::vm* v, const char* name, engine::native_fn fn) {
     engine::pop(v, 1);
 }
 
-TEST_F(vm_test, threads_suspended_by_natives_are_woken_by_a_native_scheduler) {
+TEST_F(vm_test, threads_suspended_by_natives_are_woken_by_a_native_scheduler)
+{
     register_global(v, "request", native_request);
     register_global(v, "drive", native_drive);
-    const char* src =
-        "function side(first, count) { for (local i = 0; i < count; i++) request(first + i) }\n"
-        "local a = newthread(side), b = newthread(side)\n"
-        "a.call(10, 3); b.call(20, 2)\n"
-        "print(a.getstatus() + \" \")\n"
-        "drive(a, b)\n"
-        "print(a.getstatus() + \" \" + b.getstatus())\n";
+    const char* src = "function side(first, count) { for (local i = 0; i < count; i++) request(first + i) }\n"
+                      "local a = newthread(side), b = newthread(side)\n"
+                      "a.call(10, 3); b.call(20, 2)\n"
+                      "print(a.getstatus() + \" \")\n"
+                      "drive(a, b)\n"
+                      "print(a.getstatus() + \" \" + b.getstatus())\n";
     ASSERT_EQ(run(src), status::ok) << engine::last_error(v);
     EXPECT_EQ(io.out, "10 20 suspended 11 21 12 idle idle");
 }
 
-TEST_F(vm_test, the_host_starts_and_wakes_a_thread) {
+TEST_F(vm_test, the_host_starts_and_wakes_a_thread)
+{
     register_global(v, "request", native_request);
-    ASSERT_EQ(run("function worker(x) { request(x); local got = request(x + 1); return got * 2 }"), status::ok);
+    ASSERT_EQ(run("function worker(x) { request(x); local got = request(x + 1); return got * 2 }"),
+              status::ok);
     engine::push_root(v);
     engine::push_string(v, "worker");
     ASSERT_EQ(engine::get(v, 1), status::ok);
@@ -87,23 +92,25 @@ TEST_F(vm_test, the_host_starts_and_wakes_a_thread) {
     EXPECT_STREQ(engine::last_error(t), "cannot wakeup a idle thread");
 }
 
-TEST_F(vm_test, suspending_outside_a_thread_through_a_native_is_an_error) {
+TEST_F(vm_test, suspending_outside_a_thread_through_a_native_is_an_error)
+{
     register_global(v, "request", native_request);
     EXPECT_EQ(run("[1].map(function(x) { request(x) })", false), status::runtime);
     EXPECT_STREQ(engine::last_error(v), "cannot suspend through native calls");
 }
 
-TEST_F(vm_test, errors_inside_a_thread_are_reported_there_and_raised_to_the_caller) {
+TEST_F(vm_test, errors_inside_a_thread_are_reported_there_and_raised_to_the_caller)
+{
     engine::install_error_handlers(v);
-    const char* src =
-        "local t = newthread(function() { throw \"inner\" })\n"
-        "try { t.call() } catch (e) { print(\"caller got \" + e + \" \" + t.getstatus()) }\n";
+    const char* src = "local t = newthread(function() { throw \"inner\" })\n"
+                      "try { t.call() } catch (e) { print(\"caller got \" + e + \" \" + t.getstatus()) }\n";
     ASSERT_EQ(run(src), status::ok);
     EXPECT_EQ(io.out, "caller got inner idle");
     EXPECT_NE(io.err.find("AN ERROR HAS OCCURRED [inner]"), std::string::npos);
 }
 
-TEST_F(vm_test, an_interrupt_from_another_thread_stops_an_endless_loop) {
+TEST_F(vm_test, an_interrupt_from_another_thread_stops_an_endless_loop)
+{
     std::atomic<bool> flag{false};
     engine::set_interrupt(v, &flag);
     std::thread setter([&] {
@@ -131,11 +138,11 @@ TEST_F(vm_test, an_interrupt_from_another_thread_stops_an_endless_loop) {
     EXPECT_EQ(io.out, "again");
 }
 
-TEST(engine_vms, separate_vms_run_on_separate_threads_at_once) {
-    const std::string src =
-        "function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2) }\n"
-        "local t = {}; for (local i = 0; i < 2000; i++) t[\"k\" + i] <- [i]\n"
-        "return fib(22) + t.len()\n";
+TEST(engine_vms, separate_vms_run_on_separate_threads_at_once)
+{
+    const std::string src = "function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2) }\n"
+                            "local t = {}; for (local i = 0; i < 2000; i++) t[\"k\" + i] <- [i]\n"
+                            "return fib(22) + t.len()\n";
     std::vector<std::thread> threads;
     std::vector<engine::integer> results(4, 0);
     for (size_t i = 0; i < results.size(); i++) {
@@ -152,5 +159,5 @@ TEST(engine_vms, separate_vms_run_on_separate_threads_at_once) {
     for (engine::integer r : results) EXPECT_EQ(r, 17711 + 2000);
 }
 
-}  // namespace
-}  // namespace engine_test
+} // namespace
+} // namespace engine_test

@@ -26,17 +26,25 @@ struct output {
     std::string err;
 };
 
-void to_out(engine::vm* v, const char* text) { static_cast<output*>(engine::foreign(v))->out += text; }
-void to_err(engine::vm* v, const char* text) { static_cast<output*>(engine::foreign(v))->err += text; }
+void to_out(engine::vm* v, const char* text)
+{
+    static_cast<output*>(engine::foreign(v))->out += text;
+}
+void to_err(engine::vm* v, const char* text)
+{
+    static_cast<output*>(engine::foreign(v))->err += text;
+}
 
 class libs_test : public ::testing::Test {
 protected:
     void SetUp() override { v = open_vm(&io); }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (v) engine::close(v);
     }
 
-    static engine::vm* open_vm(output* sink) {
+    static engine::vm* open_vm(output* sink)
+    {
         engine::vm* vm = engine::open(64);
         engine::set_foreign(vm, sink);
         engine::set_print(vm, to_out, to_err);
@@ -45,7 +53,8 @@ protected:
     }
 
     // Runs source as a main chunk; the result's text lands in `result`.
-    static status run(engine::vm* vm, const std::string& src, std::string* result = nullptr) {
+    static status run(engine::vm* vm, const std::string& src, std::string* result = nullptr)
+    {
         int base = engine::top(vm);
         status st = engine::compile(vm, src.data(), src.size(), "test.nut", true);
         if (st == status::ok) {
@@ -61,13 +70,15 @@ protected:
         return st;
     }
 
-    std::string eval(const std::string& src) {
+    std::string eval(const std::string& src)
+    {
         std::string r;
         EXPECT_EQ(run(v, src, &r), status::ok) << src << "\n" << io.err;
         return r;
     }
 
-    static bool has_global(engine::vm* vm, const char* name) {
+    static bool has_global(engine::vm* vm, const char* name)
+    {
         int base = engine::top(vm);
         engine::push_root(vm);
         engine::push_string(vm, name);
@@ -81,9 +92,13 @@ protected:
     output io;
 };
 
-std::string scratch(const char* name) { return std::string(ROMULET_BINARY_DIR) + "/" + name; }
+std::string scratch(const char* name)
+{
+    return std::string(ROMULET_BINARY_DIR) + "/" + name;
+}
 
-std::string slurp(const std::string& path) {
+std::string slurp(const std::string& path)
+{
     std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
@@ -94,24 +109,34 @@ struct registration {
     std::vector<const char*> adds;
 };
 
-status add_system_restricted(engine::vm* v) { return engine::register_system(v, false); }
-status add_system_full(engine::vm* v) { return engine::register_system(v, true); }
+status add_system_restricted(engine::vm* v)
+{
+    return engine::register_system(v, false);
+}
+status add_system_full(engine::vm* v)
+{
+    return engine::register_system(v, true);
+}
 
 const registration registrations[] = {
-    {"io", engine::register_io,
+    {"io",
+     engine::register_io,
      {"file", "stream", "dofile", "loadfile", "writeclosuretofile", "stdin", "stdout", "stderr"}},
     {"blob", engine::register_blob, {"blob", "casti2f", "castf2i", "swap2", "swap4", "swapfloat"}},
-    {"math", engine::register_math,
-     {"abs", "fabs", "sqrt", "pow", "exp", "log", "log10", "sin", "cos", "tan", "asin", "acos", "atan",
-      "atan2", "floor", "ceil", "rand", "srand", "PI", "RAND_MAX"}},
-    {"string", engine::register_string,
-     {"format", "printf", "strip", "lstrip", "rstrip", "split", "escape", "startswith", "endswith", "regexp"}},
+    {"math", engine::register_math, {"abs",   "fabs", "sqrt", "pow",   "exp",  "log",     "log10",
+                                     "sin",   "cos",  "tan",  "asin",  "acos", "atan",    "atan2",
+                                     "floor", "ceil", "rand", "srand", "PI",   "RAND_MAX"}},
+    {"string",
+     engine::register_string,
+     {"format", "printf", "strip", "lstrip", "rstrip", "split", "escape", "startswith", "endswith",
+      "regexp"}},
     {"system without shell", add_system_restricted, {"getenv", "clock", "time", "date", "remove", "rename"}},
     {"system with shell", add_system_full, {"getenv", "clock", "time", "date", "remove", "rename", "system"}},
 };
 
 // Each library adds its own globals and none of another's.
-TEST_F(libs_test, each_library_registers_only_its_own_globals) {
+TEST_F(libs_test, each_library_registers_only_its_own_globals)
+{
     std::vector<const char*> every;
     for (const auto& r : registrations) every.insert(every.end(), r.adds.begin(), r.adds.end());
     for (const auto& r : registrations) {
@@ -128,10 +153,12 @@ TEST_F(libs_test, each_library_registers_only_its_own_globals) {
 }
 
 // io alone still makes working blobs for readblob, without a `blob` global.
-TEST_F(libs_test, io_alone_reads_blobs) {
+TEST_F(libs_test, io_alone_reads_blobs)
+{
     ASSERT_EQ(engine::register_io(v), status::ok);
     std::string path = scratch("engine_libs_io_alone.bin");
-    std::string src = "local f = file(\"" + path + "\", \"wb+\");"
+    std::string src = "local f = file(\"" + path +
+                      "\", \"wb+\");"
                       "foreach (x in [1, 2, 3]) f.writen(x, 'b');"
                       "f.seek(0); local b = f.readblob(8); f.close();"
                       "b.seek(0, 'e'); b.writen(4, 'b');"
@@ -143,7 +170,8 @@ TEST_F(libs_test, io_alone_reads_blobs) {
 // rand's generator belongs to its VM: a seed in one VM does not move
 // another's sequence, and VMs on separate threads get the same numbers as
 // one after the other.
-TEST_F(libs_test, rand_state_is_per_vm) {
+TEST_F(libs_test, rand_state_is_per_vm)
+{
     const std::string draw = "local s = \"\"; for (local i = 0; i < 5; i++) s += rand() + \",\"; return s;";
     auto sequence = [&](engine::vm* vm, bool reseed) {
         std::string r;
@@ -180,11 +208,13 @@ TEST_F(libs_test, rand_state_is_per_vm) {
 
 // A file the script drops, or leaves open when its VM closes, is closed
 // (and so flushed); the standard streams stay open for the host.
-TEST_F(libs_test, files_close_with_their_objects) {
+TEST_F(libs_test, files_close_with_their_objects)
+{
     ASSERT_EQ(engine::register_io(v), status::ok);
     std::string dropped = scratch("engine_libs_dropped.txt");
     std::string left = scratch("engine_libs_left.txt");
-    ASSERT_EQ(run(v, "local f = file(\"" + dropped + "\", \"w\"); f.writen('d', 'b'); f = null;"), status::ok);
+    ASSERT_EQ(run(v, "local f = file(\"" + dropped + "\", \"w\"); f.writen('d', 'b'); f = null;"),
+              status::ok);
     engine::collect_garbage(v);
     EXPECT_EQ(slurp(dropped), "d");
     ASSERT_EQ(run(v, "::kept <- file(\"" + left + "\", \"w\"); kept.writen('k', 'b'); stdout.close();"),
@@ -199,7 +229,8 @@ TEST_F(libs_test, files_close_with_their_objects) {
 }
 
 // printf and the reports of dofile go through the VM's print functions.
-TEST_F(libs_test, output_goes_through_the_print_functions) {
+TEST_F(libs_test, output_goes_through_the_print_functions)
+{
     ASSERT_EQ(engine::register_string(v), status::ok);
     ASSERT_EQ(engine::register_io(v), status::ok);
     std::string script = scratch("engine_libs_raises.nut");
@@ -225,7 +256,8 @@ int native_arm(engine::vm*)
     return 0;
 }
 
-TEST_F(libs_test, a_long_regexp_search_stops_on_the_interrupt) {
+TEST_F(libs_test, a_long_regexp_search_stops_on_the_interrupt)
+{
     ASSERT_EQ(engine::register_string(v), status::ok);
     engine::push_root(v);
     engine::push_string(v, "arm");
@@ -238,13 +270,12 @@ TEST_F(libs_test, a_long_regexp_search_stops_on_the_interrupt) {
     // comes 20 ms after the script says the search is about to start, so a
     // slow build of the subject string cannot take the interrupt first.
     search_armed.store(false);
-    const char* src =
-        "local s = \"\"\n"
-        "for (local i = 0; i < 1000; i++) s += \"aaaaaaaaaa\"\n"
-        "local re = regexp(@\"(a*)*b\")\n"
-        "print(\"ready \")\n"
-        "arm()\n"
-        "try { re.search(s) } catch (e) { print(\"caught \" + e) }\n";
+    const char* src = "local s = \"\"\n"
+                      "for (local i = 0; i < 1000; i++) s += \"aaaaaaaaaa\"\n"
+                      "local re = regexp(@\"(a*)*b\")\n"
+                      "print(\"ready \")\n"
+                      "arm()\n"
+                      "try { re.search(s) } catch (e) { print(\"caught \" + e) }\n";
     std::thread setter([&] {
         // Bounded, so a script that never arms fails the test instead of
         // hanging it.
@@ -261,4 +292,4 @@ TEST_F(libs_test, a_long_regexp_search_stops_on_the_interrupt) {
     EXPECT_EQ(eval("return regexp(@\"a.*b\").search(\"a1b2b3\").end"), "3");
 }
 
-}  // namespace
+} // namespace

@@ -32,10 +32,18 @@ std::string sides_core(int32_t cpu, int32_t ppu)
            "}\n"
            "function run(d, threads) {\n"
            "  local a = ::newthread(side), b = ::newthread(side);\n"
-           "  if (threads) { a.call(d, " + c + ", 0x8000, 0x8000, cpu_program);\n"
-           "                 b.call(d, " + p + ", 0x0000, 0x2000, ppu_program); }\n"
-           "  else { side(d, " + c + ", 0x8000, 0x8000, cpu_program);\n"
-           "         side(d, " + p + ", 0x0000, 0x2000, ppu_program); }\n"
+           "  if (threads) { a.call(d, " +
+           c +
+           ", 0x8000, 0x8000, cpu_program);\n"
+           "                 b.call(d, " +
+           p +
+           ", 0x0000, 0x2000, ppu_program); }\n"
+           "  else { side(d, " +
+           c +
+           ", 0x8000, 0x8000, cpu_program);\n"
+           "         side(d, " +
+           p +
+           ", 0x0000, 0x2000, ppu_program); }\n"
            "  program_main(d, a, b);\n"
            "}\n"
            "function testrun(d, s, m, cm, ci, cd, pm, pi, pd) { run(d, false); }\n"
@@ -95,14 +103,14 @@ TEST_F(flash_job, checking_pass_requests_are_checked_and_counted)
     image();
     std::string body;
     for (const window_case& c : window_cases)
-        body += std::string("try { ") + c.call + "; print(\"|ok\\n\"); } catch (e) { print(\"|\" + e + \"\\n\"); }\n";
+        body += std::string("try { ") + c.call +
+                "; print(\"|ok\\n\"); } catch (e) { print(\"|\" + e + \"\\n\"); }\n";
     body += "throw \"stop here\";";
     program_config job = make_job(testrun_core(body));
     EXPECT_EQ(run(job), job_outcome::stopped_before_writing);
 
     std::string expected;
-    for (const window_case& c : window_cases)
-        expected += std::string(c.printed) + "|" + c.answer + "\n";
+    for (const window_case& c : window_cases) expected += std::string(c.printed) + "|" + c.answer + "\n";
     ASSERT_EQ(m_log.text.substr(0, expected.size()), expected);
     EXPECT_EQ(job.cpu.planned, 0x4000 + 0x4000 + 0x100);
     EXPECT_EQ(job.ppu.planned, 0x2000 + 0x100);
@@ -114,7 +122,7 @@ TEST_F(flash_job, checking_pass_requests_are_checked_and_counted)
 
 struct sides_case {
     const char* name;
-    int32_t cpu, ppu;  // bytes requested against a 16 KiB / 8 KiB image
+    int32_t cpu, ppu; // bytes requested against a 16 KiB / 8 KiB image
     job_outcome outcome;
     const char* log;
 };
@@ -166,12 +174,13 @@ TEST_F(flash_job, a_side_without_image_data)
         image(c.prg, c.chr);
         m_log.text.clear();
         // The sides core, with a testrun that first prints its arguments.
-        program_config job = make_job(sides_core(c.cpu_requests, c.ppu_requests) +
-                                      "function testrun(d, script, mapper, cm, ci, cd, pm, pi, pd) {\n"
-                                      "  foreach (x in [script, mapper, cm, ci, cd, pm, pi, pd]) print(x + \" \");\n"
-                                      "  print(\"\\n\");\n"
-                                      "  run(d, false);\n"
-                                      "}\n");
+        program_config job =
+            make_job(sides_core(c.cpu_requests, c.ppu_requests) +
+                     "function testrun(d, script, mapper, cm, ci, cd, pm, pi, pd) {\n"
+                     "  foreach (x in [script, mapper, cm, ci, cd, pm, pi, pd]) print(x + \" \");\n"
+                     "  print(\"\\n\");\n"
+                     "  run(d, false);\n"
+                     "}\n");
         job.cpu.mode = flash_placement::full;
         job.ppu.mode = flash_placement::full;
         EXPECT_EQ(run(job), job_outcome::completed);
@@ -198,8 +207,9 @@ TEST_F(flash_job, nothing_planned_still_runs_the_program_pass_with_skipped_gauge
         m.progress.range_set = [](void* p, int count) { static_cast<gauge*>(p)->range = count; };
         m.progress.value_set = [](void* p, void*, int value) { static_cast<gauge*>(p)->value = value; };
     };
-    program_config job = make_job("function testrun(d, s, m, a, b, c, e, f, g) {}\n"
-                                  "function program(d, s, m, a, b, c, e, f, g) { print(\"program pass\\n\"); }\n");
+    program_config job =
+        make_job("function testrun(d, s, m, a, b, c, e, f, g) {}\n"
+                 "function program(d, s, m, a, b, c, e, f, g) { print(\"program pass\\n\"); }\n");
     bind(job.cpu, &cpu_gauge);
     bind(job.ppu, &ppu_gauge);
     EXPECT_EQ(run(job), job_outcome::completed);
@@ -215,7 +225,7 @@ TEST_F(flash_job, nothing_planned_still_runs_the_program_pass_with_skipped_gauge
 
 struct command_case {
     const char* call;
-    int32_t program_flash[3];    // command_0000, command_2aaa, command_5555
+    int32_t program_flash[3]; // command_0000, command_2aaa, command_5555
     int32_t character_flash[3];
 };
 
@@ -242,12 +252,13 @@ TEST_F(flash_job, command_addresses)
         SCOPED_TRACE(c.call);
         image();
         m_log.text.clear();
-        program_config job = make_job(testrun_core(start + "try { " + c.call + "; print(\"|ok\"); }"
+        program_config job = make_job(testrun_core(start + "try { " + c.call +
+                                                   "; print(\"|ok\"); }"
                                                    " catch (e) { print(\"|\" + e); }\nthrow \"stop\";"));
         run(job);
-        bool known = c.program_flash[0] != 0x8000 || c.program_flash[1] != 0x82AA || c.program_flash[2] != 0x8555 ||
-                     c.character_flash[0] != 0x0000 || c.character_flash[1] != 0x02AA ||
-                     c.character_flash[2] != 0x0555;
+        bool known = c.program_flash[0] != 0x8000 || c.program_flash[1] != 0x82AA ||
+                     c.program_flash[2] != 0x8555 || c.character_flash[0] != 0x0000 ||
+                     c.character_flash[1] != 0x02AA || c.character_flash[2] != 0x0555;
         if (known) {
             EXPECT_EQ(m_log.text.substr(0, 3), "|ok");
         }
@@ -276,15 +287,15 @@ void label_record(void* label, const char* format, ...)
 TEST_F(flash_job, erase_and_wait)
 {
     image();
-    program_config job = make_job(
-        "function testrun(d, s, m, a, b, c, e, f, g) {}\n"
-        "function program(d, s, m, a, b, c, e, f, g) {\n"
-        "  cpu_command(d, 0x5555, 0x8000, 0x4000); cpu_command(d, 0x2AAA, 0x8000, 0x4000);\n"
-        "  cpu_command(d, 0x0000, 0x8000, 0x4000); ppu_command(d, 0x2AAA, 0x0000, 0x2000);\n"
-        "  cpu_erase(d); ppu_erase(d); print(\"erasing\\n\");\n"
-        "  erase_wait(d); print(\"first wait\\n\");\n"
-        "  erase_wait(d); print(\"second wait\\n\");\n"
-        "}\n");
+    program_config job =
+        make_job("function testrun(d, s, m, a, b, c, e, f, g) {}\n"
+                 "function program(d, s, m, a, b, c, e, f, g) {\n"
+                 "  cpu_command(d, 0x5555, 0x8000, 0x4000); cpu_command(d, 0x2AAA, 0x8000, 0x4000);\n"
+                 "  cpu_command(d, 0x0000, 0x8000, 0x4000); ppu_command(d, 0x2AAA, 0x0000, 0x2000);\n"
+                 "  cpu_erase(d); ppu_erase(d); print(\"erasing\\n\");\n"
+                 "  erase_wait(d); print(\"first wait\\n\");\n"
+                 "  erase_wait(d); print(\"second wait\\n\");\n"
+                 "}\n");
     job.ppu.device.erase_require = false;
     job.ppu.device.pagesize = 128;
     job.ppu.device.retry = true;
@@ -295,10 +306,10 @@ TEST_F(flash_job, erase_and_wait)
     m_fake.busy = {{1, 1}, {1, 1}, {0, 1}, {1, 0}};
     EXPECT_EQ(run(job), job_outcome::completed);
     EXPECT_EQ(m_fake.only({"config", "erase", "sleep", "status", "print"}),
-              (std::vector<std::string>{"config cpu 8000 aaaa 9555 1 0", "erase cpu aaaa", "config ppu 0000 0aaa 0000 128 1",
-                                        "print erasing\n", "sleep 2", "status 1 1", "sleep 2", "status 1 1", "sleep 2",
-                                        "status 0 1", "print first wait\n", "sleep 2", "status 1 0",
-                                        "print second wait\n"}));
+              (std::vector<std::string>{
+                  "config cpu 8000 aaaa 9555 1 0", "erase cpu aaaa", "config ppu 0000 0aaa 0000 128 1",
+                  "print erasing\n", "sleep 2", "status 1 1", "sleep 2", "status 1 1", "sleep 2",
+                  "status 0 1", "print first wait\n", "sleep 2", "status 1 0", "print second wait\n"}));
     EXPECT_EQ(labels, std::vector<std::string>{"erasing "});
 }
 
@@ -330,8 +341,9 @@ TEST_F(flash_job, vram_mirrorfind_compares_the_wiring_with_the_image)
         m_log.text.clear();
         m_fake.events.clear();
         m_fake.wiring = c.wiring;
-        program_config job = make_job("function testrun(d, s, m, a, b, c, e, f, g) { vram_mirrorfind(d); }\n"
-                                      "function program(d, s, m, a, b, c, e, f, g) { vram_mirrorfind(d); }\n");
+        program_config job =
+            make_job("function testrun(d, s, m, a, b, c, e, f, g) { vram_mirrorfind(d); }\n"
+                     "function program(d, s, m, a, b, c, e, f, g) { vram_mirrorfind(d); }\n");
         EXPECT_EQ(run(job), job_outcome::completed);
         EXPECT_EQ(m_log.text, c.log);
         EXPECT_EQ(m_fake.count("wiring"), 1u);
@@ -344,7 +356,7 @@ struct refusal_case {
     const char* name;
     void (*setup)(program_config& job, flash_fake& fake, const std::string& dir);
     job_outcome outcome;
-    const char* log;        // the log, or its start when `prefix`
+    const char* log; // the log, or its start when `prefix`
     bool prefix;
     bool reader_opened;
 };
@@ -352,21 +364,25 @@ struct refusal_case {
 const std::string good_core = sides_core(0x4000, 0x2000);
 
 const refusal_case refusal_cases[] = {
-    {"image missing", [](program_config& j, flash_fake&, const std::string& dir) { j.image_file = dir + "/none.nes"; },
+    {"image missing",
+     [](program_config& j, flash_fake&, const std::string& dir) { j.image_file = dir + "/none.nes"; },
      job_outcome::stopped_before_writing, "ROM image open error\nROM image ", true, false},
     {"program image larger than the device",
      [](program_config& j, flash_fake&, const std::string&) { j.cpu.device.capacity = 0x2000; },
-     job_outcome::stopped_before_writing, "Program Flash image size is larger than target device", false, false},
+     job_outcome::stopped_before_writing, "Program Flash image size is larger than target device", false,
+     false},
     {"character image larger than the device",
      [](program_config& j, flash_fake&, const std::string&) { j.ppu.device.capacity = 0x1000; },
-     job_outcome::stopped_before_writing, "Charcter Flash image size is larger than target device", false, false},
+     job_outcome::stopped_before_writing, "Charcter Flash image size is larger than target device", false,
+     false},
     {"devices exactly as large as the image",
      [](program_config& j, flash_fake&, const std::string&) {
          j.cpu.device.capacity = 0x4000;
          j.ppu.device.capacity = 0x2000;
      },
      job_outcome::completed, "", false, true},
-    {"reader cannot be opened", [](program_config&, flash_fake& f, const std::string&) { f.open_fails = true; },
+    {"reader cannot be opened",
+     [](program_config&, flash_fake& f, const std::string&) { f.open_fails = true; },
      job_outcome::stopped_before_writing, "reader open error\n", false, false},
     {"core script missing",
      [](program_config& j, flash_fake&, const std::string& dir) { j.core_script = dir + "/none.nut"; },
@@ -424,11 +440,11 @@ TEST_F(flash_job, the_checking_pass_refuses_what_the_program_pass_would)
         SCOPED_TRACE(c[0]);
         image();
         m_log.text.clear();
-        program_config job = make_job(testrun_core(std::string("try { ") + c[0] +
-                                                   "; print(\"ok\"); } catch (e) { print(e); } throw \"stop\";"));
+        program_config job = make_job(testrun_core(
+            std::string("try { ") + c[0] + "; print(\"ok\"); } catch (e) { print(e); } throw \"stop\";"));
         EXPECT_EQ(run(job), job_outcome::stopped_before_writing);
         EXPECT_NE(m_log.text.find(c[1]), std::string::npos) << m_log.text;
     }
 }
 
-}  // namespace
+} // namespace

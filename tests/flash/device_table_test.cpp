@@ -13,8 +13,8 @@ namespace {
 
 // The slots of a well-formed entry, as script text.
 const std::map<std::string, std::string> good_slots = {
-    {"capacity", "0x40000"},   {"pagesize", "128"},          {"erase_wait", "50"},
-    {"erase_require", "true"}, {"retry", "false"},           {"command_mask", "0x7FFF"},
+    {"capacity", "0x40000"},    {"pagesize", "128"},   {"erase_wait", "50"},
+    {"erase_require", "true"},  {"retry", "false"},    {"command_mask", "0x7FFF"},
     {"id_manufacurer", "0xDA"}, {"id_device", "0x45"},
 };
 
@@ -30,8 +30,7 @@ std::string table_with(const std::map<std::string, std::string>& change)
             slots[key] = value;
     }
     std::string entry = "{ name = \"chip\"";
-    for (const auto& [key, value] : slots)
-        entry += ", " + key + " = " + value;
+    for (const auto& [key, value] : slots) entry += ", " + key + " = " + value;
     entry += " }";
     return "devices <- [" + entry +
            "];\n"
@@ -74,7 +73,9 @@ const strict_case strict_cases[] = {
     {"integer retry", {{"retry", "0"}}, false},
     {"null retry", {{"retry", "null"}}, false},
     {"no command_mask", {{"command_mask", ""}}, false},
-    {"id_manufacturer spelled right is not the slot", {{"id_manufacurer", ""}, {"id_manufacturer", "0xDA"}}, false},
+    {"id_manufacturer spelled right is not the slot",
+     {{"id_manufacurer", ""}, {"id_manufacturer", "0xDA"}},
+     false},
     {"float id_device", {{"id_device", "69.0"}}, false},
     {"no id_device", {{"id_device", ""}}, false},
 };
@@ -186,9 +187,8 @@ TEST_F(flash_device_table, counts_and_names_that_list_nothing_or_skip)
 
 TEST_F(flash_device_table, a_count_far_too_large_stops_at_the_limit)
 {
-    std::vector<std::string> names =
-        list("function flash_device_number_get() { return 0x7FFFFFFF; }\n"
-             "function flash_device_name_get(i) { return \"n\" + i; }\n");
+    std::vector<std::string> names = list("function flash_device_number_get() { return 0x7FFFFFFF; }\n"
+                                          "function flash_device_name_get(i) { return \"n\" + i; }\n");
     ASSERT_EQ(names.size(), 1024u);
     EXPECT_EQ(names.back(), "n1023");
 }
@@ -215,9 +215,8 @@ TEST_F(flash_device_table, a_target_receives_every_name_in_both_lists)
 // never reaches the next call.
 TEST_F(flash_device_table, every_call_runs_the_table_in_a_fresh_instance)
 {
-    std::string table = table_with({}) +
-                        "loads <- (\"loads\" in getroottable()) ? loads + 1 : 1;\n"
-                        "devices[0].capacity = loads;\n";
+    std::string table = table_with({}) + "loads <- (\"loads\" in getroottable()) ? loads + 1 : 1;\n"
+                                         "devices[0].capacity = loads;\n";
     flash_device first, second;
     ASSERT_TRUE(find(table, "chip", &first));
     ASSERT_TRUE(find(table, "chip", &second));
@@ -246,4 +245,4 @@ TEST_F(flash_device_table, output_goes_to_the_sink_or_standard_output)
     EXPECT_EQ(m_log.text, "table loaded\n");
 }
 
-}  // namespace
+} // namespace

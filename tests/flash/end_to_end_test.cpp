@@ -31,8 +31,8 @@ struct board_case {
     const char* script;
     int mapper;
     const char* variant;
-    const char* prg_chip;  // names as the device table spells them
-    const char* chr_chip;  // empty: character RAM
+    const char* prg_chip; // names as the device table spells them
+    const char* chr_chip; // empty: character RAM
     size_t prg;
     size_t chr;
     int mirroring;
@@ -97,8 +97,8 @@ protected:
         return d;
     }
 
-    program_config sim_job(const board_case& c, const std::vector<uint8_t>& prg, const std::vector<uint8_t>& chr,
-                           bool compare)
+    program_config sim_job(const board_case& c, const std::vector<uint8_t>& prg,
+                           const std::vector<uint8_t>& chr, bool compare)
     {
         program_config job;
         job.core_script = scripts_dir() + "/programcore.nut";
@@ -123,7 +123,7 @@ protected:
         job.script_file = scripts_dir() + "/" + c.script;
         job.image_file = path("dump.nes");
         job.driver = &usb_reader;
-        job.cpu.increase = increase_choice::automatic;  // Auto: the board's largest size, mirrors cut
+        job.cpu.increase = increase_choice::automatic; // Auto: the board's largest size, mirrors cut
         job.ppu.increase = increase_choice::x1;
         job.log = m_log.sink();
         job_result r = job_run(job);
@@ -169,7 +169,7 @@ const board_case uxrom_amd = {"uxrom", "uxrom.af", 2, "", "Am29F040B", "", 0x200
 struct compare_failure_case {
     const char* name;
     board_case board;
-    uint32_t stuck_offset;  // a program flash bit that never programs (or none)
+    uint32_t stuck_offset; // a program flash bit that never programs (or none)
     const char* message;
 };
 
@@ -215,14 +215,15 @@ TEST_F(flash_cartridge, a_48k_program_image_wraps_its_offsets)
     ASSERT_EQ(chip.size(), 0x80000u);
     EXPECT_TRUE(std::all_of(chip.begin(), chip.begin() + 0x8000, [](uint8_t b) { return b == 0xFF; }));
     for (size_t copy = 0; copy < 10; ++copy)
-        EXPECT_TRUE(std::equal(prg.begin(), prg.end(), chip.begin() + static_cast<long>(0x8000 + copy * 0xC000)))
+        EXPECT_TRUE(
+            std::equal(prg.begin(), prg.end(), chip.begin() + static_cast<long>(0x8000 + copy * 0xC000)))
             << "copy " << copy;
 }
 
 struct placement_case {
     const char* name;
     flash_placement mode;
-    size_t first_copy;  // chip offset of the first copy
+    size_t first_copy; // chip offset of the first copy
     int copies;
     bool erased;
 };
@@ -247,7 +248,8 @@ TEST_F(flash_cartridge, placement_modes)
         ASSERT_EQ(program_run(job).outcome, job_outcome::completed) << m_log.text;
         std::vector<uint8_t> want = c.erased ? std::vector<uint8_t>(0x80000, 0xFF) : old;
         for (int i = 0; i < c.copies; ++i)
-            std::copy(prg.begin(), prg.end(), want.begin() + static_cast<long>(c.first_copy + i * prg.size()));
+            std::copy(prg.begin(), prg.end(),
+                      want.begin() + static_cast<long>(c.first_copy + i * prg.size()));
         EXPECT_TRUE(s->board().prg().chip()->array() == want);
     }
 }
@@ -318,8 +320,7 @@ TEST_F(flash_cartridge, a_cancelled_job_resumed_gives_the_image)
             const uint64_t start = clock->now_us, half = full / 2;
             job.sleep = [flag, clock, start, half](int ms) {
                 sim_sleep(ms);
-                if (clock->now_us - start >= half)
-                    flag->store(true);
+                if (clock->now_us - start >= half) flag->store(true);
             };
             ASSERT_EQ(program_run(job).outcome, job_outcome::cancelled) << m_log.text;
         }
@@ -354,18 +355,17 @@ TEST_F(flash_cartridge, a_lost_reader_or_a_cancel_mid_programming)
         std::shared_ptr<std::atomic<bool>> flag = job.cancel;
         job.sleep = [&sleeps, flag, cancel](int ms) {
             sim_sleep(ms);
-            if (cancel && ++sleeps == 100)
-                flag->store(true);
+            if (cancel && ++sleeps == 100) flag->store(true);
         };
-        if (!cancel)
-            s->bus().fail_vendor_transfer(300, sim_fault::lose_device);
+        if (!cancel) s->bus().fail_vendor_transfer(300, sim_fault::lose_device);
         job_result r = program_run(job);
         EXPECT_EQ(r.outcome, cancel ? job_outcome::cancelled : job_outcome::reader_failed) << m_log.text;
         EXPECT_EQ(s->bus().open_handles(), 0);
         EXPECT_EQ(job.handle, nullptr);
         EXPECT_FALSE(reader_stop_requested());
         if (cancel)
-            EXPECT_EQ(m_log.text.rfind("cancelled\nnot finished: program flash Am29F040B 0x", 0), 0u) << m_log.text;
+            EXPECT_EQ(m_log.text.rfind("cancelled\nnot finished: program flash Am29F040B 0x", 0), 0u)
+                << m_log.text;
         else
             EXPECT_FALSE(r.failure.empty());
         EXPECT_NE(m_log.text.find("the chips are partly programmed"), std::string::npos) << m_log.text;
@@ -386,9 +386,10 @@ TEST_F(flash_cartridge, the_dummy_reader_runs_a_shipped_script)
     job.sleep = nullptr;
     job_result r = program_run(job);
     EXPECT_EQ(r.outcome, job_outcome::completed) << m_log.text;
-    EXPECT_EQ(m_log.text.rfind("warning: vram connection is unmmacted\ncartridge:? romimage:V\n"
-                               "programmed: program flash dummy 0x008000 bytes, character flash dummy 0x002000 bytes, ",
-                               0),
+    EXPECT_EQ(m_log.text.rfind(
+                  "warning: vram connection is unmmacted\ncartridge:? romimage:V\n"
+                  "programmed: program flash dummy 0x008000 bytes, character flash dummy 0x002000 bytes, ",
+                  0),
               0u)
         << m_log.text;
     EXPECT_NE(m_log.text.find(", verified\n"), std::string::npos) << m_log.text;
@@ -426,8 +427,7 @@ TEST_F(flash_cartridge, datasheet_times)
 TEST_F(flash_cartridge, ag_scripts_read_and_write_work_ram)
 {
     for (const board_case& c : boards) {
-        if (std::string(c.script).find(".ag") == std::string::npos)
-            continue;
+        if (std::string(c.script).find(".ag") == std::string::npos) continue;
         SCOPED_TRACE(c.name);
         sim_cartridge_setup setup;
         setup.mapper = c.mapper;
@@ -444,7 +444,8 @@ TEST_F(flash_cartridge, ag_scripts_read_and_write_work_ram)
         const std::vector<uint8_t> save = random_bytes(0x2000, 16);
         for (job_kind kind : {job_kind::workram_write, job_kind::workram_read}) {
             m_log.text.clear();
-            std::string ram = kind == job_kind::workram_write ? write_bytes("ram.sav", save) : path("read.sav");
+            std::string ram =
+                kind == job_kind::workram_write ? write_bytes("ram.sav", save) : path("read.sav");
             dump_config job;
             job.kind = kind;
             job.core_script = scripts_dir() + "/dumpcore.nut";
@@ -453,14 +454,14 @@ TEST_F(flash_cartridge, ag_scripts_read_and_write_work_ram)
             job.driver = &usb_reader;
             job.log = m_log.sink();
             ASSERT_EQ(job_run(job).outcome, job_outcome::completed) << m_log.text;
-            if (!job.backup_file.empty())
-                std::filesystem::remove(job.backup_file);
+            if (!job.backup_file.empty()) std::filesystem::remove(job.backup_file);
         }
         EXPECT_EQ(s->board().wram().bytes(), save);
         std::ifstream in(path("read.sav"), std::ios::binary);
-        EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), save);
+        EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                  save);
         std::filesystem::remove(path("read.sav"));
     }
 }
 
-}  // namespace
+} // namespace

@@ -33,10 +33,8 @@ void fake_status(reader_handle* h, uint8_t s[2])
 {
     flash_fake* f = fake_of(h);
     int n = f->statuses++;
-    if (n == f->cancel_at_status && f->cancel)
-        f->cancel->store(true);
-    if (n == f->fail_at_status)
-        raise_of(h)("fake status failed\n");
+    if (n == f->cancel_at_status && f->cancel) f->cancel->store(true);
+    if (n == f->fail_at_status) raise_of(h)("fake status failed\n");
     s[0] = s[1] = 0;
     if (!f->busy.empty()) {
         s[0] = f->busy.front()[0];
@@ -47,8 +45,7 @@ void fake_status(reader_handle* h, uint8_t s[2])
 }
 
 // The bus's array and the offset of a bus address in it.
-template <bool Cpu>
-struct bus {
+template <bool Cpu> struct bus {
     static std::vector<uint8_t>& memory(flash_fake* f) { return Cpu ? f->prg : f->chr; }
     static size_t offset(flash_fake* f, int32_t address)
     {
@@ -57,60 +54,64 @@ struct bus {
     }
     static const char* name() { return Cpu ? "cpu" : "ppu"; }
 
-    static void read(reader_handle* h, const progress_control* p, int32_t address, int32_t length, uint8_t* buffer)
+    static void read(reader_handle* h, const progress_control* p, int32_t address, int32_t length,
+                     uint8_t* buffer)
     {
         flash_fake* f = fake_of(h);
         f->events.push_back(std::string("read ") + name() + " " + hex(address) + " " + hex(length));
         for (int32_t i = 0; i < length; ++i) {
             buffer[i] = memory(f)[offset(f, address + i)];
-            if (Cpu && address + i == f->stuck_cpu_address)
-                buffer[i] &= 0xFE;
+            if (Cpu && address + i == f->stuck_cpu_address) buffer[i] &= 0xFE;
         }
-        if (p->value_add && length > 0)
-            p->value_add(p->gauge, p->label, length);
+        if (p->value_add && length > 0) p->value_add(p->gauge, p->label, length);
     }
     static void write(reader_handle* h, int32_t address, int32_t length, const uint8_t* data)
     {
         flash_fake* f = fake_of(h);
-        if (Cpu && f->writes++ == f->fail_at_write)
-            raise_of(h)("fake write failed\n");
+        if (Cpu && f->writes++ == f->fail_at_write) raise_of(h)("fake write failed\n");
         std::string e = std::string("write ") + name() + " " + hex(address);
-        for (int32_t i = 0; i < length; ++i)
-            e += " " + hex(data[i], 2);
+        for (int32_t i = 0; i < length; ++i) e += " " + hex(data[i], 2);
         f->events.push_back(e);
     }
-    static void config(reader_handle* h, int32_t c0000, int32_t c2aaa, int32_t c5555, int32_t pagesize, uint8_t retry)
+    static void config(reader_handle* h, int32_t c0000, int32_t c2aaa, int32_t c5555, int32_t pagesize,
+                       uint8_t retry)
     {
         fake_of(h)->events.push_back(std::string("config ") + name() + " " + hex(c0000) + " " + hex(c2aaa) +
-                                             " " + hex(c5555) + " " + std::to_string(pagesize) + " " +
-                                             std::to_string(retry));
+                                     " " + hex(c5555) + " " + std::to_string(pagesize) + " " +
+                                     std::to_string(retry));
     }
     static void erase(reader_handle* h, int32_t address, flash_wait wait)
     {
         flash_fake* f = fake_of(h);
-        f->events.push_back(std::string("erase ") + name() + " " + hex(address) + (wait != flash_wait::none ? " wait" : ""));
+        f->events.push_back(std::string("erase ") + name() + " " + hex(address) +
+                            (wait != flash_wait::none ? " wait" : ""));
         std::fill(memory(f).begin(), memory(f).end(), 0xFF);
     }
-    static int32_t program(reader_handle* h, const progress_control* p, int32_t address, int32_t, const uint8_t* data,
-                           flash_wait, uint8_t)
+    static int32_t program(reader_handle* h, const progress_control* p, int32_t address, int32_t,
+                           const uint8_t* data, flash_wait, uint8_t)
     {
         flash_fake* f = fake_of(h);
         f->events.push_back(std::string("program ") + name() + " " + hex(address));
-        for (int32_t i = 0; i < 0x100; ++i)
-            memory(f)[offset(f, address + i)] &= data[i];
-        if (p->value_add)
-            p->value_add(p->gauge, p->label, 0x100);
+        for (int32_t i = 0; i < 0x100; ++i) memory(f)[offset(f, address + i)] &= data[i];
+        if (p->value_add) p->value_add(p->gauge, p->label, 0x100);
         return 0x100;
     }
     static void id(reader_handle*, uint8_t out[2]) { out[0] = out[1] = 0; }
 };
 
-}  // namespace
+} // namespace
 
 const reader_driver flash_fake_driver = {
-    "flash fake", fake_open, recording_close, recording_init, fake_status, recording_wiring,
-    {bus<true>::read, bus<true>::write, bus<true>::config, bus<true>::erase, bus<true>::program, bus<true>::id},
-    {bus<false>::read, bus<false>::write, bus<false>::config, bus<false>::erase, bus<false>::program, bus<false>::id},
+    "flash fake",
+    fake_open,
+    recording_close,
+    recording_init,
+    fake_status,
+    recording_wiring,
+    {bus<true>::read, bus<true>::write, bus<true>::config, bus<true>::erase, bus<true>::program,
+     bus<true>::id},
+    {bus<false>::read, bus<false>::write, bus<false>::config, bus<false>::erase, bus<false>::program,
+     bus<false>::id},
 };
 
 std::vector<std::string> flash_fake::only(std::initializer_list<const char*> prefixes) const

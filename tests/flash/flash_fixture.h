@@ -64,4 +64,3 @@ protected:
 
 // A 512 KiB device that needs an erase, named `name`.
 flash_device test_device(const std::string& name = "test");
-

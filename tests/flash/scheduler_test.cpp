@@ -28,16 +28,15 @@ std::string hex4(int32_t n)
 // pass, as script threads driven by program_main in the program pass.
 std::string core_with(const std::string& sides)
 {
-    return sides +
-           "function run(d, threads) {\n"
-           "  local a = ::newthread(cpu_side), b = ::newthread(ppu_side);\n"
-           "  if (threads) { a.call(d, true); b.call(d, true); }\n"
-           "  else { cpu_side(d, false); ppu_side(d, false); }\n"
-           "  program_main(d, a, b);\n"
-           "  print(\"main returned\\n\");\n"
-           "}\n"
-           "function testrun(d, s, m, cm, ci, cd, pm, pi, pd) { run(d, false); }\n"
-           "function program(d, s, m, cm, ci, cd, pm, pi, pd) { run(d, true); }\n";
+    return sides + "function run(d, threads) {\n"
+                   "  local a = ::newthread(cpu_side), b = ::newthread(ppu_side);\n"
+                   "  if (threads) { a.call(d, true); b.call(d, true); }\n"
+                   "  else { cpu_side(d, false); ppu_side(d, false); }\n"
+                   "  program_main(d, a, b);\n"
+                   "  print(\"main returned\\n\");\n"
+                   "}\n"
+                   "function testrun(d, s, m, cm, ci, cd, pm, pi, pd) { run(d, false); }\n"
+                   "function program(d, s, m, cm, ci, cd, pm, pi, pd) { run(d, true); }\n";
 }
 
 // Program side: two requests of 0x2000; character side: one of 0x2000.
@@ -80,8 +79,7 @@ protected:
         for (const std::string& e : all) {
             // The connection check reads before the passes.
             started = started || e.rfind("sleep", 0) == 0;
-            if (started)
-                out.push_back(e);
+            if (started) out.push_back(e);
         }
         return out;
     }
@@ -107,7 +105,7 @@ TEST_F(flash_scheduler, sides_advance_one_block_per_tick_and_resume_on_the_next_
         want.push_back("program cpu " + hex4(0x8000 + i * 0x100));
         want.push_back("program ppu " + hex4(i * 0x100));
     }
-    tick(2);  // both requests used up: each thread runs to its next request
+    tick(2); // both requests used up: each thread runs to its next request
     want.push_back("print cpu second\n");
     want.push_back("print ppu end\n");
     for (int i = 0; i < 32; ++i) {
@@ -131,9 +129,10 @@ TEST_F(flash_scheduler, each_side_is_fed_only_when_its_own_chip_is_ready)
     std::vector<std::string> all = ticks();
     ASSERT_GE(all.size(), 12u);
     std::vector<std::string> first(all.begin(), all.begin() + 12);
-    EXPECT_EQ(first, (std::vector<std::string>{"sleep 2", "status 1 0", "program ppu 0000", "sleep 2", "status 0 1",
-                                               "program cpu 8000", "sleep 2", "status 1 1", "sleep 2", "status 0 0",
-                                               "program cpu 8100", "program ppu 0100"}));
+    EXPECT_EQ(first,
+              (std::vector<std::string>{"sleep 2", "status 1 0", "program ppu 0000", "sleep 2", "status 0 1",
+                                        "program cpu 8000", "sleep 2", "status 1 1", "sleep 2", "status 0 0",
+                                        "program cpu 8100", "program ppu 0100"}));
 }
 
 // With compare on the tick is 6 ms and each finished request is read back
@@ -156,11 +155,11 @@ TEST_F(flash_scheduler, compare_reads_each_finished_request_but_never_before_any
     EXPECT_EQ(std::vector<std::string>(t.begin(), t.begin() + 3),
               (std::vector<std::string>{"sleep 6", "status 0 0", "program ppu 0000"}));
     EXPECT_EQ(m_fake.only({"read cpu", "read ppu"}),
-              (std::vector<std::string>{
-                  // the connection check
-                  "read cpu f000 0010", "read cpu f000 0010", "read cpu f000 0010", "read cpu f000 0010",
-                  "read ppu 0000 0010", "read ppu 0000 0010", "read ppu 0000 0010", "read ppu 0000 0010",
-                  "read ppu 0000 1000", "read ppu 1000 1000", "read cpu 8000 4000"}));
+              (std::vector<std::string>{// the connection check
+                                        "read cpu f000 0010", "read cpu f000 0010", "read cpu f000 0010",
+                                        "read cpu f000 0010", "read ppu 0000 0010", "read ppu 0000 0010",
+                                        "read ppu 0000 0010", "read ppu 0000 0010", "read ppu 0000 1000",
+                                        "read ppu 1000 1000", "read cpu 8000 4000"}));
     EXPECT_EQ(m_fake.count("sleep 2"), 0u);
     // The checking pass ran the same sides first.
     EXPECT_EQ(m_log.text, "cpu end\nmain returned\ncpu end\nmain returned\n");
@@ -186,8 +185,7 @@ TEST_F(flash_scheduler, blank_requests_are_compared_only_on_chips_that_are_not_e
         ASSERT_EQ(program_run(job).outcome, job_outcome::completed) << m_log.text;
         std::vector<std::string> reads = m_fake.only({"read cpu 8000 2000", "read cpu a000 2000"});
         std::vector<std::string> want = {"read cpu a000 2000"};
-        if (!erased)
-            want.insert(want.begin(), "read cpu 8000 2000");
+        if (!erased) want.insert(want.begin(), "read cpu 8000 2000");
         EXPECT_EQ(reads, want);
     }
 }
@@ -221,11 +219,13 @@ TEST_F(flash_scheduler, a_compare_failure_stops_both_sides)
     EXPECT_EQ(r.outcome, job_outcome::writing_failed);
     EXPECT_EQ(job_outcome_sound(r.outcome), job_sound::failure);
     const std::string checking = "cpu second\nppu second\nppu end\nmain returned\n";
-    EXPECT_EQ(m_log.text, checking + "ppu second\nProgram Flash memory compare failed, offset 0x002000\nmain returned\n");
+    EXPECT_EQ(m_log.text,
+              checking + "ppu second\nProgram Flash memory compare failed, offset 0x002000\nmain returned\n");
     std::vector<std::string> t = ticks();
     auto failed = std::find(t.begin(), t.end(), "read cpu 8000 2000");
     ASSERT_NE(failed, t.end());
-    EXPECT_EQ(std::count_if(failed, t.end(), [](const std::string& e) { return e.rfind("program", 0) == 0; }), 0);
+    EXPECT_EQ(std::count_if(failed, t.end(), [](const std::string& e) { return e.rfind("program", 0) == 0; }),
+              0);
     // The character side's last block was never handed out.
     EXPECT_EQ(m_fake.count("program ppu 1f00"), 0u);
     EXPECT_EQ(m_job_after.cpu.done, 0x2000);
@@ -234,17 +234,18 @@ TEST_F(flash_scheduler, a_compare_failure_stops_both_sides)
 struct failure_case {
     const char* name;
     std::string core;
-    const char* log;  // a part of the log
+    const char* log; // a part of the log
 };
 
 // Failures inside the program pass are not a success.
 TEST_F(flash_scheduler, a_program_pass_that_fails_reports_the_failed_writing)
 {
-    const std::string cpu_throws = "function cpu_side(d, threads) {\n"
-                                   "  cpu_program(d, 0x8000, 0x2000); if (threads) throw \"cpu side broke\";\n"
-                                   "  cpu_program(d, 0xA000, 0x2000);\n"
-                                   "}\n"
-                                   "function ppu_side(d, threads) { ppu_program(d, 0x0000, 0x2000); print(\"ppu end\\n\"); }\n";
+    const std::string cpu_throws =
+        "function cpu_side(d, threads) {\n"
+        "  cpu_program(d, 0x8000, 0x2000); if (threads) throw \"cpu side broke\";\n"
+        "  cpu_program(d, 0xA000, 0x2000);\n"
+        "}\n"
+        "function ppu_side(d, threads) { ppu_program(d, 0x0000, 0x2000); print(\"ppu end\\n\"); }\n";
     const std::string other_road = "function cpu_side(d, threads) {\n"
                                    "  cpu_program(d, 0x8000, 0x2000);\n"
                                    "  cpu_program(d, threads ? 0x7000 : 0xA000, 0x2000);\n"
@@ -252,8 +253,10 @@ TEST_F(flash_scheduler, a_program_pass_that_fails_reports_the_failed_writing)
                                    "function ppu_side(d, threads) { ppu_program(d, 0x0000, 0x2000); }\n";
     const failure_case cases[] = {
         {"a thread fails; the other side finishes", core_with(cpu_throws), "\ncpu side broke\n"},
-        {"a request outside the windows", core_with(other_road), "address range must be 0x008000 to 0x00ffff"},
-        {"program throws", core_with(two_and_one) + "function program(d, s, m, a, b, c, e, f, g) { throw \"late\"; }\n",
+        {"a request outside the windows", core_with(other_road),
+         "address range must be 0x008000 to 0x00ffff"},
+        {"program throws",
+         core_with(two_and_one) + "function program(d, s, m, a, b, c, e, f, g) { throw \"late\"; }\n",
          "main returned\nlate\n"},
         {"program missing",
          "function cpu_side(d, t) {}\nfunction ppu_side(d, t) {}\n"
@@ -305,16 +308,16 @@ TEST_F(flash_scheduler, a_reader_failure_or_a_cancel_leaves_nothing_open)
         std::string core;
         int flash_fake::*fault;
         job_outcome outcome;
-        const char* log;      // the checking pass's output, then the job's end
-        const char* failure;  // the reader's text
-        size_t blocks;        // handed out before the job stopped
+        const char* log;     // the checking pass's output, then the job's end
+        const char* failure; // the reader's text
+        size_t blocks;       // handed out before the job stopped
     } cases[] = {
         {"status read fails", core_with(two_and_one), &flash_fake::fail_at_status, job_outcome::reader_failed,
          "cpu second\ncpu end\nppu end\nmain returned\nfake status failed\n", "fake status failed\n", 20},
         {"cancel", core_with(two_and_one), &flash_fake::cancel_at_status, job_outcome::cancelled,
          "cpu second\ncpu end\nppu end\nmain returned\ncancelled\n", "", 20},
-        {"a thread's write fails", core_with(selecting), &flash_fake::fail_at_write, job_outcome::reader_failed,
-         "main returned\nfake write failed\n", "fake write failed\n", 64},
+        {"a thread's write fails", core_with(selecting), &flash_fake::fail_at_write,
+         job_outcome::reader_failed, "main returned\nfake write failed\n", "fake write failed\n", 64},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -342,13 +345,12 @@ TEST_F(flash_scheduler, a_reader_failure_or_a_cancel_leaves_nothing_open)
 // A cancel while waiting for an erase stops the wait.
 TEST_F(flash_scheduler, a_cancel_stops_the_erase_wait)
 {
-    for (int i = 0; i < 1000; ++i)
-        m_fake.busy.push_back({1, 1});
+    for (int i = 0; i < 1000; ++i) m_fake.busy.push_back({1, 1});
     m_fake.cancel_at_status = 3;
     write_bytes("image.nes", ines_file(0, m_prg, m_chr));
-    program_config job =
-        make_job("function testrun(d, s, m, a, b, c, e, f, g) {}\n"
-                 "function program(d, s, m, a, b, c, e, f, g) { cpu_erase(d); erase_wait(d); print(\"waited\"); }\n");
+    program_config job = make_job(
+        "function testrun(d, s, m, a, b, c, e, f, g) {}\n"
+        "function program(d, s, m, a, b, c, e, f, g) { cpu_erase(d); erase_wait(d); print(\"waited\"); }\n");
     job_result r = program_run(job);
     EXPECT_EQ(r.outcome, job_outcome::cancelled);
     EXPECT_EQ(m_log.text, "cancelled\n");
@@ -356,4 +358,4 @@ TEST_F(flash_scheduler, a_cancel_stops_the_erase_wait)
     EXPECT_FALSE(m_fake.is_open());
 }
 
-}  // namespace
+} // namespace

@@ -51,4 +51,4 @@ TEST(flash_shipped_table, the_test_entry_is_found_but_not_listed)
     EXPECT_FALSE(flash_device_find("no such chip", &d, nullptr, table.c_str()));
 }
 
-}  // namespace
+} // namespace

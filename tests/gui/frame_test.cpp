@@ -24,10 +24,8 @@ std::vector<std::string> lines_of(const std::string& text)
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end > start)
-            lines.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) end = text.size();
+        if (end > start) lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
     return lines;
@@ -36,8 +34,7 @@ std::vector<std::string> lines_of(const std::string& text)
 std::string value_of(const std::string& text, const std::string& key)
 {
     for (const std::string& line : lines_of(text))
-        if (line.rfind(key + "=", 0) == 0)
-            return line.substr(key.size() + 1);
+        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
     return "<absent>";
 }
 
@@ -46,8 +43,7 @@ TEST_F(gui_frame, pages_in_order_and_the_log_below)
     open();
     ASSERT_EQ(frame->m_notebook->GetPageCount(), 4u);
     const char* labels[] = {"dump", "program", "workram", "version"};
-    for (size_t i = 0; i < 4; ++i)
-        EXPECT_EQ(utf8(frame->m_notebook->GetPageText(i)), labels[i]);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(utf8(frame->m_notebook->GetPageText(i)), labels[i]);
     EXPECT_EQ(frame->m_notebook->GetSelection(), 0);
     EXPECT_EQ(utf8(frame->GetTitle()), "romulet wx");
     EXPECT_EQ(frame->job_state.running(), running_job::none);
@@ -95,14 +91,13 @@ TEST_F(gui_frame, no_settings_file_opens_at_the_defaults_and_writes_only_the_win
 
 TEST_F(gui_frame, geometry_round_trip_and_hand_added_entries_survive)
 {
-    file_write(path("romulet.cfg"),
-               "dump.sound.fail=bark.wav\n"
-               "position.x=50\n"
-               "position.y=60\n"
-               "size.x=820\n"
-               "size.y=740\n"
-               "usb.vendor=somebody\n"
-               "my.own.key=kept as it is\n");
+    file_write(path("romulet.cfg"), "dump.sound.fail=bark.wav\n"
+                                    "position.x=50\n"
+                                    "position.y=60\n"
+                                    "size.x=820\n"
+                                    "size.y=740\n"
+                                    "usb.vendor=somebody\n"
+                                    "my.own.key=kept as it is\n");
     open();
     EXPECT_EQ(frame->GetPosition(), wxPoint(50, 60));
     EXPECT_EQ(frame->GetSize(), wxSize(820, 740));
@@ -130,8 +125,8 @@ TEST_F(gui_frame, partial_and_bad_geometry_entries_take_their_defaults)
     struct row {
         const char* file;
         wxPoint position;
-        int width;   // 0: not checked
-        int height;  // 0: not checked
+        int width;  // 0: not checked
+        int height; // 0: not checked
     };
     const row rows[] = {
         {"size.x=800\n", wxPoint(32, 32), 800, 0},
@@ -177,9 +172,10 @@ TEST_F(gui_frame, at_its_minimum_size_every_control_and_some_log_lines_show)
         for (wxWindow* child : page->GetChildren()) {
             const wxRect r = child->GetRect();
             EXPECT_TRUE(inside.Contains(r.GetTopLeft()) && inside.Contains(r.GetBottomRight()))
-                << utf8(frame->m_notebook->GetPageText(i)) << ": " << utf8(child->GetClassInfo()->GetClassName())
-                << " " << utf8(child->GetLabel()) << " at " << r.x << "," << r.y << " " << r.width << "x" << r.height
-                << " outside " << inside.width << "x" << inside.height;
+                << utf8(frame->m_notebook->GetPageText(i)) << ": "
+                << utf8(child->GetClassInfo()->GetClassName()) << " " << utf8(child->GetLabel()) << " at "
+                << r.x << "," << r.y << " " << r.width << "x" << r.height << " outside " << inside.width
+                << "x" << inside.height;
         }
     }
     EXPECT_GE(frame->m_log->GetSize().y, 3 * frame->m_log->GetCharHeight());
@@ -194,8 +190,7 @@ TEST_F(gui_frame, at_its_minimum_size_every_control_and_some_log_lines_show)
 
 TEST_F(gui_frame, each_page_remembers_its_script_file_and_folder)
 {
-    for (const char* name : {"a.ae", "b.ae", "c.af"})
-        file_write(path(name), "");
+    for (const char* name : {"a.ae", "b.ae", "c.af"}) file_write(path(name), "");
     ASSERT_TRUE(wxMkdir(wxString::FromUTF8(path("saves"))));
     struct row {
         const char* prefix;
@@ -212,10 +207,14 @@ TEST_F(gui_frame, each_page_remembers_its_script_file_and_folder)
     // The script choice and the file picker of row i in the open window.
     auto widgets = [&](size_t i) -> std::pair<wxChoice*, wxFilePickerCtrl*> {
         switch (i) {
-        case 0: return {frame->dump_page()->m_script, frame->dump_page()->m_romimage};
-        case 1: return {frame->program_page()->m_script, frame->program_page()->m_romimage};
-        case 2: return {frame->workram_page()->m_read_script, frame->workram_page()->m_read_image};
-        default: return {frame->workram_page()->m_write_script, frame->workram_page()->m_write_image};
+        case 0:
+            return {frame->dump_page()->m_script, frame->dump_page()->m_romimage};
+        case 1:
+            return {frame->program_page()->m_script, frame->program_page()->m_romimage};
+        case 2:
+            return {frame->workram_page()->m_read_script, frame->workram_page()->m_read_image};
+        default:
+            return {frame->workram_page()->m_write_script, frame->workram_page()->m_write_image};
         }
     };
     open();
@@ -229,7 +228,8 @@ TEST_F(gui_frame, each_page_remembers_its_script_file_and_folder)
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(utf8(widgets(i).first->GetStringSelection()), rows[i].chosen) << rows[i].prefix;
         EXPECT_EQ(utf8(widgets(i).second->GetTextCtrlValue()), rows[i].file) << rows[i].prefix;
-        EXPECT_EQ(value_of(text, std::string(rows[i].prefix) + ".folder"), rows[i].in_saves ? path("saves") : dir())
+        EXPECT_EQ(value_of(text, std::string(rows[i].prefix) + ".folder"),
+                  rows[i].in_saves ? path("saves") : dir())
             << rows[i].prefix;
     }
 }
@@ -288,7 +288,7 @@ TEST_F(gui_frame, growing_the_window_grows_only_the_log)
     EXPECT_GT(frame->m_log->GetSize().y, log_height + 150);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -299,4 +299,4 @@ TEST(gui_app, any_argument_selects_the_dummy_reader)
     EXPECT_EQ(reader_for_arguments(5), &dummy_reader);
 }
 
-}  // namespace
+} // namespace

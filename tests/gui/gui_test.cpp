@@ -33,7 +33,7 @@ bool question_record(wxWindow*, const std::string& text)
     return question_answer;
 }
 
-}  // namespace
+} // namespace
 
 bool pump_until(const std::function<bool()>& done, int timeout_ms)
 {
@@ -42,10 +42,8 @@ bool pump_until(const std::function<bool()>& done, int timeout_ms)
         wxTheApp->Yield(true);
         wxTheApp->ProcessPendingEvents();
         wxTheApp->ProcessIdle();
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -110,11 +108,10 @@ void workdir_test::TearDown()
 {
     wxSetWorkingDirectory(wxString::FromUTF8(m_previous));
     std::string cmd = "rm -rf '" + m_dir + "'";
-    if (std::system(cmd.c_str()) != 0)
-        ADD_FAILURE() << "could not remove " << m_dir;
+    if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "could not remove " << m_dir;
 }
 
-}  // namespace gui_test
+} // namespace gui_test
 
 namespace {
 
@@ -124,20 +121,20 @@ public:
 };
 
 // A failed toolkit assertion fails the test instead of opening a dialog.
-void assert_handler(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
+void assert_handler(const wxString& file, int line, const wxString& func, const wxString& cond,
+                    const wxString& msg)
 {
     ADD_FAILURE() << "wx assertion " << cond.utf8_string() << " in " << func.utf8_string() << " at "
                   << file.utf8_string() << ":" << line << ": " << msg.utf8_string();
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests (at build time, with no display) needs no toolkit.
-    if (::testing::GTEST_FLAG(list_tests))
-        return RUN_ALL_TESTS();
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
     wxSetAssertHandler(assert_handler);
     wxApp::SetInstance(new test_app);
     if (!wxEntryStart(argc, argv)) {

@@ -52,4 +52,4 @@ private:
     std::string m_previous;
 };
 
-}  // namespace gui_test
+} // namespace gui_test

@@ -44,8 +44,7 @@ reader_handle* failing_open(error_raise_fn raise, const message_sink* log)
 void failing_read(reader_handle* h, const progress_control* progress, int32_t address, int32_t length,
                   uint8_t* buffer)
 {
-    if (++failing_reads >= 12)
-        failing_raise("usb: the reader went away\n");
+    if (++failing_reads >= 12) failing_raise("usb: the reader went away\n");
     dummy_reader.cpu.read(h, progress, address, length, buffer);
 }
 
@@ -157,8 +156,9 @@ protected:
     void SetUp() override
     {
         window_test::SetUp();
-        for (const char* name : {"dumpcore.nut", "nrom.ad", "txrom.ad", "snrom.ae", "programcore.nut", "flashdevice.nut",
-                                 "nrom.af", "tinkalink2.wav", "doggrowl.wav", "cuckoo.wav"}) {
+        for (const char* name :
+             {"dumpcore.nut", "nrom.ad", "txrom.ad", "snrom.ae", "programcore.nut", "flashdevice.nut",
+              "nrom.af", "tinkalink2.wav", "doggrowl.wav", "cuckoo.wav"}) {
             std::string from = std::string(ROMULET_RUN_DIR) + "/" + name;
             if (!wxCopyFile(wxString::FromUTF8(from), wxString::FromUTF8(path(name))))
                 GTEST_SKIP() << "the ready-to-run folder lacks " << name;
@@ -181,8 +181,7 @@ protected:
     {
         std::string image("NES\x1a\x02\x01", 6);
         image += std::string(10, '\0');
-        for (int i = 0; i < 0x8000 + 0x2000; ++i)
-            image += static_cast<char>(i * 7 + (i >> 8));
+        for (int i = 0; i < 0x8000 + 0x2000; ++i) image += static_cast<char>(i * 7 + (i >> 8));
         file_write(path(name), image);
     }
 
@@ -286,7 +285,8 @@ TEST_F(gui_jobs, a_completed_dump_is_named_from_the_database_the_settings_give)
     EXPECT_EQ(log().find("m_database not found"), std::string::npos) << log();
     dump_start("nrom.ad", "second.nes");
     ASSERT_TRUE(pump_until([&]() { return frame->job_state.idle(); }, 30000)) << log();
-    EXPECT_NE(log().find("name:Test Cart\nregion:Japan catalog:RML-01 revision:A\n"), std::string::npos) << log();
+    EXPECT_NE(log().find("name:Test Cart\nregion:Japan catalog:RML-01 revision:A\n"), std::string::npos)
+        << log();
 }
 
 TEST_F(gui_jobs, with_no_board_script_a_dump_still_starts_and_the_job_refuses_it)
@@ -329,7 +329,8 @@ TEST_F(gui_jobs, a_reader_failure_mid_dump_growls_and_gives_the_page_back)
     ASSERT_TRUE(pump_until([&]() { return frame->job_state.idle(); }, 30000)) << log();
     EXPECT_GE(failing_reads, 12) << log();
     const std::string text = log();
-    const std::string failure = "usb: the reader went away\ndump ended by a reader failure: usb: the reader went away\n";
+    const std::string failure =
+        "usb: the reader went away\ndump ended by a reader failure: usb: the reader went away\n";
     ASSERT_GE(text.size(), failure.size());
     EXPECT_EQ(text.substr(text.size() - failure.size()), failure) << text;
     ASSERT_EQ(sounds.played.size(), 1u) << text;
@@ -398,8 +399,8 @@ TEST_F(gui_jobs, cancel_in_the_middle_of_each_work_ram_job)
         const char* end_line;
     };
     const side sides[] = {
-        {"read", workram()->m_read_button, workram()->m_read_image, "read.sav", running_job::workram_read, "&read",
-         "work-RAM read cancelled, no file written\n"},
+        {"read", workram()->m_read_button, workram()->m_read_image, "read.sav", running_job::workram_read,
+         "&read", "work-RAM read cancelled, no file written\n"},
         {"write", workram()->m_write_button, workram()->m_write_image, "save.sav", running_job::workram_write,
          "&write", "work-RAM write cancelled, the cartridge's work RAM may be partly written\n"},
     };
@@ -446,8 +447,7 @@ TEST_F(gui_jobs, program_page_lists_the_flash_table_without_its_test_chip)
     // back to the first entry.
     const std::string second = names.size() > 1 ? names[1] : names[0];
     std::string lower = second;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     close();
     file_write(path("romulet.cfg"), "program.cpu.device=" + lower + "\nprogram.ppu.device=no such chip\n");
     open(&dummy_reader);
@@ -484,7 +484,8 @@ TEST_F(gui_jobs, cancel_in_the_middle_of_a_program_job)
     EXPECT_EQ(frame->job_state.running(), running_job::flash_program);
     question_answer = true;
     click(program()->m_button);
-    EXPECT_NE(log().find("flash program cancelled, flash chips partly programmed\n"), std::string::npos) << log();
+    EXPECT_NE(log().find("flash program cancelled, flash chips partly programmed\n"), std::string::npos)
+        << log();
     EXPECT_EQ(frame->job_state.running(), running_job::none);
     EXPECT_EQ(utf8(program()->m_button->GetLabel()), "&program");
     EXPECT_TRUE(program()->m_script->IsEnabled());
@@ -523,7 +524,8 @@ TEST_F(gui_jobs, early_checks_answer_before_the_reader_is_touched)
         const char* line;
     };
     const row rows[] = {
-        {"forced mapper", [&]() {
+        {"forced mapper",
+         [&]() {
              toggle(dump()->m_change_mapper, true);
              dump()->m_mapper->SetValue("300");
              dump_start("nrom.ad", "game.nes");
@@ -532,12 +534,14 @@ TEST_F(gui_jobs, early_checks_answer_before_the_reader_is_touched)
          "mapper number 300 is out of range: the header holds 0 to 255\n"},
         {"dump folder", [&]() { dump_start("nrom.ad", "absent/game.nes"); },
          "the folder absent of absent/game.nes does not exist\n"},
-        {"RAM read folder", [&]() {
+        {"RAM read folder",
+         [&]() {
              workram()->m_read_image->GetTextCtrl()->SetValue("absent/save.sav");
              click(workram()->m_read_button);
          },
          "the folder absent of absent/save.sav does not exist\n"},
-        {"RAM write file", [&]() {
+        {"RAM write file",
+         [&]() {
              workram()->m_write_image->GetTextCtrl()->SetValue("absent.sav");
              click(workram()->m_write_button);
          },
@@ -580,4 +584,4 @@ TEST_F(gui_jobs, closing_the_window_during_a_flash_job_asks_first)
     EXPECT_EQ(questions_asked.size(), 2u);
 }
 
-}  // namespace
+} // namespace

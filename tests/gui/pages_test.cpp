@@ -32,8 +32,7 @@ protected:
 std::vector<std::string> items_of(const wxChoice* choice)
 {
     std::vector<std::string> items;
-    for (unsigned i = 0; i < choice->GetCount(); ++i)
-        items.push_back(utf8(choice->GetString(i)));
+    for (unsigned i = 0; i < choice->GetCount(); ++i) items.push_back(utf8(choice->GetString(i)));
     return items;
 }
 
@@ -76,7 +75,8 @@ TEST_F(gui_pages, a_database_file_that_does_not_load_is_told)
     file_write(path("NesCarts (2010-02-08).xml"), "<database><game name=");
     open();
     EXPECT_EQ(log().find("m_database not found"), std::string::npos) << log();
-    EXPECT_NE(log().find("cartridge database NesCarts (2010-02-08).xml not loaded: "), std::string::npos) << log();
+    EXPECT_NE(log().find("cartridge database NesCarts (2010-02-08).xml not loaded: "), std::string::npos)
+        << log();
 }
 
 TEST_F(gui_pages, increase_choices_and_their_values)
@@ -111,14 +111,14 @@ TEST_F(gui_pages, dump_input_checks_in_order)
         bool change_mapper;
         const char* mapper;
         const char* image;
-        const char* message;  // nullptr: the order passes
+        const char* message; // nullptr: the order passes
         int mapper_value;
     };
     const row rows[] = {
         {false, "", "", "Enter filename to ROM image\n", -1},
         {true, "4x", "out.nes", "bad mapper number\n", 0},
         {true, "", "out.nes", "bad mapper number\n", 0},
-        {true, "4x", "", "bad mapper number\n", 0},  // only the first fault is told
+        {true, "4x", "", "bad mapper number\n", 0}, // only the first fault is told
         {true, "+4", "out.nes", nullptr, 4},
         {true, "255", "out.nes", nullptr, 255},
         {true, "0", "out.nes", nullptr, 0},
@@ -127,9 +127,10 @@ TEST_F(gui_pages, dump_input_checks_in_order)
         {true, "300", "out.nes", "mapper number 300 is out of range: the header holds 0 to 255\n", 0},
         {true, "-1", "out.nes", "mapper number -1 is out of range: the header holds 0 to 255\n", 0},
         {true, "-7", "", "mapper number -7 is out of range: the header holds 0 to 255\n", 0},
-        {false, "4x", "out.nes", nullptr, -1},   // an unchecked box ignores the text
+        {false, "4x", "out.nes", nullptr, -1}, // an unchecked box ignores the text
         {false, "", "nowhere/out.nes", "the folder nowhere of nowhere/out.nes does not exist\n", -1},
-        {false, "", "notes.txt/out.nes", "notes.txt is not a folder, so notes.txt/out.nes cannot be written\n", -1},
+        {false, "", "notes.txt/out.nes",
+         "notes.txt is not a folder, so notes.txt/out.nes cannot be written\n", -1},
     };
     file_write(path("notes.txt"), "");
     for (const row& r : rows) {
@@ -157,8 +158,16 @@ TEST_F(gui_pages, a_typed_name_of_an_existing_file_asks_before_replacing_it)
         std::function<bool()> order_read;
     };
     const side sides[] = {
-        {"dump", dump()->m_romimage, [&]() { dump_order o; return dump()->order_read(&o); }},
-        {"RAM read", workram()->m_read_image, [&]() { workram_order o; return workram()->order_read(job_kind::workram_read, &o); }},
+        {"dump", dump()->m_romimage,
+         [&]() {
+             dump_order o;
+             return dump()->order_read(&o);
+         }},
+        {"RAM read", workram()->m_read_image,
+         [&]() {
+             workram_order o;
+             return workram()->order_read(job_kind::workram_read, &o);
+         }},
     };
     for (const side& s : sides) {
         file_write(path("kept.bin"), "old");
@@ -335,8 +344,7 @@ TEST_F(gui_pages, program_page_selects_saved_devices_ignoring_case)
     // window build may not list; check the selection rule on the choice.
     open();
     wxChoice* choice = program()->m_cpu_device;
-    for (const char* name : {"AM29F040B", "W49F002", "SST39SF040"})
-        choice->Append(name);
+    for (const char* name : {"AM29F040B", "W49F002", "SST39SF040"}) choice->Append(name);
     struct row {
         const char* saved;
         int selected;
@@ -365,4 +373,4 @@ TEST_F(gui_pages, version_page_lines_in_order)
     EXPECT_FALSE(frame->version_page()->m_info->IsEditable());
 }
 
-}  // namespace
+} // namespace

@@ -73,9 +73,10 @@ TEST_F(report_fixture, gui_log_print_appends_formatted_text_on_the_gui_thread)
 TEST_F(report_fixture, gui_text_that_is_not_utf8_keeps_its_line)
 {
     log_print(log, "%s\n", "caf\xc3\xa9 ok");
-    log_print(log, "%s\n", "name \xe9t\xe9.nes");  // Latin-1 bytes
+    log_print(log, "%s\n", "name \xe9t\xe9.nes"); // Latin-1 bytes
     on_worker([&]() { sink.print(sink.object, "%s\n", "bad \xff\xfe end"); });
-    EXPECT_EQ(text_of(log), "caf\xc3\xa9 ok\nname \xef\xbf\xbdt\xef\xbf\xbd.nes\nbad \xef\xbf\xbd\xef\xbf\xbd end\n");
+    EXPECT_EQ(text_of(log),
+              "caf\xc3\xa9 ok\nname \xef\xbf\xbdt\xef\xbf\xbd.nes\nbad \xef\xbf\xbd\xef\xbf\xbd end\n");
 }
 
 TEST_F(report_fixture, gui_worker_log_lines_arrive_whole_and_in_order)
@@ -83,8 +84,7 @@ TEST_F(report_fixture, gui_worker_log_lines_arrive_whole_and_in_order)
     constexpr int lines = 2000;
     std::atomic<bool> gui_touched_on_worker{false};
     on_worker([&]() {
-        for (int i = 0; i < lines; ++i)
-            sink.print(sink.object, "line %04d of a long job %s\n", i, "....");
+        for (int i = 0; i < lines; ++i) sink.print(sink.object, "line %04d of a long job %s\n", i, "....");
         // Nothing is applied on the worker itself.
         gui_touched_on_worker = !log->IsEmpty();
     });
@@ -98,7 +98,7 @@ TEST_F(report_fixture, gui_worker_log_lines_arrive_whole_and_in_order)
 TEST_F(report_fixture, gui_a_worker_printing_faster_than_the_window_waits_for_it)
 {
     const std::string line(99, 'x');
-    constexpr int lines = 14000;  // 1.4 MB, more than may wait at once
+    constexpr int lines = 14000; // 1.4 MB, more than may wait at once
     for (bool cut_while_waiting : {false, true}) {
         // No text control: the text is taken and dropped, which keeps the
         // toolkit's own cost out of what this checks.
@@ -116,7 +116,7 @@ TEST_F(report_fixture, gui_a_worker_printing_faster_than_the_window_waits_for_it
         EXPECT_LT(printed.load(), lines);
         if (cut_while_waiting) {
             link->cut_now();
-            worker.join();  // returns at once: nothing more is kept
+            worker.join(); // returns at once: nothing more is kept
             continue;
         }
         EXPECT_TRUE(pump_until([&]() { return printed.load() == lines; }, 30000));
@@ -187,8 +187,7 @@ TEST_F(report_fixture, gui_value_add_counts_on_the_worker_and_the_last_value_sho
     on_worker([&]() {
         progress.range_set(progress.gauge, 0x40000);
         progress.value_set(progress.gauge, progress.label, 0);
-        for (int i = 0; i < 0x40000 / 16; ++i)
-            progress.value_add(progress.gauge, progress.label, 16);
+        for (int i = 0; i < 0x40000 / 16; ++i) progress.value_add(progress.gauge, progress.label, 16);
     });
     EXPECT_EQ(utf8(label->GetLabel()), "100%  256.0/256.0 KiB  done");
     EXPECT_EQ(gauge->GetRange(), 0x40000);
@@ -244,13 +243,11 @@ TEST_F(report_fixture, gui_end_action_runs_after_the_jobs_last_line)
     // Far more text than one pass of the GUI thread appends.
     std::string expected, log_at_end;
     on_worker([&]() {
-        for (int i = 0; i < 20000; ++i)
-            sink.print(sink.object, "line %05d\n", i);
+        for (int i = 0; i < 20000; ++i) sink.print(sink.object, "line %05d\n", i);
         sink.print(sink.object, "last line\n");
         link->post([&]() { log_at_end = text_of(log); });
     });
-    for (int i = 0; i < 20000; ++i)
-        expected += wxString::Format("line %05d\n", i).utf8_string();
+    for (int i = 0; i < 20000; ++i) expected += wxString::Format("line %05d\n", i).utf8_string();
     expected += "last line\n";
     EXPECT_EQ(log_at_end, expected);
     EXPECT_EQ(text_of(log), expected);
@@ -266,4 +263,4 @@ TEST_F(report_fixture, gui_choice_append_adds_items_and_null_is_empty)
     EXPECT_EQ(utf8(choice->GetString(1)), "");
 }
 
-}  // namespace
+} // namespace

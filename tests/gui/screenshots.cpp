@@ -41,7 +41,7 @@ public:
     bool OnInit() override { return true; }
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -75,8 +75,8 @@ int main(int argc, char** argv)
             const wxRect rect = frame->GetScreenRect();
             wxWindow* page = frame->m_notebook->GetPage(i);
             wxSize need = page->GetBestSize(), have = page->GetSize();
-            std::printf("%-8s window %dx%d at (%d, %d), page %dx%d, page needs %dx%d%s\n", pages[i], rect.width,
-                        rect.height, rect.x, rect.y, have.x, have.y, need.x, need.y,
+            std::printf("%-8s window %dx%d at (%d, %d), page %dx%d, page needs %dx%d%s\n", pages[i],
+                        rect.width, rect.height, rect.x, rect.y, have.x, have.y, need.x, need.y,
                         (need.x > have.x || need.y > have.y) ? "  CLIPPED" : "");
             wxBitmap shot(rect.width, rect.height);
             {

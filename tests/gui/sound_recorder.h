@@ -21,4 +21,4 @@ private:
     sound_output* m_previous;
 };
 
-}  // namespace gui_test
+} // namespace gui_test

@@ -53,7 +53,7 @@ TEST_F(gui_sound, a_clip_is_ready_only_for_a_readable_file)
         const char* file;
         bool ready;
     };
-    const bool root = geteuid() == 0;  // root reads any file
+    const bool root = geteuid() == 0; // root reads any file
     for (const row& r : {row{"chime.wav", true}, row{"", false}, row{"missing.wav", false},
                          row{"locked.wav", root}, row{".", false}}) {
         sound_clip clip(r.file);
@@ -75,8 +75,7 @@ std::string command_output(const std::string& cmd)
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char buf[512];
-        while (size_t n = fread(buf, 1, sizeof buf, p))
-            out.append(buf, n);
+        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
         pclose(p);
     }
     return out;
@@ -95,8 +94,9 @@ public:
             std::string socket_arg = "module-native-protocol-unix auth-anonymous=1 socket=" + m_socket;
             std::freopen((dir + "/pulseaudio.log").c_str(), "w", stderr);
             execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                   "--use-pid-file=no", "--log-target=stderr", "-L", "module-null-sink sink_name=romulet_test", "-L",
-                   socket_arg.c_str(), static_cast<char*>(nullptr));
+                   "--use-pid-file=no", "--log-target=stderr", "-L",
+                   "module-null-sink sink_name=romulet_test", "-L", socket_arg.c_str(),
+                   static_cast<char*>(nullptr));
             _exit(127);
         }
     }
@@ -115,8 +115,7 @@ public:
     bool wait_ready() const
     {
         for (int i = 0; i < 100; ++i) {
-            if (pactl("info").find("Server String") != std::string::npos)
-                return true;
+            if (pactl("info").find("Server String") != std::string::npos) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
@@ -156,4 +155,4 @@ TEST_F(gui_sound, a_played_file_reaches_the_sound_server)
         unsetenv("PULSE_SERVER");
 }
 
-}  // namespace
+} // namespace

@@ -5,4 +5,4 @@ namespace gui_test {
 const reader_driver named_dummy = {"dummy", nullptr, nullptr, nullptr, nullptr, nullptr, {}, {}};
 const reader_driver named_usb = {"zelko", nullptr, nullptr, nullptr, nullptr, nullptr, {}, {}};
 
-}  // namespace gui_test
+} // namespace gui_test

@@ -11,8 +11,8 @@
 
 namespace gui_test {
 
-extern const reader_driver named_dummy;  // name "dummy", no operations
-extern const reader_driver named_usb;    // name "zelko", no operations
+extern const reader_driver named_dummy; // name "dummy", no operations
+extern const reader_driver named_usb;   // name "zelko", no operations
 
 class window_test : public workdir_test {
 protected:
@@ -31,8 +31,7 @@ protected:
     // Closes the window as the user does and lets the toolkit destroy it.
     void close()
     {
-        if (!frame)
-            return;
+        if (!frame) return;
         frame->Close(true);
         frame = nullptr;
         pump_until([]() { return wxTopLevelWindows.IsEmpty(); }, 5000);
@@ -42,4 +41,4 @@ protected:
     romulet_frame* frame = nullptr;
 };
 
-}  // namespace gui_test
+} // namespace gui_test

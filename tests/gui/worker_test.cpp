@@ -64,7 +64,7 @@ TEST_F(gui_worker, end_actions_follow_the_outcome)
     struct row {
         job_outcome outcome;
         const char* name;
-        const char* sound;  // file name, or "" for none
+        const char* sound; // file name, or "" for none
     };
     const row rows[] = {
         {job_outcome::completed, "completed", "good.wav"},
@@ -97,7 +97,8 @@ TEST_F(gui_worker, end_actions_follow_the_outcome)
 TEST_F(gui_worker, missing_sound_files_end_the_job_silently)
 {
     page_job job;
-    ASSERT_TRUE(start(job, [](job_link&) { return job_outcome::completed; }, "absent.wav", ""));
+    ASSERT_TRUE(start(
+        job, [](job_link&) { return job_outcome::completed; }, "absent.wav", ""));
     ASSERT_TRUE(pump_until([&]() { return given_back == 1; }));
     EXPECT_TRUE(sounds.played.empty());
 }
@@ -134,11 +135,11 @@ TEST_F(gui_worker, cancel_stops_everything_the_worker_would_still_do)
 TEST_F(gui_worker, a_new_job_waits_for_a_cancelled_worker_still_unwinding)
 {
     page_job first, second;
-    std::atomic<bool> first_running{false}, first_done{false}, second_saw_first_done{false}, second_ran{false};
+    std::atomic<bool> first_running{false}, first_done{false}, second_saw_first_done{false},
+        second_ran{false};
     ASSERT_TRUE(start(first, [&](job_link& link) {
         first_running = true;
-        while (!link.stop_flag()->load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!link.stop_flag()->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // Releasing the reader takes a while.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         first_done = true;
@@ -161,8 +162,7 @@ TEST_F(gui_worker, abandon_all_returns_only_when_the_worker_has_let_go)
     std::atomic<bool> running{false}, body_returned{false};
     ASSERT_TRUE(start(job, [&](job_link& link) {
         running = true;
-        while (!link.stop_flag()->load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!link.stop_flag()->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         body_returned = true;
         return job_outcome::cancelled;
@@ -193,4 +193,4 @@ TEST_F(gui_worker, abandon_all_drops_the_end_actions_of_a_job_that_just_ended)
     EXPECT_EQ(text_of(log), "");
 }
 
-}  // namespace
+} // namespace

@@ -63,13 +63,13 @@ const lookup_case lookups[] = {
 
 // CRCs that are present in the text but must not be indexed.
 const uint32_t not_indexed[] = {
-    0x44445555,  // level 4
-    0x66667777,  // level 5
-    0x99998888,  // level 2
-    0x12345678,  // "0x" prefix
-    0x23456789,  // nine digits: more than 32 bits
-    0x00007777,  // leading space
-    0x00000000,  // empty crc
+    0x44445555, // level 4
+    0x66667777, // level 5
+    0x99998888, // level 2
+    0x12345678, // "0x" prefix
+    0x23456789, // nine digits: more than 32 bits
+    0x00007777, // leading space
+    0x00000000, // empty crc
 };
 
 cartridge_database fixture_database()
@@ -205,4 +205,4 @@ TEST_F(cartridge_database_file, loads_a_file_and_names_a_broken_one)
     EXPECT_FALSE(missing.load_error().empty());
 }
 
-}  // namespace
+} // namespace

@@ -17,7 +17,8 @@ TEST(crc32, chaining_at_every_split_equals_the_whole)
 {
     for (size_t split = 0; split <= sizeof digits; ++split) {
         uint32_t first = crc32(digits, split);
-        EXPECT_EQ(crc32_update(first, digits + split, sizeof digits - split), 0xCBF43926u) << "split " << split;
+        EXPECT_EQ(crc32_update(first, digits + split, sizeof digits - split), 0xCBF43926u)
+            << "split " << split;
     }
 }
 
@@ -43,4 +44,4 @@ TEST(crc32, an_empty_range_keeps_the_previous_value_even_without_a_buffer)
     EXPECT_EQ(crc32(nullptr, 0), 0u);
 }
 
-}  // namespace
+} // namespace

@@ -139,8 +139,7 @@ TEST_F(file_io_test, a_failed_save_keeps_the_old_file_and_names_file_and_reason)
 
 TEST_F(file_io_test, what_the_user_may_not_write_is_refused)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may write anything";
+    if (geteuid() == 0) GTEST_SKIP() << "root may write anything";
     struct permission_case {
         const char* label;
         mode_t folder_mode;
@@ -185,4 +184,4 @@ TEST_F(file_io_test, pieces_are_written_in_order)
     EXPECT_EQ(read_bytes(file), (std::vector<uint8_t>{1, 2, 3}));
 }
 
-}  // namespace
+} // namespace

@@ -70,7 +70,8 @@ struct test_image {
 std::vector<uint8_t> nes_file(uint8_t prg_banks, uint8_t chr_banks, uint8_t flags6 = 0, uint8_t flags7 = 0,
                               long extra = 0)
 {
-    std::vector<uint8_t> bytes = {0x4E, 0x45, 0x53, 0x1A, prg_banks, chr_banks, flags6, flags7, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> bytes = {0x4E, 0x45, 0x53, 0x1A, prg_banks, chr_banks, flags6, flags7,
+                                  0,    0,    0,    0,    0,         0,         0,      0};
     std::vector<uint8_t> body = rom(prg_banks * 0x4000 + chr_banks * 0x2000);
     bytes.insert(bytes.end(), body.begin(), body.end());
     if (extra > 0)
@@ -104,10 +105,12 @@ const mirror_case mirror_cases[] = {
     {"halves differ", "Program", 0x8000, distinct, 0, 0x4000, 0, 0x8000, ""},
     {"all 0xFF", "Program", 0x8000, all_ff, 0, 0x4000, 1, 0x8000, "error: data is all 0xff\n"},
     {"0x6000 is cut to the minimum", "Program", 0x6000, distinct, 0, 0x4000, 0, 0x4000,
-     "mirroring Program ROM fixed\nProgram ROM: 24 KiB read, 16 KiB kept, the rest is less than a whole bank\n"},
+     "mirroring Program ROM fixed\nProgram ROM: 24 KiB read, 16 KiB kept, the rest is less than a whole "
+     "bank\n"},
     {"0x6000 all 0xFF", "Program", 0x6000, all_ff, 0, 0x4000, 1, 0x6000, "error: data is all 0xff\n"},
     {"exactly the minimum", "Program", 0x4000, distinct, 0, 0x4000, 0, 0x4000, ""},
-    {"exactly the minimum, all 0xFF", "Program", 0x4000, all_ff, 0, 0x4000, 1, 0x4000, "error: data is all 0xff\n"},
+    {"exactly the minimum, all 0xFF", "Program", 0x4000, all_ff, 0, 0x4000, 1, 0x4000,
+     "error: data is all 0xff\n"},
     {"character ROM repeated four times", "Charcter", 0x8000, repeating, 0x2000, 0x2000, 0, 0x2000,
      "mirroring Charcter ROM fixed\nCharcter ROM: 32 KiB read, 8 KiB kept, the rest repeats it\n"},
     {"below the minimum", "Charcter", 0x1000, distinct, 0, 0x2000, 0, 0x1000, ""},
@@ -145,8 +148,7 @@ INSTANTIATE_TEST_SUITE_P(image, rom_mirror_fix_cases, ::testing::ValuesIn(mirror
                          [](const auto& info) {
                              std::string name = info.param.label;
                              for (char& ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
                          });
 
@@ -187,10 +189,11 @@ TEST_F(nes_image_save_test, mirrored_program_rom_is_saved_at_its_real_size)
     EXPECT_EQ(std::memcmp(written.data() + 16 + 0x4000, chr.data(), 0x2000), 0);
     EXPECT_EQ(crc, crc_of(written, 16));
     EXPECT_EQ(crc, crc32_update(crc_of(prg, 0, 0x4000), chr.data(), chr.size()));
-    EXPECT_EQ(log.text, "mirroring Program ROM fixed\nProgram ROM: 32 KiB read, 16 KiB kept, the rest repeats it\n" +
-                            file + ", mapper 0\n" +
-                            format_text("Program ROM: size 0x004000, crc32 0x%08x\n", crc_of(prg, 0, 0x4000)) +
-                            format_text("Charcter ROM: size 0x002000, crc32 0x%08x\n", crc_of(chr)));
+    EXPECT_EQ(log.text,
+              "mirroring Program ROM fixed\nProgram ROM: 32 KiB read, 16 KiB kept, the rest repeats it\n" +
+                  file + ", mapper 0\n" +
+                  format_text("Program ROM: size 0x004000, crc32 0x%08x\n", crc_of(prg, 0, 0x4000)) +
+                  format_text("Charcter ROM: size 0x002000, crc32 0x%08x\n", crc_of(chr)));
 }
 
 TEST_F(nes_image_save_test, distinct_halves_are_saved_unchanged_without_a_message)
@@ -271,8 +274,8 @@ TEST_F(nes_image_save_test, header_bytes_for_mapper_mirroring_and_battery)
         uint8_t flags6, flags7;
     };
     const header_case cases[] = {
-        {0x45, 1, 1, 0, 0x53, 0x40},      {4, 0, 0, 0, 0x40, 0x00},   {0, 1, 0, 0x2000, 0x03, 0x00},
-        {0xFF, 0, 0, 0, 0xF0, 0xF0},      {0x10, 0, 1, 0, 0x02, 0x10}, {1, 2, 2, 0, 0x10, 0x00},
+        {0x45, 1, 1, 0, 0x53, 0x40}, {4, 0, 0, 0, 0x40, 0x00},    {0, 1, 0, 0x2000, 0x03, 0x00},
+        {0xFF, 0, 0, 0, 0xF0, 0xF0}, {0x10, 0, 1, 0, 0x02, 0x10}, {1, 2, 2, 0, 0x10, 0x00},
     };
     for (const auto& c : cases) {
         test_image t(rom(0x4000), rom(0x2000), c.mapper, c.mirroring, c.battery);
@@ -284,10 +287,12 @@ TEST_F(nes_image_save_test, header_bytes_for_mapper_mirroring_and_battery)
         ASSERT_GE(written.size(), 16u);
         const std::vector<uint8_t> expected = {0x4E, 0x45, 0x53, 0x1A, 1, 1, c.flags6, c.flags7,
                                                0,    0,    0,    0,    0, 0, 0,        0};
-        EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.begin() + 16), expected) << "mapper " << c.mapper;
-        EXPECT_EQ(log.text, file + format_text(", mapper %d\n", c.mapper) +
-                                format_text("Program ROM: size 0x004000, crc32 0x%08x\n", crc_of(rom(0x4000))) +
-                                format_text("Charcter ROM: size 0x002000, crc32 0x%08x\n", crc_of(rom(0x2000))));
+        EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.begin() + 16), expected)
+            << "mapper " << c.mapper;
+        EXPECT_EQ(log.text,
+                  file + format_text(", mapper %d\n", c.mapper) +
+                      format_text("Program ROM: size 0x004000, crc32 0x%08x\n", crc_of(rom(0x4000))) +
+                      format_text("Charcter ROM: size 0x002000, crc32 0x%08x\n", crc_of(rom(0x2000))));
     }
 }
 
@@ -414,7 +419,10 @@ TEST_F(nes_image_load_test, header_gives_mapper_mirroring_and_sizes)
         int32_t mapper, mirroring;
     };
     const header_case cases[] = {
-        {1, 1, 0x41, 0x00, 4, 1}, {2, 0, 0x10, 0x00, 1, 0}, {1, 2, 0xF3, 0xFF, 0xFF, 1}, {2, 1, 0x0E, 0x0F, 0, 0},
+        {1, 1, 0x41, 0x00, 4, 1},
+        {2, 0, 0x10, 0x00, 1, 0},
+        {1, 2, 0xF3, 0xFF, 0xFF, 1},
+        {2, 1, 0x0E, 0x0F, 0, 0},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> bytes = nes_file(c.prg_banks, c.chr_banks, c.flags6, c.flags7);
@@ -434,8 +442,9 @@ TEST_F(nes_image_load_test, header_gives_mapper_mirroring_and_sizes)
         if (c.chr_banks == 0)
             EXPECT_EQ(t.image.chr.data, nullptr);
         else
-            EXPECT_EQ(std::memcmp(t.image.chr.data, bytes.data() + 16 + t.image.prg.size, t.image.chr.size), 0);
+            EXPECT_EQ(std::memcmp(t.image.chr.data, bytes.data() + 16 + t.image.prg.size, t.image.chr.size),
+                      0);
     }
 }
 
-}  // namespace
+} // namespace

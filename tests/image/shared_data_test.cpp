@@ -37,8 +37,7 @@ const real_lookup real_lookups[] = {
 
 TEST(shared_data, real_database_lookups)
 {
-    if (!std::filesystem::exists(database_path))
-        GTEST_SKIP() << "no database at " << database_path;
+    if (!std::filesystem::exists(database_path)) GTEST_SKIP() << "no database at " << database_path;
     cartridge_database db(database_path.c_str());
     ASSERT_TRUE(db.build_index()) << db.load_error();
     EXPECT_EQ(db.size(), 1931u) << "distinct cartridge CRCs in the export";
@@ -52,8 +51,9 @@ TEST(shared_data, real_database_lookups)
     }
     captured_log log;
     db.print_cartridge(0x44D21F83, log.get());
-    EXPECT_EQ(log.text,
-              "name:１０ヤードファイト\nregion:Japan catalog:IF-02 revision:1.1\nboard:IREM-NROM-128 mapper:0\n");
+    EXPECT_EQ(
+        log.text,
+        "name:１０ヤードファイト\nregion:Japan catalog:IF-02 revision:1.1\nboard:IREM-NROM-128 mapper:0\n");
 
     // A program ROM's own CRC (level 5 in the export) names nothing.
     cartridge_entry e;
@@ -84,8 +84,7 @@ const real_rom real_roms[] = {
 
 TEST(shared_data, real_roms_load_with_their_sizes_mapper_mirroring_and_crc)
 {
-    if (!std::filesystem::exists(roms_path))
-        GTEST_SKIP() << "no ROMs at " << roms_path;
+    if (!std::filesystem::exists(roms_path)) GTEST_SKIP() << "no ROMs at " << roms_path;
     for (const auto& r : real_roms) {
         SCOPED_TRACE(r.file);
         const std::string file = roms_path + r.file;
@@ -97,8 +96,7 @@ TEST(shared_data, real_roms_load_with_their_sizes_mapper_mirroring_and_crc)
         EXPECT_EQ(image.mapper, r.mapper);
         EXPECT_EQ(image.mirroring, static_cast<nes_mirroring>(r.mirroring));
         uint32_t crc = crc32(image.prg.data, static_cast<size_t>(image.prg.size));
-        if (image.chr.size != 0)
-            crc = crc32_update(crc, image.chr.data, static_cast<size_t>(image.chr.size));
+        if (image.chr.size != 0) crc = crc32_update(crc, image.chr.data, static_cast<size_t>(image.chr.size));
         EXPECT_EQ(crc, r.rom_crc);
         romimage_free(&image);
 
@@ -110,7 +108,7 @@ TEST(shared_data, real_roms_load_with_their_sizes_mapper_mirroring_and_crc)
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -122,8 +120,8 @@ void force_crc(std::vector<uint8_t>& bytes, uint32_t start, uint32_t target)
     const size_t at = bytes.size() - 4;
     const uint32_t prefix = crc32_update(start, bytes.data(), at);
     auto with = [&](uint32_t x) {
-        uint8_t tail[4] = {static_cast<uint8_t>(x), static_cast<uint8_t>(x >> 8), static_cast<uint8_t>(x >> 16),
-                           static_cast<uint8_t>(x >> 24)};
+        uint8_t tail[4] = {static_cast<uint8_t>(x), static_cast<uint8_t>(x >> 8),
+                           static_cast<uint8_t>(x >> 16), static_cast<uint8_t>(x >> 24)};
         return crc32_update(prefix, tail, 4);
     };
     const uint32_t base = with(0);
@@ -138,10 +136,8 @@ void force_crc(std::vector<uint8_t>& bytes, uint32_t start, uint32_t target)
     int rows = 0;
     for (int bit = 31, row = 0; bit >= 0; --bit) {
         int p = row;
-        while (p < 32 && !(column[p] >> bit & 1))
-            ++p;
-        if (p == 32)
-            continue;
+        while (p < 32 && !(column[p] >> bit & 1)) ++p;
+        if (p == 32) continue;
         std::swap(column[p], column[row]);
         std::swap(pick[p], pick[row]);
         for (int r = 0; r < 32; ++r)
@@ -155,10 +151,8 @@ void force_crc(std::vector<uint8_t>& bytes, uint32_t start, uint32_t target)
     const uint32_t want = target ^ base;
     uint32_t x = 0;
     for (int r = 0; r < rows; ++r)
-        if (want >> pivot[r] & 1)
-            x ^= pick[r];
-    for (int i = 0; i < 4; ++i)
-        bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(x >> (8 * i));
+        if (want >> pivot[r] & 1) x ^= pick[r];
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(x >> (8 * i));
 }
 
 std::vector<uint8_t> noise(size_t size, uint32_t seed)
@@ -171,14 +165,13 @@ std::vector<uint8_t> noise(size_t size, uint32_t seed)
     return v;
 }
 
-}  // namespace
+} // namespace
 
 // Images made to match real entries of the export: the whole cartridge, its
 // program chip alone, its character chip alone, or nothing.
 TEST(shared_data, chips_are_matched_one_by_one_when_the_cartridge_is_unknown)
 {
-    if (!std::filesystem::exists(database_path))
-        GTEST_SKIP() << "no database at " << database_path;
+    if (!std::filesystem::exists(database_path)) GTEST_SKIP() << "no database at " << database_path;
     cartridge_database db(database_path.c_str());
     ASSERT_TRUE(db.build_index()) << db.load_error();
     // 10-Yard Fight (Irem NROM-128): 16 KiB program, 8 KiB character ROM.
@@ -186,25 +179,25 @@ TEST(shared_data, chips_are_matched_one_by_one_when_the_cartridge_is_unknown)
     enum class forced { whole, program, character, nothing };
     const struct {
         forced what;
-        const char* said;  // null: nothing said
+        const char* said; // null: nothing said
     } cases[] = {
         {forced::whole, nullptr},
-        {forced::program, "program ROM matches １０ヤードファイト (IREM-NROM-128); character ROM does not: the "
-                          "database has 8 KiB crc32 0x9c124a53; read 8 KiB crc32 0x"},
+        {forced::program,
+         "program ROM matches １０ヤードファイト (IREM-NROM-128); character ROM does not: the "
+         "database has 8 KiB crc32 0x9c124a53; read 8 KiB crc32 0x"},
         // Both revisions share the character chip; the later one (1.1) is named.
-        {forced::character, "character ROM matches １０ヤードファイト (IREM-NROM-128); program ROM does not: the "
-                            "database has 16 KiB crc32 0xb7e8deca; read 16 KiB crc32 0x"},
+        {forced::character,
+         "character ROM matches １０ヤードファイト (IREM-NROM-128); program ROM does not: the "
+         "database has 16 KiB crc32 0xb7e8deca; read 16 KiB crc32 0x"},
         {forced::nothing, nullptr},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> prg = noise(0x4000, 1), chr = noise(0x2000, 2);
-        if (c.what == forced::program)
-            force_crc(prg, 0, prg_crc);
-        if (c.what == forced::character)
-            force_crc(chr, 0, chr_crc);
-        if (c.what == forced::whole)
-            force_crc(chr, crc32(prg.data(), prg.size()), whole);
-        cartridge_chips chips{0x4000, crc32(prg.data(), prg.size()), 0x2000, crc32(chr.data(), chr.size()), 0};
+        if (c.what == forced::program) force_crc(prg, 0, prg_crc);
+        if (c.what == forced::character) force_crc(chr, 0, chr_crc);
+        if (c.what == forced::whole) force_crc(chr, crc32(prg.data(), prg.size()), whole);
+        cartridge_chips chips{0x4000, crc32(prg.data(), prg.size()), 0x2000, crc32(chr.data(), chr.size()),
+                              0};
         const uint32_t crc = crc32_update(chips.prg_crc, chr.data(), chr.size());
         cartridge_entry entry;
         EXPECT_EQ(db.find(crc, &entry), c.what == forced::whole) << static_cast<int>(c.what);
@@ -227,6 +220,7 @@ TEST(shared_data, chips_are_matched_one_by_one_when_the_cartridge_is_unknown)
     ASSERT_TRUE(db.find(whole, &entry));
     captured_log log;
     db.print_mapper_mismatch(entry, 4, log.get());
-    EXPECT_EQ(log.text, "the database has mapper 0 for IREM-NROM-128; the image has mapper 4: a board script for "
-                        "IREM-NROM-128 fits this cartridge\n");
+    EXPECT_EQ(log.text,
+              "the database has mapper 0 for IREM-NROM-128; the image has mapper 4: a board script for "
+              "IREM-NROM-128 fits this cartridge\n");
 }

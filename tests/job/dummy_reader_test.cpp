@@ -29,14 +29,13 @@ protected:
 
 TEST_F(job_dummy_reader, full_dump_writes_an_image)
 {
-    dump_config job = dummy_job(job_kind::dump,
-        "function dump(d, s, m, a, b) {"
-        "  memory_new(d, 0x4000, 0x2000);"
-        "  cpu_write(d, 0x8000, [0x80, 0x00, 0x01]);"
-        "  cpu_read(d, 0x8000, 0x4000);"
-        "  ppu_read(d, 0, 0x2000);"
-        "  nesfile_save(d, 3, 1);"
-        "}");
+    dump_config job = dummy_job(job_kind::dump, "function dump(d, s, m, a, b) {"
+                                                "  memory_new(d, 0x4000, 0x2000);"
+                                                "  cpu_write(d, 0x8000, [0x80, 0x00, 0x01]);"
+                                                "  cpu_read(d, 0x8000, 0x4000);"
+                                                "  ppu_read(d, 0, 0x2000);"
+                                                "  nesfile_save(d, 3, 1);"
+                                                "}");
     ASSERT_EQ(dump_job_run(job), job_outcome::completed) << m_log.text;
     std::vector<uint8_t> image = read_bytes(job.image_file);
     ASSERT_EQ(image.size(), 16u + 0x4000 + 0x2000);
@@ -45,8 +44,7 @@ TEST_F(job_dummy_reader, full_dump_writes_an_image)
     EXPECT_EQ(image[5], 1);
     // The dummy's wiring byte (0) reads as horizontal.
     EXPECT_EQ(image[6], 0x30);
-    for (size_t i = 16; i < image.size(); ++i)
-        ASSERT_EQ(image[i], 0x02) << i;
+    for (size_t i = 16; i < image.size(); ++i) ASSERT_EQ(image[i], 0x02) << i;
     EXPECT_NE(job.crc, 0u);
     // Only the writing pass reaches the reader, so the write is shown once.
     EXPECT_NE(m_log.text.find(" cpu_write $8002 <- $01\n"), std::string::npos) << m_log.text;
@@ -56,9 +54,9 @@ TEST_F(job_dummy_reader, full_dump_writes_an_image)
 TEST_F(job_dummy_reader, workram_read_writes_the_fill_pattern)
 {
     dump_config job = dummy_job(job_kind::workram_read,
-        "function workram_rw(d, s, increase) {"
-        "  memory_new(d, 0x300, 0); cpu_ramrw(d, 0x6000, 0x300); memory_finalize(d);"
-        "}");
+                                "function workram_rw(d, s, increase) {"
+                                "  memory_new(d, 0x300, 0); cpu_ramrw(d, 0x6000, 0x300); memory_finalize(d);"
+                                "}");
     ASSERT_EQ(workram_job_run(job), job_outcome::completed) << m_log.text;
     std::vector<uint8_t> ram = read_bytes(job.image_file);
     ASSERT_EQ(ram.size(), 0x300u);
@@ -72,12 +70,11 @@ TEST_F(job_dummy_reader, workram_read_writes_the_fill_pattern)
 TEST_F(job_dummy_reader, workram_write_verifies)
 {
     std::vector<uint8_t> save(0x300);
-    for (size_t i = 0; i < save.size(); ++i)
-        save[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (size_t i = 0; i < save.size(); ++i) save[i] = static_cast<uint8_t>(i * 7 + 1);
     dump_config job = dummy_job(job_kind::workram_write,
-        "function workram_rw(d, s, increase) {"
-        "  memory_new(d, 0x300, 0); cpu_ramrw(d, 0x6000, 0x300); memory_finalize(d);"
-        "}");
+                                "function workram_rw(d, s, increase) {"
+                                "  memory_new(d, 0x300, 0); cpu_ramrw(d, 0x6000, 0x300); memory_finalize(d);"
+                                "}");
     write_bytes("ram.sav", save);
     ASSERT_EQ(workram_job_run(job), job_outcome::completed) << m_log.text;
     EXPECT_NE(m_log.text.find("written and verified"), std::string::npos) << m_log.text;
@@ -87,12 +84,11 @@ TEST_F(job_dummy_reader, workram_write_verifies)
 TEST_F(job_dummy_reader, cancel_stops_a_paced_read)
 {
     // 64 KiB take the dummy over a second; the cancel comes long before.
-    dump_config job = dummy_job(job_kind::dump,
-        "function dump(d, s, m, a, b) {"
-        "  memory_new(d, 0x10000, 0);"
-        "  for (local i = 0; i < 4; i++) cpu_read(d, 0x8000, 0x4000);"
-        "  nesfile_save(d, 0, 0);"
-        "}");
+    dump_config job = dummy_job(job_kind::dump, "function dump(d, s, m, a, b) {"
+                                                "  memory_new(d, 0x10000, 0);"
+                                                "  for (local i = 0; i < 4; i++) cpu_read(d, 0x8000, 0x4000);"
+                                                "  nesfile_save(d, 0, 0);"
+                                                "}");
     std::shared_ptr<std::atomic<bool>> flag = job.cancel;
     std::thread stopper([flag] {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -105,4 +101,4 @@ TEST_F(job_dummy_reader, cancel_stops_a_paced_read)
     EXPECT_EQ(m_log.text.find("cancelled\n"), m_log.text.size() - 10) << m_log.text;
 }
 
-}  // namespace
+} // namespace

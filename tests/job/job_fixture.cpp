@@ -39,10 +39,8 @@ void read_hooks(reader_handle* h)
 {
     fake_reader* f = fake_of(h);
     int n = f->reads++;
-    if (n == f->cancel_at_read && f->cancel)
-        f->cancel->store(true);
-    if (n == f->fail_at_read)
-        raise_of(h)("fake transfer failed\n");
+    if (n == f->cancel_at_read && f->cancel) f->cancel->store(true);
+    if (n == f->fail_at_read) raise_of(h)("fake transfer failed\n");
 }
 
 void cpu_read(reader_handle* h, const progress_control* p, int32_t address, int32_t length, uint8_t* buffer)
@@ -59,8 +57,7 @@ void cpu_read(reader_handle* h, const progress_control* p, int32_t address, int3
             b = f->wram[(a - 0x6000) % f->wram.size()];
         buffer[i] = f->unstable ? static_cast<uint8_t>(f->reads + i) : b;
     }
-    if (p->value_add && length > 0)
-        p->value_add(p->gauge, p->label, length);
+    if (p->value_add && length > 0) p->value_add(p->gauge, p->label, length);
 }
 
 void cpu_write(reader_handle* h, int32_t address, int32_t length, const uint8_t* data)
@@ -69,8 +66,7 @@ void cpu_write(reader_handle* h, int32_t address, int32_t length, const uint8_t*
     f->events.push_back("write cpu " + hex(address) + " " + hex(length));
     for (int32_t i = 0; i < length; ++i) {
         uint32_t a = static_cast<uint32_t>(address + i);
-        if (a >= 0x6000 && a < 0x8000 && f->wram_keeps)
-            f->wram[(a - 0x6000) % f->wram.size()] = data[i];
+        if (a >= 0x6000 && a < 0x8000 && f->wram_keeps) f->wram[(a - 0x6000) % f->wram.size()] = data[i];
     }
 }
 
@@ -82,8 +78,7 @@ void ppu_read(reader_handle* h, const progress_control* p, int32_t address, int3
     for (int32_t i = 0; i < length; ++i)
         buffer[i] = f->unstable ? static_cast<uint8_t>(f->reads + i)
                                 : f->chr[static_cast<uint32_t>(address + i) % f->chr.size()];
-    if (p->value_add && length > 0)
-        p->value_add(p->gauge, p->label, length);
+    if (p->value_add && length > 0) p->value_add(p->gauge, p->label, length);
 }
 
 void ppu_write(reader_handle* h, int32_t address, int32_t length, const uint8_t* data)
@@ -97,7 +92,8 @@ void ppu_write(reader_handle* h, int32_t address, int32_t length, const uint8_t*
 
 void no_config(reader_handle*, int32_t, int32_t, int32_t, int32_t, uint8_t) {}
 void no_erase(reader_handle*, int32_t, flash_wait) {}
-int32_t no_program(reader_handle*, const progress_control*, int32_t, int32_t, const uint8_t*, flash_wait, uint8_t)
+int32_t no_program(reader_handle*, const progress_control*, int32_t, int32_t, const uint8_t*, flash_wait,
+                   uint8_t)
 {
     return 0;
 }
@@ -106,10 +102,15 @@ void no_id(reader_handle*, uint8_t id[2])
     id[0] = id[1] = 0;
 }
 
-}  // namespace
+} // namespace
 
 const reader_driver fake_driver = {
-    "fake", fake_open, recording_close, recording_init, fake_status, recording_wiring,
+    "fake",
+    fake_open,
+    recording_close,
+    recording_init,
+    fake_status,
+    recording_wiring,
     {cpu_read, cpu_write, no_config, no_erase, no_program, no_id},
     {ppu_read, ppu_write, no_config, no_erase, no_program, no_id},
 };

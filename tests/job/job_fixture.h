@@ -23,11 +23,11 @@ struct fake_reader : recording_reader {
     std::vector<uint8_t> prg = random_bytes(0x8000, 11);
     std::vector<uint8_t> chr = random_bytes(0x2000, 22);
     std::vector<uint8_t> wram = std::vector<uint8_t>(0x2000, 0x33);
-    bool chr_ram = false;       // PPU writes stick
-    bool wram_keeps = true;     // CPU writes to $6000-$7FFF stick
-    bool unstable = false;      // every read returns different bytes
-    int fail_at_read = -1;      // this read (counting from 0) raises
-    int cancel_at_read = -1;    // this read sets `cancel`
+    bool chr_ram = false;    // PPU writes stick
+    bool wram_keeps = true;  // CPU writes to $6000-$7FFF stick
+    bool unstable = false;   // every read returns different bytes
+    int fail_at_read = -1;   // this read (counting from 0) raises
+    int cancel_at_read = -1; // this read sets `cancel`
     // Set by the fake.
     int reads = 0;
 };

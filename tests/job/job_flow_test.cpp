@@ -17,13 +17,12 @@
 
 namespace {
 
-const char* const plain_dump =
-    "function dump(d, script, mapper, ci, pi) {"
-    "  memory_new(d, 0x4000, 0x2000);"
-    "  for (local a = 0x8000; a < 0xC000; a += 0x1000) cpu_read(d, a, 0x1000);"
-    "  ppu_read(d, 0, 0x2000);"
-    "  nesfile_save(d, 0, 0);"
-    "}";
+const char* const plain_dump = "function dump(d, script, mapper, ci, pi) {"
+                               "  memory_new(d, 0x4000, 0x2000);"
+                               "  for (local a = 0x8000; a < 0xC000; a += 0x1000) cpu_read(d, a, 0x1000);"
+                               "  ppu_read(d, 0, 0x2000);"
+                               "  nesfile_save(d, 0, 0);"
+                               "}";
 
 class job_dump_flow : public job_test {};
 
@@ -58,25 +57,24 @@ TEST(memory_transfer_reset, resets_the_transfer_and_keeps_what_the_page_set)
 TEST_F(job_dump_flow, checking_pass_runs_before_the_reader_opens)
 {
     m_log.events = &m_fake.events;
-    dump_config job = make_job(job_kind::dump,
-        "function dump(d, script, mapper, ci, pi) {"
-        "  print(script + \" \" + mapper + \" \" + ci + \" \" + pi + \"\\n\");"
-        "  memory_new(d, 0x4000, 0); cpu_read(d, 0x8000, 0x4000); nesfile_save(d, 0, 0);"
-        "}");
+    dump_config job = make_job(
+        job_kind::dump, "function dump(d, script, mapper, ci, pi) {"
+                        "  print(script + \" \" + mapper + \" \" + ci + \" \" + pi + \"\\n\");"
+                        "  memory_new(d, 0x4000, 0); cpu_read(d, 0x8000, 0x4000); nesfile_save(d, 0, 0);"
+                        "}");
     job.script_file = "board.ad";
     job.cpu.increase = increase_choice::automatic;
     job.ppu.increase = increase_choice::x2;
     ASSERT_EQ(dump_job_run(job), job_outcome::completed) << m_log.text;
 
     std::vector<std::string> expected = {"print board.ad -1 11 2\n", "open", "init"};
-    for (int i = 0; i < 4; ++i)
-        expected.push_back("read cpu f000 0010");
-    for (int i = 0; i < 4; ++i)
-        expected.push_back("read ppu 0000 0010");
+    for (int i = 0; i < 4; ++i) expected.push_back("read cpu f000 0010");
+    for (int i = 0; i < 4; ++i) expected.push_back("read ppu 0000 0010");
     expected.push_back("print board.ad -1 11 2\n");
     expected.push_back("read cpu 8000 4000");
     ASSERT_GE(m_fake.events.size(), expected.size());
-    EXPECT_EQ(std::vector<std::string>(m_fake.events.begin(), m_fake.events.begin() + expected.size()), expected);
+    EXPECT_EQ(std::vector<std::string>(m_fake.events.begin(), m_fake.events.begin() + expected.size()),
+              expected);
     EXPECT_EQ(m_fake.events.back(), "close");
     EXPECT_EQ(job.handle, nullptr);
 }
@@ -90,7 +88,8 @@ TEST_F(job_dump_flow, failed_writing_pass_is_the_middle_outcome)
     } cases[] = {
         // Passes the checking pass, which reads no arguments of nesfile_save.
         {"nesfile_save without arguments",
-         "function dump(d, s, m, a, b) { memory_new(d, 0x4000, 0); cpu_read(d, 0x8000, 0x4000); nesfile_save(d); }",
+         "function dump(d, s, m, a, b) { memory_new(d, 0x4000, 0); cpu_read(d, 0x8000, 0x4000); "
+         "nesfile_save(d); }",
          "[argument number error]"},
         // Character RAM found: the script reads more than it now declares.
         {"reads past the buffer",
@@ -99,19 +98,22 @@ TEST_F(job_dump_flow, failed_writing_pass_is_the_middle_outcome)
          "runs past its declared size"},
         // Another road after ppu_ramfind: the writing pass checks again.
         {"writes outside the window",
-         "function dump(d, s, m, a, b) { memory_new(d, 0x4000, 0); if (ppu_ramfind(d)) cpu_write(d, 0x2000, 0);"
+         "function dump(d, s, m, a, b) { memory_new(d, 0x4000, 0); if (ppu_ramfind(d)) cpu_write(d, 0x2000, "
+         "0);"
          " cpu_read(d, 0x8000, 0x4000); nesfile_save(d, 0, 0); }",
          "address range must be 0x004000 to 0x010000"},
-        {"never saves", "function dump(d, s, m, a, b) { memory_new(d, 0x4000, 0); cpu_read(d, 0x8000, 0x4000); }",
-         nullptr},
-        {"all 0xff", "function dump(d, s, m, a, b) { memory_new(d, 0x4000, 0); cpu_read(d, 0x8000, 0x4000);"
+        {"never saves",
+         "function dump(d, s, m, a, b) { memory_new(d, 0x4000, 0); cpu_read(d, 0x8000, 0x4000); }", nullptr},
+        {"all 0xff",
+         "function dump(d, s, m, a, b) { memory_new(d, 0x4000, 0); cpu_read(d, 0x8000, 0x4000);"
          " nesfile_save(d, 0, 0); }",
          "error: data is all 0xff\n"},
     };
     for (const failing& c : cases) {
         m_log.text.clear();
         m_fake.chr_ram = true;
-        m_fake.prg.assign(0x8000, c.expected && std::string(c.expected).find("0xff") != std::string::npos ? 0xFF : 0x11);
+        m_fake.prg.assign(
+            0x8000, c.expected && std::string(c.expected).find("0xff") != std::string::npos ? 0xFF : 0x11);
         std::filesystem::remove(path("out.nes"));
         dump_config job = make_job(job_kind::dump, c.core);
         EXPECT_EQ(dump_job_run(job), job_outcome::writing_failed) << c.name << "\n" << m_log.text;
@@ -130,14 +132,13 @@ TEST_F(job_dump_flow, failed_writing_pass_is_the_middle_outcome)
 TEST_F(job_dump_flow, character_ram_gives_an_image_without_character_rom)
 {
     m_fake.chr_ram = true;
-    dump_config job = make_job(job_kind::dump,
-        "function dump(d, s, m, a, b) {"
-        "  local ram = ppu_ramfind(d);"
-        "  memory_new(d, 0x4000, ram ? 0 : 0x2000);"
-        "  cpu_read(d, 0x8000, 0x4000);"
-        "  if (!ram) ppu_read(d, 0, 0x2000);"
-        "  nesfile_save(d, 2, 0);"
-        "}");
+    dump_config job = make_job(job_kind::dump, "function dump(d, s, m, a, b) {"
+                                               "  local ram = ppu_ramfind(d);"
+                                               "  memory_new(d, 0x4000, ram ? 0 : 0x2000);"
+                                               "  cpu_read(d, 0x8000, 0x4000);"
+                                               "  if (!ram) ppu_read(d, 0, 0x2000);"
+                                               "  nesfile_save(d, 2, 0);"
+                                               "}");
     ASSERT_EQ(dump_job_run(job), job_outcome::completed) << m_log.text;
     std::vector<uint8_t> image = read_bytes(job.image_file);
     ASSERT_EQ(image.size(), 16u + 0x4000);
@@ -154,14 +155,18 @@ TEST_F(job_dump_flow, mirroring_and_battery_in_the_header)
         uint8_t byte6;
         bool asks_reader;
     } cases[] = {
-        {1, 10, false, 0x41, true}, {1, 5, true, 0x43, true}, {1, 12, false, 0x40, true}, {0, 10, false, 0x40, false},
+        {1, 10, false, 0x41, true},
+        {1, 5, true, 0x43, true},
+        {1, 12, false, 0x40, true},
+        {0, 10, false, 0x40, false},
     };
     for (const header_case& c : cases) {
         m_fake.events.clear();
         m_fake.wiring = c.wiring;
-        dump_config job = make_job(job_kind::dump, std::string("function dump(d, s, m, a, b) { memory_new(d, 0x4000, 0);"
-                                                  " cpu_read(d, 0x8000, 0x4000); nesfile_save(d, 4, ") +
-                                          std::to_string(c.ask) + "); }");
+        dump_config job =
+            make_job(job_kind::dump, std::string("function dump(d, s, m, a, b) { memory_new(d, 0x4000, 0);"
+                                                 " cpu_read(d, 0x8000, 0x4000); nesfile_save(d, 4, ") +
+                                         std::to_string(c.ask) + "); }");
         job.battery = c.battery;
         ASSERT_EQ(dump_job_run(job), job_outcome::completed) << m_log.text;
         std::vector<uint8_t> image = read_bytes(job.image_file);
@@ -219,13 +224,12 @@ TEST_F(job_dump_flow, reader_failure_mid_dump_releases_everything_and_the_reader
 TEST_F(job_dump_flow, a_script_that_catches_the_reader_failure_is_still_stopped)
 {
     m_fake.fail_at_read = 8;
-    dump_config job = make_job(job_kind::dump,
-        "function dump(d, s, m, a, b) {"
-        "  memory_new(d, 0x4000, 0);"
-        "  try { cpu_read(d, 0x8000, 0x4000); } catch (e) { }"
-        "  print(\"went on\\n\");"
-        "  nesfile_save(d, 0, 0);"
-        "}");
+    dump_config job = make_job(job_kind::dump, "function dump(d, s, m, a, b) {"
+                                               "  memory_new(d, 0x4000, 0);"
+                                               "  try { cpu_read(d, 0x8000, 0x4000); } catch (e) { }"
+                                               "  print(\"went on\\n\");"
+                                               "  nesfile_save(d, 0, 0);"
+                                               "}");
     job_result result = job_run(job);
     EXPECT_EQ(result.outcome, job_outcome::reader_failed);
     EXPECT_EQ(result.failure, "fake transfer failed\n");
@@ -275,8 +279,7 @@ void crc32_force(std::vector<uint8_t>& bytes, uint32_t target)
     uint32_t table[256];
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t r = i;
-        for (int k = 0; k < 8; ++k)
-            r = (r >> 1) ^ ((r & 1) ? 0xEDB88320u : 0);
+        for (int k = 0; k < 8; ++k) r = (r >> 1) ^ ((r & 1) ? 0xEDB88320u : 0);
         table[i] = r;
     }
     const size_t head = bytes.size() - 4;
@@ -347,7 +350,7 @@ TEST_F(job_dump_flow, cancel_stops_a_script_that_never_ends)
     EXPECT_EQ(m_log.text, "cancelled\n");
 }
 
-}  // namespace
+} // namespace
 
 // Every request is read twice and compared unless the user asks for one
 // read; a read that disagrees once is read again and the dump still matches.
@@ -382,10 +385,11 @@ TEST_F(job_dump_flow, an_auto_read_that_ends_at_its_limit_is_noted)
     const struct {
         increase_choice increase;
         const char* core;
-        const char* note;  // null: no note
+        const char* note; // null: no note
     } cases[] = {
-        {increase_choice::automatic, plain_dump, "note: program ROM has no repeat within the 0x004000 bytes read"},
-        {increase_choice::automatic, larger_dump, nullptr},  // the fake's 0x4000 bytes repeat: cut, whole
+        {increase_choice::automatic, plain_dump,
+         "note: program ROM has no repeat within the 0x004000 bytes read"},
+        {increase_choice::automatic, larger_dump, nullptr}, // the fake's 0x4000 bytes repeat: cut, whole
         {increase_choice::x1, plain_dump, nullptr},
     };
     for (const auto& c : cases) {
@@ -395,7 +399,8 @@ TEST_F(job_dump_flow, an_auto_read_that_ends_at_its_limit_is_noted)
         dump_config job = make_job(job_kind::dump, c.core);
         job.cpu.increase = c.increase;
         EXPECT_EQ(dump_job_run(job), job_outcome::completed) << m_log.text;
-        EXPECT_EQ(m_log.text.find(c.note ? c.note : "note: program ROM") != std::string::npos, c.note != nullptr)
+        EXPECT_EQ(m_log.text.find(c.note ? c.note : "note: program ROM") != std::string::npos,
+                  c.note != nullptr)
             << increase_text(c.increase) << "\n"
             << m_log.text;
     }

@@ -22,9 +22,9 @@ struct board_case {
     int mapper;
     const char* variant;
     size_t prg;
-    size_t chr;  // 0: character RAM
+    size_t chr; // 0: character RAM
     int mirroring;
-    bool reader_wiring;  // the script asks the reader for the mirroring
+    bool reader_wiring; // the script asks the reader for the mirroring
     int ppu_increase;
 };
 
@@ -82,7 +82,7 @@ protected:
         job.core_script = scripts_dir() + "/dumpcore.nut";
         job.script_file = scripts_dir() + "/" + script;
         job.image_file = path(kind == job_kind::dump ? "dump.nes" : "ram.sav");
-        job.driver = &usb_reader;  // the memories' ops stay null: the driver's groups
+        job.driver = &usb_reader; // the memories' ops stay null: the driver's groups
         job.log = m_log.sink();
         return job;
     }
@@ -91,12 +91,13 @@ protected:
     void dump_and_compare(const std::string& script, const sim_cartridge_setup& setup, int cpu_increase,
                           int ppu_increase, bool reader_wiring, const std::string& what)
     {
-        dump_and_compare(script, setup, setup.prg, setup.chr, cpu_increase, ppu_increase, reader_wiring, what);
+        dump_and_compare(script, setup, setup.prg, setup.chr, cpu_increase, ppu_increase, reader_wiring,
+                         what);
     }
 
-    void dump_and_compare(const std::string& script, const sim_cartridge_setup& setup, const std::vector<uint8_t>& prg,
-                          const std::vector<uint8_t>& chr, int cpu_increase, int ppu_increase, bool reader_wiring,
-                          const std::string& what)
+    void dump_and_compare(const std::string& script, const sim_cartridge_setup& setup,
+                          const std::vector<uint8_t>& prg, const std::vector<uint8_t>& chr, int cpu_increase,
+                          int ppu_increase, bool reader_wiring, const std::string& what)
     {
         std::unique_ptr<sim_session> s = session(setup);
         ASSERT_TRUE(s);
@@ -119,8 +120,7 @@ protected:
         EXPECT_TRUE(std::equal(chr.begin(), chr.end(), image.begin() + 16 + prg.size()))
             << what << ": character ROM";
         uint32_t crc = crc32(prg.data(), prg.size());
-        if (!chr.empty())
-            crc = crc32_update(crc, chr.data(), chr.size());
+        if (!chr.empty()) crc = crc32_update(crc, chr.data(), chr.size());
         EXPECT_EQ(result.crc, crc) << what;
     }
 };
@@ -134,10 +134,9 @@ TEST_F(job_roundtrip, every_board_script_dumps_what_the_cartridge_holds)
         setup.variant = b.variant;
         setup.mirroring = b.mirroring;
         setup.prg = random_bytes(b.prg, seed++);
-        if (b.chr)
-            setup.chr = random_bytes(b.chr, seed++);
-        std::string what = std::string(b.script) + " " + b.variant + " prg " + std::to_string(b.prg) + " chr " +
-                           std::to_string(b.chr);
+        if (b.chr) setup.chr = random_bytes(b.chr, seed++);
+        std::string what = std::string(b.script) + " " + b.variant + " prg " + std::to_string(b.prg) +
+                           " chr " + std::to_string(b.chr);
         dump_and_compare(b.script, setup, 11, b.ppu_increase, b.reader_wiring, what);
     }
 }
@@ -166,8 +165,7 @@ TEST_F(job_roundtrip, latch_value_no_byte_holds_stops_the_dump)
             std::fill(setup.prg.end() - 0x4000, setup.prg.end(), 0xFE);
         else
             std::fill(setup.prg.begin(), setup.prg.end(), 0xFD);
-        if (c.chr)
-            setup.chr = random_bytes(c.chr, 8);
+        if (c.chr) setup.chr = random_bytes(c.chr, 8);
         std::unique_ptr<sim_session> s = session(setup);
         ASSERT_TRUE(s);
         m_log.text.clear();
@@ -185,15 +183,12 @@ TEST_F(job_roundtrip, every_shipped_script_has_a_cartridge)
 {
     for (const auto& entry : std::filesystem::directory_iterator(scripts_dir())) {
         std::string ext = entry.path().extension().string();
-        if (ext != ".ad" && ext != ".ae")
-            continue;
+        if (ext != ".ad" && ext != ".ae") continue;
         std::string name = entry.path().filename().string();
         bool covered = false;
-        for (const board_case& b : boards)
-            covered = covered || name == b.script;
+        for (const board_case& b : boards) covered = covered || name == b.script;
         // The mapper boards' round trips run through the command line.
-        for (const mapper_board_case& b : mapper_board_cases)
-            covered = covered || name == b.script;
+        for (const mapper_board_case& b : mapper_board_cases) covered = covered || name == b.script;
         EXPECT_TRUE(covered) << name << " has no round trip";
     }
 }
@@ -206,11 +201,8 @@ TEST_F(job_roundtrip, work_ram_goes_in_and_out_with_the_previous_save_kept)
         const char* variant;
         size_t chr;
     } cases[] = {
-        {"snrom.ae", 1, "SNROM", 0},
-        {"surom.ae", 1, "SUROM", 0},
-        {"txrom.ae", 4, "TKROM", 0x20000},
-        {"txrom.ae", 4, "TNROM", 0},
-        {"mmc4.ae", 10, "", 0x20000},
+        {"snrom.ae", 1, "SNROM", 0}, {"surom.ae", 1, "SUROM", 0},  {"txrom.ae", 4, "TKROM", 0x20000},
+        {"txrom.ae", 4, "TNROM", 0}, {"mmc4.ae", 10, "", 0x20000},
     };
     uint32_t seed = 100;
     for (const battery_case& c : cases) {
@@ -219,9 +211,9 @@ TEST_F(job_roundtrip, work_ram_goes_in_and_out_with_the_previous_save_kept)
         setup.mapper = c.mapper;
         setup.variant = c.variant;
         setup.battery = true;
-        setup.prg = random_bytes(c.mapper == 1 && std::string(c.variant) == "SUROM" ? 0x80000 : 0x40000, seed++);
-        if (c.chr)
-            setup.chr = random_bytes(c.chr, seed++);
+        setup.prg =
+            random_bytes(c.mapper == 1 && std::string(c.variant) == "SUROM" ? 0x80000 : 0x40000, seed++);
+        if (c.chr) setup.chr = random_bytes(c.chr, seed++);
         const std::vector<uint8_t> previous = random_bytes(0x2000, seed++);
         const std::vector<uint8_t> save = random_bytes(0x2000, seed++);
         setup.wram = previous;
@@ -256,13 +248,13 @@ TEST_F(job_roundtrip, increase_choice_and_forced_mapper_reach_the_image)
     ASSERT_TRUE(s);
     struct choice {
         int cpu_increase, ppu_increase, mapper;
-        size_t prg, chr;  // bytes the image gets
+        size_t prg, chr; // bytes the image gets
         int header_mapper;
-        const char* note;  // expected in the log, or null
+        const char* note; // expected in the log, or null
     } choices[] = {
-        {1, 1, -1, 0x40000, 0x20000, 4, nullptr},  // the board's usual sizes
+        {1, 1, -1, 0x40000, 0x20000, 4, nullptr}, // the board's usual sizes
         {2, 2, -1, 0x80000, 0x40000, 4, nullptr},
-        {4, 4, -1, 0x80000, 0x40000, 4, nullptr},  // never past what MMC3 addresses
+        {4, 4, -1, 0x80000, 0x40000, 4, nullptr}, // never past what MMC3 addresses
         {11, 1, -1, 0x80000, 0x20000, 4, nullptr},
         {11, 2, 118, 0x80000, 0x40000, 118, nullptr},
         {11, 2, 300, 0x80000, 0x40000, 4, "forced mapper 300 is not 0 to 255"},
@@ -307,7 +299,8 @@ TEST_F(job_roundtrip, work_ram_increase_choice)
         ASSERT_EQ(job_run(job).outcome, job_outcome::completed) << m_log.text;
         std::vector<uint8_t> ram = read_bytes(job.image_file);
         ASSERT_EQ(ram.size(), c.size) << "increase " << c.increase;
-        EXPECT_TRUE(std::equal(setup.wram.begin(), setup.wram.end(), ram.begin())) << "increase " << c.increase;
+        EXPECT_TRUE(std::equal(setup.wram.begin(), setup.wram.end(), ram.begin()))
+            << "increase " << c.increase;
     }
 }
 
@@ -367,8 +360,7 @@ struct cancelling_gauge {
     {
         auto* self = static_cast<cancelling_gauge*>(g);
         self->seen += delta;
-        if (self->seen >= self->limit)
-            self->flag->store(true);
+        if (self->seen >= self->limit) self->flag->store(true);
     }
     static void label(void*, const char*, ...) {}
 };
@@ -394,8 +386,12 @@ TEST_F(job_roundtrip, usb_failure_or_cancel_mid_dump_leaves_the_reader_free_for_
 
     dump_config cancelled = sim_job(job_kind::dump, "txrom.ad");
     cancelling_gauge gauge{cancelled.cancel.get(), 0x10000};
-    cancelled.cpu.progress = progress_control{&gauge, nullptr, cancelling_gauge::range, cancelling_gauge::set,
-                                              cancelling_gauge::add, cancelling_gauge::label};
+    cancelled.cpu.progress = progress_control{&gauge,
+                                              nullptr,
+                                              cancelling_gauge::range,
+                                              cancelling_gauge::set,
+                                              cancelling_gauge::add,
+                                              cancelling_gauge::label};
     m_log.text.clear();
     EXPECT_EQ(job_run(cancelled).outcome, job_outcome::cancelled) << m_log.text;
     EXPECT_EQ(s->bus().open_handles(), 0);
@@ -411,34 +407,30 @@ TEST_F(job_roundtrip, shared_images)
 {
     std::filesystem::path dir = std::filesystem::path(ROMULET_SHARED_DIR) / "data" / "roms";
     std::error_code ec;
-    if (!std::filesystem::is_directory(dir, ec))
-        GTEST_SKIP() << "no shared images in " << dir;
+    if (!std::filesystem::is_directory(dir, ec)) GTEST_SKIP() << "no shared images in " << dir;
     struct script_for {
         int mapper;
         const char* script;
-    } scripts[] = {{0, "nrom.ad"}, {1, "sxrom.ad"}, {2, "uorom.ad"}, {3, "cnrom.ad"}, {4, "txrom.ad"}, {7, "axrom.ad"},
-                   {9, "mmc2.ad"}, {10, "mmc4.ae"}, {11, "colordreams.ad"}, {34, "bnrom.ad"}, {66, "gxrom.ad"}};
+    } scripts[] = {{0, "nrom.ad"},         {1, "sxrom.ad"},  {2, "uorom.ad"}, {3, "cnrom.ad"},
+                   {4, "txrom.ad"},        {7, "axrom.ad"},  {9, "mmc2.ad"},  {10, "mmc4.ae"},
+                   {11, "colordreams.ad"}, {34, "bnrom.ad"}, {66, "gxrom.ad"}};
     int tried = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (entry.path().extension() != ".nes")
-            continue;
+        if (entry.path().extension() != ".nes") continue;
         romimage image{};
-        if (!nes_image_load(nullptr, entry.path().string().c_str(), &image))
-            continue;
+        if (!nes_image_load(nullptr, entry.path().string().c_str(), &image)) continue;
         sim_cartridge_setup setup;
         setup.mapper = image.mapper;
         setup.mirroring = image.mirroring == nes_mirroring::vertical ? 1 : 0;
         setup.prg.assign(image.prg.data, image.prg.data + image.prg.size);
-        if (image.chr.size)
-            setup.chr.assign(image.chr.data, image.chr.data + image.chr.size);
+        if (image.chr.size) setup.chr.assign(image.chr.data, image.chr.data + image.chr.size);
         // What the dump should give: the image's data after the mirror fix
         // that every dump goes through.
         std::vector<uint8_t> prg = setup.prg, chr = setup.chr;
         memory_image fix{};
         fix.data = prg.data();
         fix.size = static_cast<int32_t>(prg.size());
-        if (fix.size > 0x3FFF)
-            rom_mirror_fix(nullptr, &fix, 0x4000);
+        if (fix.size > 0x3FFF) rom_mirror_fix(nullptr, &fix, 0x4000);
         prg.resize(static_cast<size_t>(fix.size));
         if (!chr.empty()) {
             fix.data = chr.data();
@@ -449,19 +441,16 @@ TEST_F(job_roundtrip, shared_images)
         romimage_free(&image);
         const char* script = nullptr;
         for (const script_for& s : scripts)
-            if (s.mapper == setup.mapper)
-                script = s.script;
+            if (s.mapper == setup.mapper) script = s.script;
         if (!script || (setup.mapper == 1 && setup.chr.empty() && setup.prg.size() > 0x40000))
             script = setup.mapper == 1 ? "surom.ae" : script;
-        if (!script)
-            continue;
+        if (!script) continue;
         ++tried;
         // x4 on the character side covers the larger chips of a family.
         dump_and_compare(script, setup, prg, chr, 11, 4, false, entry.path().filename().string());
     }
     RecordProperty("images", tried);
-    if (tried == 0)
-        GTEST_SKIP() << "no image in " << dir << " has a shipped board script";
+    if (tried == 0) GTEST_SKIP() << "no image in " << dir << " has a shipped board script";
 }
 
-}  // namespace
+} // namespace

@@ -40,8 +40,9 @@ int native_throws(engine::vm* v)
 
 TEST_F(job_script_host, entry_convention_and_missing_function)
 {
-    script_instance v(open_with("function entry(d, text, a, b) { print(typeof d + \" \" + text + \" \" + a + \" \" + b"
-                                " + \" \" + (this == getroottable()) + \"\\n\"); }"));
+    script_instance v(
+        open_with("function entry(d, text, a, b) { print(typeof d + \" \" + text + \" \" + a + \" \" + b"
+                  " + \" \" + (this == getroottable()) + \"\\n\"); }"));
     int dummy = 0;
     EXPECT_EQ(script_call(v.get(), "entry", &dummy, "board.ad", {-1, 7}), 0);
     EXPECT_EQ(m_log.text, "userpointer board.ad -1 7 true\n");
@@ -80,7 +81,8 @@ TEST_F(job_script_host, errors_reach_the_sink)
 
 TEST_F(job_script_host, exception_in_a_native_is_rethrown_after_the_engine_unwinds)
 {
-    script_instance v(open_with("function entry(d, text) { try { boom(); } catch (e) { } print(\"after\\n\"); }"));
+    script_instance v(
+        open_with("function entry(d, text) { try { boom(); } catch (e) { } print(\"after\\n\"); }"));
     script_register(v.get(), "boom", native_throws);
     EXPECT_THROW(script_call(v.get(), "entry", nullptr, "", {}), reader_failure);
     EXPECT_EQ(m_log.text.find("after"), std::string::npos) << m_log.text;
@@ -112,13 +114,12 @@ int native_probe_bool(engine::vm* v)
 
 TEST_F(job_script_host, slot_helpers_take_only_their_exact_type)
 {
-    script_instance v(open_with(
-        "function entry(d, text) {"
-        "  for (local i = 0; i < 5; i++) {"
-        "    probe_int(i, { i = 5, f = 1.0, b = true, n = 0 });"
-        "    probe_bool(i, { i = 5, f = 1.0, b = true, n = 0 });"
-        "  }"
-        "}"));
+    script_instance v(open_with("function entry(d, text) {"
+                                "  for (local i = 0; i < 5; i++) {"
+                                "    probe_int(i, { i = 5, f = 1.0, b = true, n = 0 });"
+                                "    probe_bool(i, { i = 5, f = 1.0, b = true, n = 0 });"
+                                "  }"
+                                "}"));
     script_register(v.get(), "probe_int", native_probe_int);
     script_register(v.get(), "probe_bool", native_probe_bool);
     ASSERT_EQ(script_call(v.get(), "entry", nullptr, "", {}), 0) << m_log.text;
@@ -144,4 +145,4 @@ TEST_F(job_script_host, banner_names_our_engine)
     EXPECT_EQ(m_log.text.back(), '\n');
 }
 
-}  // namespace
+} // namespace

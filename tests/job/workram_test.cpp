@@ -14,18 +14,16 @@
 namespace {
 
 // Two blocks of 0x1000 bytes.
-const char* const two_blocks =
-    "function workram_rw(d, s, increase) {"
-    "  memory_new(d, 0x2000, 0);"
-    "  cpu_ramrw(d, 0x6000, 0x1000); cpu_ramrw(d, 0x7000, 0x1000);"
-    "  memory_finalize(d);"
-    "}";
+const char* const two_blocks = "function workram_rw(d, s, increase) {"
+                               "  memory_new(d, 0x2000, 0);"
+                               "  cpu_ramrw(d, 0x6000, 0x1000); cpu_ramrw(d, 0x7000, 0x1000);"
+                               "  memory_finalize(d);"
+                               "}";
 
 std::vector<uint8_t> pattern(size_t size, uint8_t seed)
 {
     std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 8));
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 8));
     return bytes;
 }
 
@@ -45,15 +43,16 @@ TEST_F(job_workram, write_verifies_and_keeps_the_previous_save)
     // The whole RAM is read first; then each block is written and read back.
     std::vector<std::string> block;
     for (const std::string& e : m_fake.events)
-        if (e.find(" 1000") != std::string::npos)
-            block.push_back(e);
-    EXPECT_EQ(block, (std::vector<std::string>{"read cpu 6000 1000", "read cpu 7000 1000", "write cpu 6000 1000",
-                                               "read cpu 6000 1000", "write cpu 7000 1000", "read cpu 7000 1000"}));
+        if (e.find(" 1000") != std::string::npos) block.push_back(e);
+    EXPECT_EQ(block,
+              (std::vector<std::string>{"read cpu 6000 1000", "read cpu 7000 1000", "write cpu 6000 1000",
+                                        "read cpu 6000 1000", "write cpu 7000 1000", "read cpu 7000 1000"}));
     // The backup was on the disk before the first write.
     EXPECT_LT(m_log.text.find("previous work RAM saved in "), m_log.text.find("written and verified"));
 
     ASSERT_FALSE(job.backup_file.empty());
-    EXPECT_EQ(std::filesystem::path(job.backup_file).parent_path(), std::filesystem::path(path("")).parent_path());
+    EXPECT_EQ(std::filesystem::path(job.backup_file).parent_path(),
+              std::filesystem::path(path("")).parent_path());
     EXPECT_EQ(read_bytes(job.backup_file), previous);
     EXPECT_NE(m_log.text.find("previous work RAM saved in " + job.backup_file + "\n"), std::string::npos)
         << m_log.text;
@@ -64,7 +63,7 @@ TEST_F(job_workram, unusable_save_is_refused_before_the_reader_opens)
 {
     struct refusal {
         const char* name;
-        size_t file_size;  // 0: no file
+        size_t file_size; // 0: no file
         const char* expected;
     } cases[] = {
         {"shorter than the RAM", 0x1FFF, "nothing is written"},
@@ -78,8 +77,7 @@ TEST_F(job_workram, unusable_save_is_refused_before_the_reader_opens)
         m_fake.wram.assign(0x2000, 0x33);
         std::filesystem::remove(path("ram.sav"));
         dump_config job = make_job(job_kind::workram_write, two_blocks);
-        if (c.file_size)
-            write_bytes("ram.sav", pattern(c.file_size, 1));
+        if (c.file_size) write_bytes("ram.sav", pattern(c.file_size, 1));
         EXPECT_EQ(workram_job_run(job), job_outcome::stopped_before_writing) << c.name;
         EXPECT_NE(m_log.text.find(c.expected), std::string::npos) << c.name << "\n" << m_log.text;
         EXPECT_EQ(m_fake.count("open"), 0u) << c.name;
@@ -163,7 +161,8 @@ TEST_F(job_workram, read_keeps_the_old_save_and_notes_a_repeated_ram)
     EXPECT_NE(m_log.text.find("previous RAM image kept in " + job.backup_file + "\n"), std::string::npos)
         << m_log.text;
     EXPECT_EQ(read_bytes(job.image_file).size(), 0x4000u);
-    EXPECT_NE(m_log.text.find("work RAM read with increase x2 repeats every 0x002000 bytes"), std::string::npos)
+    EXPECT_NE(m_log.text.find("work RAM read with increase x2 repeats every 0x002000 bytes"),
+              std::string::npos)
         << m_log.text;
 
     // Nothing to keep, nothing repeated: no notes.
@@ -181,13 +180,13 @@ TEST_F(job_workram, read_job_failures_to_save)
     struct failing_read {
         const char* name;
         const char* core;
-        const char* image;  // relative to the temporary folder
+        const char* image; // relative to the temporary folder
         const char* expected;
     } cases[] = {
         {"folder missing", two_blocks, "no/such/folder/ram.sav", "the RAM image could not be saved"},
         {"never finalized",
-         "function workram_rw(d, s, i) { memory_new(d, 0x1000, 0); cpu_ramrw(d, 0x6000, 0x1000); }", "ram.sav",
-         nullptr},
+         "function workram_rw(d, s, i) { memory_new(d, 0x1000, 0); cpu_ramrw(d, 0x6000, 0x1000); }",
+         "ram.sav", nullptr},
     };
     for (const failing_read& c : cases) {
         m_log.text.clear();
@@ -214,8 +213,10 @@ TEST_F(job_workram, buffer_released_when_the_job_stops_between_passes)
 TEST_F(job_workram, backup_name_sits_beside_the_save_with_date_and_time)
 {
     std::string name = workram_backup_name("/saves/zelda.sav", 1766219805);
-    EXPECT_TRUE(std::regex_match(name, std::regex("/saves/zelda\\.before-20[0-9]{6}-[0-9]{6}\\.sav"))) << name;
-    EXPECT_TRUE(std::regex_match(workram_backup_name("game", 0), std::regex("game\\.before-19[67][0-9]{5}-[0-9]{6}\\.sav")));
+    EXPECT_TRUE(std::regex_match(name, std::regex("/saves/zelda\\.before-20[0-9]{6}-[0-9]{6}\\.sav")))
+        << name;
+    EXPECT_TRUE(std::regex_match(workram_backup_name("game", 0),
+                                 std::regex("game\\.before-19[67][0-9]{5}-[0-9]{6}\\.sav")));
 }
 
-}  // namespace
+} // namespace

@@ -28,7 +28,7 @@ struct dummy_fixture : ::testing::Test {
 
 struct read_case {
     int32_t length;
-    int32_t filled_02;  // leading bytes of 0x02, the rest 0x21
+    int32_t filled_02; // leading bytes of 0x02, the rest 0x21
     std::vector<int> deltas;
 };
 
@@ -67,11 +67,17 @@ struct write_case {
 TEST_F(dummy_fixture, only_short_cpu_writes_are_echoed)
 {
     const write_case cases[] = {
-        {&dummy_reader.cpu, 0x8000, {0x80, 0x00, 0x01},
+        {&dummy_reader.cpu,
+         0x8000,
+         {0x80, 0x00, 0x01},
          " cpu_write $8000 <- $80\n cpu_write $8001 <- $00\n cpu_write $8002 <- $01\n"},
-        {&dummy_reader.cpu, 0x6000, {1, 2, 3, 4, 5, 6, 7, 0xff},
-         " cpu_write $6000 <- $01\n cpu_write $6001 <- $02\n cpu_write $6002 <- $03\n cpu_write $6003 <- $04\n"
-         " cpu_write $6004 <- $05\n cpu_write $6005 <- $06\n cpu_write $6006 <- $07\n cpu_write $6007 <- $ff\n"},
+        {&dummy_reader.cpu,
+         0x6000,
+         {1, 2, 3, 4, 5, 6, 7, 0xff},
+         " cpu_write $6000 <- $01\n cpu_write $6001 <- $02\n cpu_write $6002 <- $03\n cpu_write $6003 <- "
+         "$04\n"
+         " cpu_write $6004 <- $05\n cpu_write $6005 <- $06\n cpu_write $6006 <- $07\n cpu_write $6007 <- "
+         "$ff\n"},
         {&dummy_reader.cpu, 0x6000, {1, 2, 3, 4, 5, 6, 7, 8, 9}, ""},
         {&dummy_reader.cpu, 0x8000, {}, ""},
         {&dummy_reader.ppu, 0x0000, {0x80, 0x00, 0x01}, ""},
@@ -153,4 +159,4 @@ TEST_F(dummy_fixture, a_stop_request_ends_a_read_through_the_callback)
     EXPECT_EQ(deltas, std::vector<int>{512});
 }
 
-}  // namespace
+} // namespace

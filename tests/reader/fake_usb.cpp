@@ -19,8 +19,7 @@ struct handle_rec {
 
 std::unique_ptr<string_desc> string_of(const std::u16string& text)
 {
-    if (text.empty())
-        return nullptr;
+    if (text.empty()) return nullptr;
     auto s = std::make_unique<string_desc>();
     s->text = text;
     return s;
@@ -29,16 +28,21 @@ std::unique_ptr<string_desc> string_of(const std::u16string& text)
 const string_desc* string_at(const device* d, int index)
 {
     switch (index) {
-    case 1: return d->manufacturer.get();
-    case 2: return d->product.get();
-    case 3: return d->serial.get();
-    default: return nullptr;
+    case 1:
+        return d->manufacturer.get();
+    case 2:
+        return d->product.get();
+    case 3:
+        return d->serial.get();
+    default:
+        return nullptr;
     }
 }
 
-}  // namespace
+} // namespace
 
-device reader_device(const std::u16string& manufacturer, const std::u16string& product, const std::u16string& serial)
+device reader_device(const std::u16string& manufacturer, const std::u16string& product,
+                     const std::u16string& serial)
 {
     device d;
     d.manufacturer = string_of(manufacturer);
@@ -63,8 +67,7 @@ struct fake_calls {
     static usb_dev_handle* open(void* ctx, struct usb_device* node)
     {
         const device* d = static_cast<const device*>(node->dev);
-        if (!d->opens)
-            return nullptr;
+        if (!d->opens) return nullptr;
         ++self(ctx)->opens;
         return reinterpret_cast<usb_dev_handle*>(new handle_rec{d});
     }
@@ -80,12 +83,10 @@ struct fake_calls {
     static int get_string_simple(void*, usb_dev_handle* h, int index, char* buf, size_t buflen)
     {
         const string_desc* s = string_at(dev_of(h), index);
-        if (s == nullptr || s->how != answer::simple)
-            return -EPIPE;
+        if (s == nullptr || s->how != answer::simple) return -EPIPE;
         size_t n = 0;
         for (char16_t c : s->text) {
-            if (n + 1 >= buflen)
-                break;
+            if (n + 1 >= buflen) break;
             buf[n++] = c > 0xFF ? '?' : static_cast<char>(c);
         }
         buf[n] = '\0';
@@ -107,8 +108,8 @@ struct fake_calls {
         return n;
     }
 
-    static int control_msg(void* ctx, usb_dev_handle* h, int type, int request, int value, int index, char* bytes,
-                           int size, int)
+    static int control_msg(void* ctx, usb_dev_handle* h, int type, int request, int value, int index,
+                           char* bytes, int size, int)
     {
         usb* u = self(ctx);
         event e;
@@ -120,17 +121,14 @@ struct fake_calls {
         e.length = size;
         if (!(type & 0x80) && size > 0) {
             e.wire.assign(bytes, bytes + size);
-            for (uint8_t b : e.wire)
-                e.data.push_back(b ^ u->mask);
+            for (uint8_t b : e.wire) e.data.push_back(b ^ u->mask);
         }
         u->events.push_back(e);
-        if (type == 0x80 && request == 6)
-            return descriptor_read(h, value, index, bytes, size);
+        if (type == 0x80 && request == 6) return descriptor_read(h, value, index, bytes, size);
 
         const int n = u->vendor_count++;
         if (u->fault) {
-            if (std::optional<int> forced = u->fault(n, e))
-                return *forced;
+            if (std::optional<int> forced = u->fault(n, e)) return *forced;
         }
         if (type & 0x80) {
             std::memset(bytes, 0, static_cast<size_t>(size));
@@ -154,8 +152,7 @@ struct fake_calls {
         e.kind = event::sleep;
         e.ms = ms;
         u->events.push_back(e);
-        if (u->on_sleep)
-            u->on_sleep();
+        if (u->on_sleep) u->on_sleep();
     }
 };
 
@@ -209,10 +206,9 @@ std::vector<event> usb::vendor_requests() const
 {
     std::vector<event> out;
     for (const event& e : events) {
-        if (e.kind == event::control && (e.type == 0x40 || e.type == 0xC0))
-            out.push_back(e);
+        if (e.kind == event::control && (e.type == 0x40 || e.type == 0xC0)) out.push_back(e);
     }
     return out;
 }
 
-}  // namespace fake
+} // namespace fake

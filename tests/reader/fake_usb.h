@@ -18,9 +18,9 @@ namespace fake {
 
 // How a device answers a query for one of its strings.
 enum class answer {
-    simple,       // the library's own query works
-    direct_only,  // only the direct GET_DESCRIPTOR read works
-    unreadable,   // both fail
+    simple,      // the library's own query works
+    direct_only, // only the direct GET_DESCRIPTOR read works
+    unreadable,  // both fail
 };
 
 struct string_desc {
@@ -43,9 +43,9 @@ device reader_device(const std::u16string& manufacturer, const std::u16string& p
 struct event {
     enum kind_t { control, sleep } kind = control;
     int type = 0, request = 0, value = 0, index = 0, length = 0;
-    std::vector<uint8_t> wire;  // OUT data as sent
-    std::vector<uint8_t> data;  // OUT data with the mask removed
-    int ms = 0;                 // sleeps
+    std::vector<uint8_t> wire; // OUT data as sent
+    std::vector<uint8_t> data; // OUT data with the mask removed
+    int ms = 0;                // sleeps
 };
 
 class usb {
@@ -56,8 +56,8 @@ public:
     // Devices in bus order; the first call makes bus 1, the next bus 2, ...
     void bus_add(std::vector<device> devices);
 
-    usb_backend backend;   // context = this
-    uint8_t mask = 0xA5;   // removed from OUT data for `data`
+    usb_backend backend; // context = this
+    uint8_t mask = 0xA5; // removed from OUT data for `data`
 
     // IN answers, per request code, taken in order; once a queue is empty
     // the request reads zeros.
@@ -70,7 +70,7 @@ public:
     std::string error_text = "fake usb: broken pipe";
 
     std::vector<event> events;
-    std::vector<event> vendor_requests() const;  // control requests of type 0x40/0xC0
+    std::vector<event> vendor_requests() const; // control requests of type 0x40/0xC0
     int opens = 0;
     int closes = 0;
     int open_handles() const { return opens - closes; }
@@ -82,4 +82,4 @@ private:
     friend struct fake_calls;
 };
 
-}  // namespace fake
+} // namespace fake

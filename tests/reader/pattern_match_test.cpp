@@ -75,8 +75,8 @@ TEST(pattern_match, wildcard_rules)
         {"a\\", "a\\", 1},
     };
     for (const match_case& c : cases)
-        EXPECT_EQ(pattern_match(c.text, c.pattern), c.result) << "text \"" << c.text << "\" pattern \"" << c.pattern
-                                                              << "\"";
+        EXPECT_EQ(pattern_match(c.text, c.pattern), c.result)
+            << "text \"" << c.text << "\" pattern \"" << c.pattern << "\"";
 }
 
 TEST(pattern_match, null_pattern_matches_anything_and_null_text_is_empty)
@@ -93,8 +93,8 @@ TEST(pattern_match, null_pattern_matches_anything_and_null_text_is_empty)
 TEST(pattern_example, is_a_text_the_pattern_accepts)
 {
     const char* const patterns[] = {
-        "Maker", "Maker*", "*Maker", "M*r", "x?", "rom*", "*", "", "[abc]d", "[^a-z]x", "[]a]", "\\*lit", "a\\",
-        "ab[c", "*?*", "[\xe0-\xef]z",
+        "Maker",  "Maker*",  "*Maker", "M*r",    "x?",  "rom*", "*",   "",
+        "[abc]d", "[^a-z]x", "[]a]",   "\\*lit", "a\\", "ab[c", "*?*", "[\xe0-\xef]z",
     };
     for (const char* p : patterns) {
         std::string text = pattern_example(p);
@@ -107,4 +107,4 @@ TEST(pattern_example, is_a_text_the_pattern_accepts)
     EXPECT_EQ(pattern_example("a[^\x01-\xff]"), "");
 }
 
-}  // namespace
+} // namespace

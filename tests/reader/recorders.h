@@ -31,7 +31,10 @@ inline message_sink text_sink(std::string* text)
 // A progress record whose gauge is a std::vector<int> of value_add deltas.
 inline void no_range(void*, int) {}
 inline void no_value(void*, void*, int) {}
-inline void delta_add(void* gauge, void*, int delta) { static_cast<std::vector<int>*>(gauge)->push_back(delta); }
+inline void delta_add(void* gauge, void*, int delta)
+{
+    static_cast<std::vector<int>*>(gauge)->push_back(delta);
+}
 inline void no_label(void*, const char*, ...) {}
 
 inline progress_control delta_progress(std::vector<int>* deltas)
@@ -46,6 +49,9 @@ inline std::vector<std::string>& kept_errors()
     static std::vector<std::string> texts;
     return texts;
 }
-inline void error_keep(const char* text) { kept_errors().push_back(text ? text : ""); }
+inline void error_keep(const char* text)
+{
+    kept_errors().push_back(text ? text : "");
+}
 
-}  // namespace recorders
+} // namespace recorders

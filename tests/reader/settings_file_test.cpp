@@ -65,4 +65,4 @@ TEST_F(settings_file_fixture, a_missing_file_is_empty_and_an_unreadable_one_an_e
     EXPECT_EQ(error.rfind("cannot read (no settings file): ", 0), 0u) << error;
 }
 
-}  // namespace
+} // namespace

@@ -10,18 +10,20 @@
 
 namespace {
 
-fake::device named(const std::u16string& manufacturer, const std::u16string& product, const std::u16string& serial,
-                   fake::answer how = fake::answer::simple)
+fake::device named(const std::u16string& manufacturer, const std::u16string& product,
+                   const std::u16string& serial, fake::answer how = fake::answer::simple)
 {
     fake::device d = fake::reader_device(manufacturer, product, serial);
     for (auto* s : {d.manufacturer.get(), d.product.get(), d.serial.get()}) {
-        if (s != nullptr)
-            s->how = how;
+        if (s != nullptr) s->how = how;
     }
     return d;
 }
 
-fake::device good(const std::u16string& serial) { return named(u"romulet.invalid", u"zelko", serial); }
+fake::device good(const std::u16string& serial)
+{
+    return named(u"romulet.invalid", u"zelko", serial);
+}
 
 struct string_case {
     const char* name;
@@ -48,7 +50,8 @@ TEST(usb_string_ascii, library_query_then_direct_descriptor_read)
         std::vector<fake::device> devices;
         devices.push_back(named(u"m", c.text, u"", c.how));
         usb.bus_add(std::move(devices));
-        usb_dev_handle* dev = usb.backend.open(usb.backend.context, usb.backend.get_busses(usb.backend.context)->devices);
+        usb_dev_handle* dev =
+            usb.backend.open(usb.backend.context, usb.backend.get_busses(usb.backend.context)->devices);
         char buf[256];
         std::memset(buf, 'x', sizeof buf);
         EXPECT_EQ(usb_string_ascii(&usb.backend, dev, 2, buf, c.buflen), c.result);
@@ -73,8 +76,7 @@ struct reply_backend {
     {
         auto* self = static_cast<reply_backend*>(ctx);
         int n = std::min(size, static_cast<int>(self->reply.size()));
-        if (n > 0)
-            std::memcpy(bytes, self->reply.data(), static_cast<size_t>(n));
+        if (n > 0) std::memcpy(bytes, self->reply.data(), static_cast<size_t>(n));
         return n;
     }
 };
@@ -142,16 +144,22 @@ TEST(usb_reader_find, judges_devices_by_ids_and_strings)
     };
     const scenario cases[] = {
         {"one reader", [] { return busses(bus(good(u"A"))); }, usb_find_found, "A"},
-        {"first of two readers on a bus", [] { return busses(bus(good(u"A"), good(u"B"))); }, usb_find_found, "A"},
+        {"first of two readers on a bus", [] { return busses(bus(good(u"A"), good(u"B"))); }, usb_find_found,
+         "A"},
         {"first bus wins", [] { return busses(bus(good(u"A")), bus(good(u"B"))); }, usb_find_found, "A"},
         {"reader on the second bus",
-         [] { return busses(bus(named(u"romulet.invalid", u"other", u"X")), bus(good(u"B"))); }, usb_find_found, "B"},
-        {"longer product", [] { return busses(bus(named(u"romulet.invalid", u"zelko2", u"A"))); }, usb_find_none, ""},
+         [] { return busses(bus(named(u"romulet.invalid", u"other", u"X")), bus(good(u"B"))); },
+         usb_find_found, "B"},
+        {"longer product", [] { return busses(bus(named(u"romulet.invalid", u"zelko2", u"A"))); },
+         usb_find_none, ""},
         {"product differs in case", [] { return busses(bus(named(u"romulet.invalid", u"Zelko", u"A"))); },
          usb_find_none, ""},
-        {"other manufacturer", [] { return busses(bus(named(u"example.org", u"zelko", u"A"))); }, usb_find_none, ""},
+        {"other manufacturer", [] { return busses(bus(named(u"example.org", u"zelko", u"A"))); },
+         usb_find_none, ""},
         {"non-Latin-1 manufacturer no longer matches",
-         [] { return busses(bus(named(u"romul\u0113t.invalid", u"zelko", u"A", fake::answer::direct_only))); },
+         [] {
+             return busses(bus(named(u"romul\u0113t.invalid", u"zelko", u"A", fake::answer::direct_only)));
+         },
          usb_find_none, ""},
         {"strings only through the direct read",
          [] { return busses(bus(named(u"romulet.invalid", u"zelko", u"A", fake::answer::direct_only))); },
@@ -163,7 +171,8 @@ TEST(usb_reader_find, judges_devices_by_ids_and_strings)
              return busses(bus(std::move(d)));
          },
          usb_find_found, ""},
-        {"no product string", [] { return busses(bus(named(u"romulet.invalid", u"", u"A"))); }, usb_find_none, ""},
+        {"no product string", [] { return busses(bus(named(u"romulet.invalid", u"", u"A"))); }, usb_find_none,
+         ""},
         {"other IDs never opened",
          [] {
              fake::device d = good(u"A");
@@ -171,21 +180,21 @@ TEST(usb_reader_find, judges_devices_by_ids_and_strings)
              return busses(bus(std::move(d)));
          },
          usb_find_none, ""},
-        {"device that fails to open", [] { return busses(bus(closed_door(good(u"A")))); }, usb_find_failed, ""},
-        {"device that fails to open is skipped", [] { return busses(bus(closed_door(good(u"A")), good(u"B"))); },
-         usb_find_found, "B"},
+        {"device that fails to open", [] { return busses(bus(closed_door(good(u"A")))); }, usb_find_failed,
+         ""},
+        {"device that fails to open is skipped",
+         [] { return busses(bus(closed_door(good(u"A")), good(u"B"))); }, usb_find_found, "B"},
         {"unreadable manufacturer",
          [] { return busses(bus(named(u"romulet.invalid", u"zelko", u"A", fake::answer::unreadable))); },
          usb_find_failed, ""},
         {"a device that answers clears an earlier failure",
-         [] { return busses(bus(closed_door(good(u"A")), named(u"example.org", u"zelko", u"B"))); }, usb_find_none,
-         ""},
+         [] { return busses(bus(closed_door(good(u"A")), named(u"example.org", u"zelko", u"B"))); },
+         usb_find_none, ""},
     };
     for (const scenario& c : cases) {
         SCOPED_TRACE(c.name);
         fake::usb usb;
-        for (devs& d : c.layout())
-            usb.bus_add(std::move(d));
+        for (devs& d : c.layout()) usb.bus_add(std::move(d));
         usb_dev_handle* found = nullptr;
         int code = usb_reader_find(&usb.backend, &found, usb_ids::vendor_id, usb_ids::default_vendor_name,
                                    usb_ids::product_id, usb_ids::product_name, nullptr);
@@ -212,7 +221,8 @@ TEST(usb_reader_find, a_serial_pattern_is_applied)
     v.push_back(good(u"B2"));
     usb.bus_add(std::move(v));
     usb_dev_handle* found = nullptr;
-    EXPECT_EQ(usb_reader_find(&usb.backend, &found, usb_ids::vendor_id, nullptr, usb_ids::product_id, "zelko", "B*"),
+    EXPECT_EQ(usb_reader_find(&usb.backend, &found, usb_ids::vendor_id, nullptr, usb_ids::product_id, "zelko",
+                              "B*"),
               usb_find_found);
     char serial[256];
     ASSERT_GE(usb_string_ascii(&usb.backend, found, 3, serial, sizeof serial), 0);
@@ -230,10 +240,8 @@ struct open_case {
 TEST(usb_reader_open, the_manufacturer_comes_from_the_settings)
 {
     const open_case cases[] = {
-        {nullptr, u"romulet.invalid", true},
-        {nullptr, u"my.reader", false},
-        {"my.reader", u"my.reader", true},
-        {"my.reader", u"romulet.invalid", false},
+        {nullptr, u"romulet.invalid", true}, {nullptr, u"my.reader", false},
+        {"my.reader", u"my.reader", true},   {"my.reader", u"romulet.invalid", false},
         {"*", u"anyone at all", true},
     };
     for (const open_case& c : cases) {
@@ -246,15 +254,14 @@ TEST(usb_reader_open, the_manufacturer_comes_from_the_settings)
         usb_reader_configure(c.vendor_setting, -1);
         reader_handle* h = usb_reader.open(error_raise, nullptr);
         EXPECT_EQ(h != nullptr, c.opens);
-        if (h != nullptr)
-            usb_reader.close(h);
+        if (h != nullptr) usb_reader.close(h);
         usb_backend_install(previous);
         usb_reader_configure(nullptr, -1);
         EXPECT_EQ(usb.open_handles(), 0);
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -270,9 +277,15 @@ TEST(usb_reader_open, a_failed_open_says_why)
         std::vector<std::string> said;
     };
     const why_case cases[] = {
-        {"nothing plugged in", false, true,
-         {"no reader found", "16c0:05dc", "manufacturer \"romulet.invalid\"", "product \"zelko\"", "usb.vendor"}},
-        {"a device that will not open", true, false, {"16c0:05dc was found but could not be opened", "udev rule"}},
+        {"nothing plugged in",
+         false,
+         true,
+         {"no reader found", "16c0:05dc", "manufacturer \"romulet.invalid\"", "product \"zelko\"",
+          "usb.vendor"}},
+        {"a device that will not open",
+         true,
+         false,
+         {"16c0:05dc was found but could not be opened", "udev rule"}},
     };
     for (const why_case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -288,8 +301,7 @@ TEST(usb_reader_open, a_failed_open_says_why)
         usb_backend_install(previous);
         EXPECT_EQ(h, nullptr);
         const std::string why = usb_reader_open_problem();
-        for (const std::string& part : c.said)
-            EXPECT_NE(why.find(part), std::string::npos) << why;
+        for (const std::string& part : c.said) EXPECT_NE(why.find(part), std::string::npos) << why;
         EXPECT_EQ(usb.open_handles(), 0);
     }
     // Once the reader is found there is nothing to explain.
@@ -305,4 +317,4 @@ TEST(usb_reader_open, a_failed_open_says_why)
     usb_backend_install(previous);
 }
 
-}  // namespace
+} // namespace

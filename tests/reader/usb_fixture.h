@@ -17,14 +17,15 @@ struct request_rec {
     int type, request, value, index, length;
     bool operator==(const request_rec& o) const
     {
-        return type == o.type && request == o.request && value == o.value && index == o.index && length == o.length;
+        return type == o.type && request == o.request && value == o.value && index == o.index &&
+               length == o.length;
     }
 };
 
 inline std::ostream& operator<<(std::ostream& os, const request_rec& r)
 {
-    return os << "{type 0x" << std::hex << r.type << " req " << std::dec << r.request << " value 0x" << std::hex
-              << r.value << " index " << std::dec << r.index << " len " << r.length << "}";
+    return os << "{type 0x" << std::hex << r.type << " req " << std::dec << r.request << " value 0x"
+              << std::hex << r.value << " index " << std::dec << r.index << " len " << r.length << "}";
 }
 
 inline std::vector<request_rec> requests_of(const fake::usb& u)
@@ -57,8 +58,7 @@ struct usb_fixture : ::testing::Test {
 
     void TearDown() override
     {
-        if (h != nullptr)
-            usb_reader.close(h);
+        if (h != nullptr) usb_reader.close(h);
         usb_backend_install(previous);
         usb_reader_configure(nullptr, -1);
         EXPECT_EQ(usb.open_handles(), 0) << "a device was left open";

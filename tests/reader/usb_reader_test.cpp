@@ -27,16 +27,25 @@ struct transfer_case {
     int32_t address;
     int32_t length;
     std::vector<request_rec> expected;
-    std::vector<int> deltas;  // reads only
+    std::vector<int> deltas; // reads only
 };
 
-std::vector<int> repeated(int value, int count) { return std::vector<int>(static_cast<size_t>(count), value); }
+std::vector<int> repeated(int value, int count)
+{
+    return std::vector<int>(static_cast<size_t>(count), value);
+}
 
 TEST_F(usb_fixture, transfers_split_into_256_byte_requests_in_address_order)
 {
     std::vector<int> ppu_lengths = repeated(256, 32);
     const transfer_case cases[] = {
-        {"cpu read 0x300", false, false, 0x8000, 0x300, chunks(in, 3, 0x8000, {256, 256, 256}), {256, 256, 256}},
+        {"cpu read 0x300",
+         false,
+         false,
+         0x8000,
+         0x300,
+         chunks(in, 3, 0x8000, {256, 256, 256}),
+         {256, 256, 256}},
         {"cpu read 0x120", false, false, 0xC000, 0x120, chunks(in, 3, 0xC000, {256, 32}), {256, 32}},
         {"ppu read 0x2000", true, false, 0x0000, 0x2000, chunks(in, 6, 0, ppu_lengths), ppu_lengths},
         {"cpu read 0", false, false, 0x8000, 0, {}, {}},
@@ -95,7 +104,7 @@ TEST_F(usb_fixture, the_mask_comes_from_the_settings_at_open)
     usb_reader_configure(nullptr, 0x3C);
     h = usb_reader.open(error_raise, nullptr);
     ASSERT_NE(h, nullptr);
-    usb_reader_configure(nullptr, 0x00);  // a later change leaves the open handle alone
+    usb_reader_configure(nullptr, 0x00); // a later change leaves the open handle alone
     const uint8_t byte = 0x80;
     usb_reader.cpu.write(h, 0x8000, 1, &byte);
     ASSERT_EQ(usb.vendor_requests().size(), 1u);
@@ -119,7 +128,8 @@ TEST_F(usb_fixture, flash_configuration_is_nine_little_endian_bytes)
     };
     for (const config_case& c : cases) {
         usb.events.clear();
-        (c.ppu ? usb_reader.ppu : usb_reader.cpu).flash_config(h, c.c0000, c.c2aaa, c.c5555, c.pagesize, c.retry);
+        (c.ppu ? usb_reader.ppu : usb_reader.cpu)
+            .flash_config(h, c.c0000, c.c2aaa, c.c5555, c.pagesize, c.retry);
         std::vector<fake::event> sent = usb.vendor_requests();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(requests_of(usb)[0], (request_rec{out, 9, 0, c.ppu ? 2 : 1, 9}));
@@ -154,7 +164,8 @@ std::vector<std::string> trace_of(const fake::usb& u)
 {
     std::vector<std::string> out;
     for (const fake::event& e : u.events)
-        out.push_back(e.kind == fake::event::sleep ? "S" + std::to_string(e.ms) : "R" + std::to_string(e.request));
+        out.push_back(e.kind == fake::event::sleep ? "S" + std::to_string(e.ms)
+                                                   : "R" + std::to_string(e.request));
     return out;
 }
 
@@ -180,7 +191,7 @@ struct program_case {
     int32_t length;
     flash_wait wait;
     uint8_t skip_blank;
-    std::vector<int> blank_blocks;  // 256-byte blocks filled with 0xFF
+    std::vector<int> blank_blocks; // 256-byte blocks filled with 0xFF
     std::vector<std::string> trace;
     int32_t result;
 };
@@ -192,39 +203,50 @@ TEST_F(usb_fixture, flash_program_modes_and_blank_skipping)
         {"single blank block skipped", 0x100, flash_wait::none, 1, {0}, {}, 256},
         {"skip_blank 2 is off", 0x100, flash_wait::none, 2, {0}, {"R10"}, 256},
         {"loop without polling drops the tail", 0x2FF, flash_wait::blocks, 0, {}, {"R10", "R10"}, 512},
-        {"loop polls after every block", 0x200, flash_wait::poll, 0, {}, {"R10", "S10", "R8", "R10", "S10", "R8"}, 512},
-        {"loop still polls after a skipped block", 0x200, flash_wait::poll, 1, {0}, {"S10", "R8", "R10", "S10", "R8"}, 512},
+        {"loop polls after every block",
+         0x200,
+         flash_wait::poll,
+         0,
+         {},
+         {"R10", "S10", "R8", "R10", "S10", "R8"},
+         512},
+        {"loop still polls after a skipped block",
+         0x200,
+         flash_wait::poll,
+         1,
+         {0},
+         {"S10", "R8", "R10", "S10", "R8"},
+         512},
         {"loop shorter than a block sends nothing", 0xFF, flash_wait::poll, 0, {}, {}, 0},
     };
     for (const program_case& c : cases) {
         SCOPED_TRACE(c.name);
         usb.events.clear();
         std::vector<uint8_t> data(0x1000, 0x5A);
-        for (int b : c.blank_blocks)
-            std::fill(data.begin() + 256 * b, data.begin() + 256 * (b + 1), 0xFF);
+        for (int b : c.blank_blocks) std::fill(data.begin() + 256 * b, data.begin() + 256 * (b + 1), 0xFF);
         std::vector<int> deltas;
         progress_control progress = recorders::delta_progress(&deltas);
-        int32_t r = usb_reader.cpu.flash_program(h, &progress, 0x8000, c.length, data.data(), c.wait, c.skip_blank);
+        int32_t r =
+            usb_reader.cpu.flash_program(h, &progress, 0x8000, c.length, data.data(), c.wait, c.skip_blank);
         EXPECT_EQ(r, c.result);
         EXPECT_EQ(trace_of(usb), c.trace);
         EXPECT_EQ(deltas, repeated(256, c.result / 256));
         std::vector<int> sent_blocks;
         for (int b = 0; b < c.result / 256; ++b) {
             bool blank = std::find(c.blank_blocks.begin(), c.blank_blocks.end(), b) != c.blank_blocks.end();
-            if (!(blank && c.skip_blank == 1))
-                sent_blocks.push_back(b);
+            if (!(blank && c.skip_blank == 1)) sent_blocks.push_back(b);
         }
         std::vector<fake::event> programmed;
         for (const fake::event& e : usb.vendor_requests()) {
-            if (e.request == 10)
-                programmed.push_back(e);
+            if (e.request == 10) programmed.push_back(e);
         }
         ASSERT_EQ(programmed.size(), sent_blocks.size());
         for (size_t i = 0; i < programmed.size(); ++i) {
             const int b = sent_blocks[i];
             EXPECT_EQ(programmed[i].value, 0x8000 + 256 * b);
             EXPECT_EQ(programmed[i].index, 1);
-            EXPECT_EQ(programmed[i].data, std::vector<uint8_t>(data.begin() + 256 * b, data.begin() + 256 * (b + 1)));
+            EXPECT_EQ(programmed[i].data,
+                      std::vector<uint8_t>(data.begin() + 256 * b, data.begin() + 256 * (b + 1)));
         }
     }
 }
@@ -287,7 +309,8 @@ TEST_F(usb_fixture, a_callback_that_returns_lets_the_operation_go_on)
     // A failed status read ends the wait instead of polling on a stale byte.
     usb.answers[8] = {{1}, {1}, {1}};
     usb_reader.cpu.flash_erase(h, 0x8000, flash_wait::poll);
-    EXPECT_EQ(recorders::kept_errors(), (std::vector<std::string>{"fake usb: broken pipe", "fake usb: broken pipe"}));
+    EXPECT_EQ(recorders::kept_errors(),
+              (std::vector<std::string>{"fake usb: broken pipe", "fake usb: broken pipe"}));
 }
 
 TEST_F(usb_fixture, after_a_failure_the_reader_closes_and_opens_again)
@@ -311,8 +334,7 @@ TEST_F(usb_fixture, a_stop_request_ends_a_poll_that_never_sees_idle)
     reader_stop_watch(&stop);
     int sleeps = 0;
     usb.on_sleep = [&] {
-        if (++sleeps == 5)
-            stop = true;
+        if (++sleeps == 5) stop = true;
     };
     usb.answers[8] = std::deque<std::vector<uint8_t>>(100, std::vector<uint8_t>{1});
     try {
@@ -335,4 +357,4 @@ TEST(usb_backend, the_library_is_the_default_and_null_puts_it_back)
     EXPECT_EQ(usb_backend_current(), &libusb_backend);
 }
 
-}  // namespace
+} // namespace

@@ -88,4 +88,4 @@ TEST(usb_reader_configure, out_of_range_values_take_the_defaults)
     usb_reader_configure(nullptr, -1);
 }
 
-}  // namespace
+} // namespace

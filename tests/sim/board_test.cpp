@@ -17,13 +17,14 @@ struct bank_case {
     int mapper;
     const char* variant;
     uint32_t prg_size;
-    uint32_t chr_size;  // 0: character RAM, not checked
+    uint32_t chr_size; // 0: character RAM, not checked
     std::function<void(sim_board&)> setup;
-    uint8_t prg[4];     // 8 KiB bank at $8000, $A000, $C000, $E000
-    uint8_t chr[8];     // 1 KiB bank at $0000 ... $1C00
+    uint8_t prg[4]; // 8 KiB bank at $8000, $A000, $C000, $E000
+    uint8_t chr[8]; // 1 KiB bank at $0000 ... $1C00
 };
 
-auto writes(std::vector<std::pair<uint16_t, uint8_t>> list) {
+auto writes(std::vector<std::pair<uint16_t, uint8_t>> list)
+{
     return [list](sim_board& b) {
         for (auto& w : list) b.cpu_write(w.first, w.second);
     };
@@ -281,15 +282,20 @@ const bank_case cases[] = {
     {"unrom180_fixed_first", 180, "", 0x20000, 0, writes({{0x8000, 0x05}}), {0, 1, 10, 11}, {}},
 };
 
-void PrintTo(const bank_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const bank_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class board_banks : public ::testing::TestWithParam<bank_case> {};
 
-TEST_P(board_banks, windows_show_the_banks_the_board_maps) {
+TEST_P(board_banks, windows_show_the_banks_the_board_maps)
+{
     const bank_case& c = GetParam();
     sim_clock clock;
     std::string error;
-    sim_board_build built = sim_board_create(tagged_setup(c.mapper, c.variant, c.prg_size, c.chr_size), clock, &error);
+    sim_board_build built =
+        sim_board_create(tagged_setup(c.mapper, c.variant, c.prg_size, c.chr_size), clock, &error);
     ASSERT_TRUE(built.board) << error;
     sim_board& b = *built.board;
     // The cases write values the tagged ROM bytes do not hold; the decoding
@@ -299,7 +305,8 @@ TEST_P(board_banks, windows_show_the_banks_the_board_maps) {
     for (int slot = 0; slot < 4; ++slot) {
         uint16_t base = static_cast<uint16_t>(0x8000 + slot * 0x2000);
         EXPECT_EQ(b.cpu_read(base), c.prg[slot]) << "CPU $" << std::hex << base;
-        EXPECT_EQ(b.cpu_read(static_cast<uint16_t>(base + 0x1FFF)), c.prg[slot]) << "CPU end of $" << std::hex << base;
+        EXPECT_EQ(b.cpu_read(static_cast<uint16_t>(base + 0x1FFF)), c.prg[slot])
+            << "CPU end of $" << std::hex << base;
     }
     if (c.chr_size == 0) return;
     for (int slot = 0; slot < 8; ++slot) {
@@ -320,36 +327,41 @@ struct conflict_case {
     int mapper;
     const char* variant;
     uint32_t prg_size;
-    uint32_t chr_size;  // 0: character RAM
+    uint32_t chr_size; // 0: character RAM
     uint16_t address;
     uint8_t value;
-    uint8_t prg_8000;   // the 8 KiB bank then at $8000
-    uint8_t chr_0000;   // the 1 KiB bank then at PPU $0000 (character ROM only)
+    uint8_t prg_8000; // the 8 KiB bank then at $8000
+    uint8_t chr_0000; // the 1 KiB bank then at PPU $0000 (character ROM only)
 };
 
 const conflict_case conflict_cases[] = {
-    {"unrom_fixed_bank_byte", 2, "UNROM", 0x20000, 0, 0xC000, 0x07, 12, 0},  // 7 & 14 = 6
-    {"uorom", 2, "UOROM", 0x40000, 0, 0xC000, 0x0F, 28, 0},                  // 15 & 30 = 14
+    {"unrom_fixed_bank_byte", 2, "UNROM", 0x20000, 0, 0xC000, 0x07, 12, 0}, // 7 & 14 = 6
+    {"uorom", 2, "UOROM", 0x40000, 0, 0xC000, 0x0F, 28, 0},                 // 15 & 30 = 14
     {"unrom_where_the_byte_holds_the_value", 2, "UNROM", 0x20000, 0, 0xE000, 0x07, 14, 0},
-    {"cnrom", 3, "", 0x8000, 0x8000, 0xA000, 0x03, 0, 8},                     // 3 & 1 = 1
-    {"amrom", 7, "AMROM", 0x20000, 0, 0xA000, 0x03, 4, 0},                    // 3 & 1 = 1
-    {"aorom", 7, "AOROM", 0x40000, 0, 0xA000, 0x06, 0, 0},                    // 6 & 1 = 0
+    {"cnrom", 3, "", 0x8000, 0x8000, 0xA000, 0x03, 0, 8},  // 3 & 1 = 1
+    {"amrom", 7, "AMROM", 0x20000, 0, 0xA000, 0x03, 4, 0}, // 3 & 1 = 1
+    {"aorom", 7, "AOROM", 0x40000, 0, 0xA000, 0x06, 0, 0}, // 6 & 1 = 0
     {"anrom_has_none", 7, "ANROM", 0x20000, 0, 0xA000, 0x03, 12, 0},
     {"an1rom_has_none", 7, "AN1ROM", 0x10000, 0, 0xA000, 0x01, 4, 0},
-    {"color_dreams", 11, "", 0x20000, 0x20000, 0xE000, 0x33, 12, 0},          // 0x33 & 3 = 3
-    {"bnrom", 34, "", 0x20000, 0, 0xC000, 0x03, 8, 0},                        // 3 & 2 = 2
-    {"gxrom", 66, "", 0x20000, 0x8000, 0xE000, 0x31, 0, 8},                   // 0x31 & 3 = 1
+    {"color_dreams", 11, "", 0x20000, 0x20000, 0xE000, 0x33, 12, 0}, // 0x33 & 3 = 3
+    {"bnrom", 34, "", 0x20000, 0, 0xC000, 0x03, 8, 0},               // 3 & 2 = 2
+    {"gxrom", 66, "", 0x20000, 0x8000, 0xE000, 0x31, 0, 8},          // 0x31 & 3 = 1
 };
 
-void PrintTo(const conflict_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const conflict_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class board_conflicts : public ::testing::TestWithParam<conflict_case> {};
 
-TEST_P(board_conflicts, the_latch_takes_the_value_anded_with_the_rom_byte) {
+TEST_P(board_conflicts, the_latch_takes_the_value_anded_with_the_rom_byte)
+{
     const conflict_case& c = GetParam();
     sim_clock clock;
     std::string error;
-    sim_board_build built = sim_board_create(tagged_setup(c.mapper, c.variant, c.prg_size, c.chr_size), clock, &error);
+    sim_board_build built =
+        sim_board_create(tagged_setup(c.mapper, c.variant, c.prg_size, c.chr_size), clock, &error);
     ASSERT_TRUE(built.board) << error;
     sim_board& b = *built.board;
     b.cpu_write(c.address, c.value);
@@ -371,16 +383,19 @@ struct wram_case {
     const char* variant;
     uint32_t chr_size;
     std::function<void(sim_board&)> setup;
-    bool present;  // reads return RAM
+    bool present; // reads return RAM
     bool keeps_writes;
 };
 
 const wram_case wram_cases[] = {
     {"nrom_has_none", 0, "", 0x2000, writes({}), false, false},
     {"mmc1_enabled_at_power_on", 1, "SKROM", 0x2000, writes({}), true, true},
-    {"mmc1_prg_bit4_disables", 1, "SKROM", 0x2000, [](sim_board& b) { mmc1_load(b, 0xE000, 0x10); }, false, false},
-    {"snrom_chr_bit4_disables", 1, "SNROM", 0, [](sim_board& b) { mmc1_load(b, 0xA000, 0x10); }, false, false},
-    {"skrom_chr_bit4_does_not", 1, "SKROM", 0x20000, [](sim_board& b) { mmc1_load(b, 0xA000, 0x10); }, true, true},
+    {"mmc1_prg_bit4_disables", 1, "SKROM", 0x2000, [](sim_board& b) { mmc1_load(b, 0xE000, 0x10); }, false,
+     false},
+    {"snrom_chr_bit4_disables", 1, "SNROM", 0, [](sim_board& b) { mmc1_load(b, 0xA000, 0x10); }, false,
+     false},
+    {"skrom_chr_bit4_does_not", 1, "SKROM", 0x20000, [](sim_board& b) { mmc1_load(b, 0xA000, 0x10); }, true,
+     true},
     {"slrom_has_none", 1, "SLROM", 0x2000, writes({}), false, false},
     {"mmc3_disabled_at_power_on", 4, "TKROM", 0x2000, writes({}), false, false},
     {"mmc3_enabled", 4, "TKROM", 0x2000, writes({{0xA001, 0x80}}), true, true},
@@ -390,8 +405,10 @@ const wram_case wram_cases[] = {
     // MMC5 reads its RAM always, writes it only behind both protect values.
     {"mmc5_protected_at_power_on", 5, "EKROM", 0x2000, writes({}), true, false},
     {"mmc5_unprotected", 5, "EKROM", 0x2000, writes({{0x5102, 2}, {0x5103, 1}}), true, true},
-    {"mmc5_one_protect_value_is_not_enough", 5, "EKROM", 0x2000, writes({{0x5102, 2}, {0x5103, 2}}), true, false},
-    {"mmc5_protect_needs_both_bits_exact", 5, "EKROM", 0x2000, writes({{0x5102, 3}, {0x5103, 1}}), true, false},
+    {"mmc5_one_protect_value_is_not_enough", 5, "EKROM", 0x2000, writes({{0x5102, 2}, {0x5103, 2}}), true,
+     false},
+    {"mmc5_protect_needs_both_bits_exact", 5, "EKROM", 0x2000, writes({{0x5102, 3}, {0x5103, 1}}), true,
+     false},
     {"vrc4_disabled_at_power_on", 21, "VRC4a", 0x2000, writes({}), false, false},
     {"vrc4a_enabled", 21, "VRC4a", 0x2000, writes({{0x9004, 1}}), true, true},
     {"vrc4c_enabled", 21, "VRC4c", 0x2000, writes({{0x9080, 1}}), true, true},
@@ -411,11 +428,15 @@ const wram_case wram_cases[] = {
     {"elrom_has_none", 5, "ELROM", 0x2000, writes({{0x5102, 2}, {0x5103, 1}}), false, false},
 };
 
-void PrintTo(const wram_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const wram_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class board_wram : public ::testing::TestWithParam<wram_case> {};
 
-TEST_P(board_wram, reads_and_writes_follow_the_enables) {
+TEST_P(board_wram, reads_and_writes_follow_the_enables)
+{
     const wram_case& c = GetParam();
     sim_clock clock;
     std::string error;
@@ -426,18 +447,25 @@ TEST_P(board_wram, reads_and_writes_follow_the_enables) {
     sim_board& b = *built.board;
     c.setup(b);
     b.cpu_write(0x7ABC, 0x5A);
-    uint8_t rom = b.cpu_read(0xE000);  // the last bank's tag, now on the bus
+    uint8_t rom = b.cpu_read(0xE000); // the last bank's tag, now on the bus
     uint8_t got = b.cpu_read(0x7ABC);
-    if (!c.present) EXPECT_EQ(got, rom);
-    else EXPECT_EQ(got, c.keeps_writes ? 0x5A : 0x11);
+    if (!c.present)
+        EXPECT_EQ(got, rom);
+    else
+        EXPECT_EQ(got, c.keeps_writes ? 0x5A : 0x11);
 }
 
 INSTANTIATE_TEST_SUITE_P(boards, board_wram, ::testing::ValuesIn(wram_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(board, work_ram_banks_of_sorom_and_sxrom) {
+TEST(board, work_ram_banks_of_sorom_and_sxrom)
+{
     // CHR bank 0 bit 3 (SOROM) or bits 2-3 (SXROM) select the 8 KiB bank.
-    struct { const char* variant; int banks; int shift; } rows[] = {{"SOROM", 2, 3}, {"SXROM", 4, 2}};
+    struct {
+        const char* variant;
+        int banks;
+        int shift;
+    } rows[] = {{"SOROM", 2, 3}, {"SXROM", 4, 2}};
     for (const auto& r : rows) {
         sim_clock clock;
         std::string error;
@@ -460,11 +488,12 @@ TEST(board, work_ram_banks_of_sorom_and_sxrom) {
 
 // MMC5 RAM banks: bit 2 picks the socket, bits 0-1 the page of a 32 KiB
 // chip; an empty socket is open bus. RAM can also sit in a program window.
-TEST(board, work_ram_banks_of_exrom_boards) {
+TEST(board, work_ram_banks_of_exrom_boards)
+{
     struct row {
         const char* variant;
         uint32_t size;
-        int offsets[8];  // 8 KiB page each $5113 value shows; -1 open bus
+        int offsets[8]; // 8 KiB page each $5113 value shows; -1 open bus
     } rows[] = {
         {"EKROM", 0x2000, {0, 0, 0, 0, -1, -1, -1, -1}},
         {"ETROM", 0x4000, {0, 0, 0, 0, 1, 1, 1, 1}},
@@ -484,11 +513,13 @@ TEST(board, work_ram_banks_of_exrom_boards) {
         for (int bank = 0; bank < 8; ++bank) {
             b.cpu_write(0x5113, static_cast<uint8_t>(bank));
             uint8_t bus = b.cpu_read(0xE000);
-            EXPECT_EQ(b.cpu_read(0x6123), r.offsets[bank] < 0 ? bus : 0xA0 + r.offsets[bank]) << "bank " << bank;
+            EXPECT_EQ(b.cpu_read(0x6123), r.offsets[bank] < 0 ? bus : 0xA0 + r.offsets[bank])
+                << "bank " << bank;
             // The same bank through $8000 with bit 7 clear, and written there.
             b.cpu_write(0x5114, static_cast<uint8_t>(bank));
             bus = b.cpu_read(0xE000);
-            EXPECT_EQ(b.cpu_read(0x8123), r.offsets[bank] < 0 ? bus : 0xA0 + r.offsets[bank]) << "bank " << bank;
+            EXPECT_EQ(b.cpu_read(0x8123), r.offsets[bank] < 0 ? bus : 0xA0 + r.offsets[bank])
+                << "bank " << bank;
         }
         b.cpu_write(0x5102, 2);
         b.cpu_write(0x5103, 1);
@@ -496,25 +527,26 @@ TEST(board, work_ram_banks_of_exrom_boards) {
         b.cpu_write(0x8010, 0x5A);
         EXPECT_EQ(b.wram().bytes()[0x10], 0x5A);
         b.cpu_write(0x5114, 0x80);
-        EXPECT_EQ(b.cpu_read(0x8010), 0);  // ROM again
+        EXPECT_EQ(b.cpu_read(0x8010), 0); // ROM again
     }
 }
 
 // RAM outside the plain $6000 window: FME-7's $6000 shows a ROM bank until
 // command 8 puts the RAM there; the X1-005's 128 bytes at $7F00 (mirrored
 // at $7F80) and the X1-017's three parts answer only to their keys.
-TEST(board, work_ram_behind_keys_and_windows) {
+TEST(board, work_ram_behind_keys_and_windows)
+{
     sim_clock clock;
     std::string error;
     auto fme7 = sim_board_create(tagged_setup(69, "", 0x40000, 0x2000), clock, &error);
     ASSERT_TRUE(fme7.board) << error;
     sim_board& f = *fme7.board;
-    EXPECT_EQ(f.cpu_read(0x6000), 0);  // ROM bank 0
+    EXPECT_EQ(f.cpu_read(0x6000), 0); // ROM bank 0
     writes({{0x8000, 8}, {0xA000, 3}})(f);
     EXPECT_EQ(f.cpu_read(0x7FFF), 3);
     f.cpu_write(0x6000, 0x5A);
     writes({{0x8000, 8}, {0xA000, 0xC0}})(f);
-    EXPECT_EQ(f.cpu_read(0x6000), 0);  // the ROM took no write
+    EXPECT_EQ(f.cpu_read(0x6000), 0); // the ROM took no write
     f.cpu_write(0x6000, 0x5A);
     EXPECT_EQ(f.cpu_read(0x6000), 0x5A);
 
@@ -526,7 +558,7 @@ TEST(board, work_ram_behind_keys_and_windows) {
     b.cpu_write(0x7F10, 0x11);
     EXPECT_EQ(b.wram().bytes()[0x10], 0);
     b.cpu_write(0x7EF8, 0xA3);
-    b.cpu_write(0x7F90, 0x22);  // the mirror
+    b.cpu_write(0x7F90, 0x22); // the mirror
     EXPECT_EQ(b.cpu_read(0x7F10), 0x22);
     b.cpu_write(0x7EF8, 0xA2);
     b.cpu_read(0xE000);
@@ -545,12 +577,13 @@ TEST(board, work_ram_behind_keys_and_windows) {
         for (int p = 0; p < 3; ++p)
             EXPECT_EQ(c.wram().bytes()[parts[p] - 0x6000u], p <= open ? 0x40 + p * 5 : 0) << "part " << p;
     }
-    c.cpu_write(0x7400, 0x77);  // past the RAM
+    c.cpu_write(0x7400, 0x77); // past the RAM
     EXPECT_EQ(c.wram().bytes()[0x13FF], 0);
 }
 
 // The MMC3 boards that use its registers their own way.
-TEST(board, mmc3_variants_tqrom_txsrom_and_mmc6) {
+TEST(board, mmc3_variants_tqrom_txsrom_and_mmc6)
+{
     sim_clock clock;
     std::string error;
     // TQROM: bit 6 of a bank value picks the 8 KiB of RAM; only it takes writes.
@@ -561,7 +594,7 @@ TEST(board, mmc3_variants_tqrom_txsrom_and_mmc6) {
     q.ppu_write(0x1000, 0xAB);
     q.ppu_write(0x1400, 0xCD);
     EXPECT_EQ(q.ppu_read(0x1000), 0xAB);
-    EXPECT_EQ(q.ppu_read(0x1400), 9);  // ROM bank 9, unchanged
+    EXPECT_EQ(q.ppu_read(0x1400), 9); // ROM bank 9, unchanged
     writes({{0x8000, 4}, {0x8001, 0x45}})(q);
     EXPECT_EQ(q.ppu_read(0x1800), 0xAB) << "the same RAM bank in another slot";
 
@@ -581,19 +614,19 @@ TEST(board, mmc3_variants_tqrom_txsrom_and_mmc6) {
     ASSERT_TRUE(hk.board) << error;
     sim_board& m = *hk.board;
     EXPECT_EQ(m.wram().size(), 0x400u);
-    m.cpu_write(0xA001, 0xF0);  // ignored: the RAM is off
+    m.cpu_write(0xA001, 0xF0); // ignored: the RAM is off
     m.cpu_write(0x7000, 1);
     EXPECT_EQ(m.wram().bytes()[0], 0);
-    writes({{0x8000, 0x20}, {0xA001, 0x30}})(m);  // lower half read and write
+    writes({{0x8000, 0x20}, {0xA001, 0x30}})(m); // lower half read and write
     m.cpu_write(0x7000, 1);
     m.cpu_write(0x7200, 2);
     EXPECT_EQ(m.cpu_read(0x7400), 1) << "mirrored every 1 KiB";
     EXPECT_EQ(m.cpu_read(0x7200), 0) << "the closed half reads 0";
     EXPECT_EQ(m.wram().bytes()[0x200], 0);
-    m.cpu_write(0xA001, 0xA0);  // both readable, none writable
+    m.cpu_write(0xA001, 0xA0); // both readable, none writable
     m.cpu_write(0x7000, 3);
     EXPECT_EQ(m.cpu_read(0x7000), 1);
-    m.cpu_write(0xA001, 0x40);  // write enable without read enable does nothing
+    m.cpu_write(0xA001, 0x40); // write enable without read enable does nothing
     m.cpu_write(0x7300, 4);
     EXPECT_EQ(m.wram().bytes()[0x300], 0);
     uint8_t bus = m.cpu_read(0xE000);
@@ -601,7 +634,8 @@ TEST(board, mmc3_variants_tqrom_txsrom_and_mmc6) {
     EXPECT_EQ(m.cpu_read(0x6000), bus);
 }
 
-TEST(board, character_ram_keeps_writes_and_rom_ignores_them) {
+TEST(board, character_ram_keeps_writes_and_rom_ignores_them)
+{
     sim_clock clock;
     std::string error;
     auto ram = sim_board_create(tagged_setup(2, "", 0x20000, 0), clock, &error);
@@ -613,37 +647,46 @@ TEST(board, character_ram_keeps_writes_and_rom_ignores_them) {
     EXPECT_EQ(rom.board->ppu_read(0x1234), 0x04);
 }
 
-TEST(board, unmapped_reads_return_the_last_value_on_the_bus) {
+TEST(board, unmapped_reads_return_the_last_value_on_the_bus)
+{
     sim_clock clock;
     std::string error;
     auto built = sim_board_create(tagged_setup(0, "", 0x8000, 0x2000), clock, &error);
     sim_board& b = *built.board;
     EXPECT_EQ(b.cpu_read(0xC000), 2);
     EXPECT_EQ(b.cpu_read(0x5000), 2);
-    EXPECT_EQ(b.cpu_read(0x6000), 2);  // no work RAM on NROM
+    EXPECT_EQ(b.cpu_read(0x6000), 2); // no work RAM on NROM
     b.cpu_write(0x4020, 0x3C);
     EXPECT_EQ(b.cpu_read(0x0000), 0x3C);
     EXPECT_EQ(b.ppu_read(0x0C00), 3);
-    EXPECT_EQ(b.ppu_read(0x2000), 3);  // nametables live in the console
+    EXPECT_EQ(b.ppu_read(0x2000), 3); // nametables live in the console
 }
 
-TEST(board, every_listed_mapper_and_variant_builds) {
+TEST(board, every_listed_mapper_and_variant_builds)
+{
     sim_clock clock;
     std::string error;
     std::vector<int> mappers = sim_board_mappers();
-    EXPECT_EQ(mappers, (std::vector<int>{0, 1, 2, 3, 4, 5, 7, 9, 10, 11, 13, 16, 18, 19, 21, 22, 23, 24, 25, 26, 28, 30, 32, 33, 34, 48, 64, 65, 66, 67, 68, 69, 70, 71, 72, 75, 76, 78, 79, 80, 82, 85, 86, 87, 88, 89, 92, 93, 94, 95, 97, 111, 118, 119, 140, 152, 153, 154, 159, 180, 184, 206, 210, 232}));
+    EXPECT_EQ(mappers, (std::vector<int>{0,   1,   2,   3,   4,   5,   7,   9,   10,  11,  13,  16, 18,
+                                         19,  21,  22,  23,  24,  25,  26,  28,  30,  32,  33,  34, 48,
+                                         64,  65,  66,  67,  68,  69,  70,  71,  72,  75,  76,  78, 79,
+                                         80,  82,  85,  86,  87,  88,  89,  92,  93,  94,  95,  97, 111,
+                                         118, 119, 140, 152, 153, 154, 159, 180, 184, 206, 210, 232}));
     for (int m : mappers) {
         std::vector<std::string> variants = sim_board_variants(m);
         variants.push_back("");
         for (const std::string& v : variants) {
-            sim_cartridge_setup rom = tagged_setup(m, v, 0x20000, 0x2000), ram = tagged_setup(m, v, 0x20000, 0);
-            bool built = sim_board_create(rom, clock, &error).board || sim_board_create(ram, clock, &error).board;
+            sim_cartridge_setup rom = tagged_setup(m, v, 0x20000, 0x2000),
+                                ram = tagged_setup(m, v, 0x20000, 0);
+            bool built =
+                sim_board_create(rom, clock, &error).board || sim_board_create(ram, clock, &error).board;
             EXPECT_TRUE(built) << "mapper " << m << " " << v << ": " << error;
         }
     }
 }
 
-TEST(board, wiring_byte_comes_from_the_mirroring) {
+TEST(board, wiring_byte_comes_from_the_mirroring)
+{
     sim_clock clock;
     std::string error;
     EXPECT_EQ(sim_board_create(tagged_setup(0, "", 0x8000, 0x2000, 1), clock, &error).board->wiring(), 10);
@@ -670,16 +713,21 @@ struct refusal_case {
 const refusal_case refusals[] = {
     {"unknown_mapper", 250, "", 0x2000, "", "no simulated board for mapper 250"},
     {"unknown_variant", 1, "TKROM", 0x2000, "", "mapper 1 has no board TKROM"},
-    {"ram_board_with_rom", 1, "SNROM", 0x2000, "", "board SNROM has character RAM, not character ROM or flash"},
+    {"ram_board_with_rom", 1, "SNROM", 0x2000, "",
+     "board SNROM has character RAM, not character ROM or flash"},
     {"rom_board_without_rom", 4, "TKROM", 0, "", "board TKROM needs character ROM or flash"},
     {"image_larger_than_chip", 0, "", 0x2000, "AM29F010", "program memory larger than the AM29F010"},
 };
 
-void PrintTo(const refusal_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const refusal_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class board_refusal : public ::testing::TestWithParam<refusal_case> {};
 
-TEST_P(board_refusal, says_why) {
+TEST_P(board_refusal, says_why)
+{
     const refusal_case& c = GetParam();
     sim_clock clock;
     std::string error;
@@ -692,4 +740,4 @@ TEST_P(board_refusal, says_why) {
 INSTANTIATE_TEST_SUITE_P(boards, board_refusal, ::testing::ValuesIn(refusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

@@ -18,37 +18,44 @@ struct firmware_fixture {
     sim_firmware fw;
 
     explicit firmware_fixture(sim_cartridge_setup setup)
-        : cart(make(setup, clock)), fw(cart.board.get(), clock, mask) {}
+        : cart(make(setup, clock)), fw(cart.board.get(), clock, mask)
+    {
+    }
 
-    static sim_board_build make(const sim_cartridge_setup& setup, sim_clock& clock) {
+    static sim_board_build make(const sim_cartridge_setup& setup, sim_clock& clock)
+    {
         std::string error;
         sim_board_build b = sim_board_create(setup, clock, &error);
         EXPECT_TRUE(b.board) << error;
         return b;
     }
 
-    int out(int request, int value, int index, std::vector<uint8_t> plain) {
+    int out(int request, int value, int index, std::vector<uint8_t> plain)
+    {
         for (uint8_t& b : plain) b ^= mask;
         return fw.control(0x40, request, value, index, plain.data(), static_cast<int>(plain.size()));
     }
-    std::vector<uint8_t> in(int request, int value, int index, int size, int* result = nullptr) {
+    std::vector<uint8_t> in(int request, int value, int index, int size, int* result = nullptr)
+    {
         std::vector<uint8_t> data(static_cast<size_t>(size));
         int r = fw.control(0xC0, request, value, index, data.data(), size);
         if (result) *result = r;
         return data;
     }
     // Command addresses as a board script for a 32 KiB window would set them.
-    void configure(int bus, uint16_t c0000, uint16_t c2aaa, uint16_t c5555, uint16_t pagesize = 0x100) {
+    void configure(int bus, uint16_t c0000, uint16_t c2aaa, uint16_t c5555, uint16_t pagesize = 0x100)
+    {
         ASSERT_EQ(out(9, 0, bus,
-                      {static_cast<uint8_t>(c0000), static_cast<uint8_t>(c0000 >> 8), static_cast<uint8_t>(c2aaa),
-                       static_cast<uint8_t>(c2aaa >> 8), static_cast<uint8_t>(c5555),
-                       static_cast<uint8_t>(c5555 >> 8), static_cast<uint8_t>(pagesize),
-                       static_cast<uint8_t>(pagesize >> 8), 0}),
+                      {static_cast<uint8_t>(c0000), static_cast<uint8_t>(c0000 >> 8),
+                       static_cast<uint8_t>(c2aaa), static_cast<uint8_t>(c2aaa >> 8),
+                       static_cast<uint8_t>(c5555), static_cast<uint8_t>(c5555 >> 8),
+                       static_cast<uint8_t>(pagesize), static_cast<uint8_t>(pagesize >> 8), 0}),
                   9);
     }
 };
 
-sim_cartridge_setup nrom_flash(const char* prg_chip, const char* chr_chip) {
+sim_cartridge_setup nrom_flash(const char* prg_chip, const char* chr_chip)
+{
     sim_cartridge_setup setup;
     setup.mapper = 0;
     setup.mirroring = 1;
@@ -57,7 +64,8 @@ sim_cartridge_setup nrom_flash(const char* prg_chip, const char* chr_chip) {
     return setup;
 }
 
-TEST(firmware, reads_and_unmasked_writes_on_both_buses) {
+TEST(firmware, reads_and_unmasked_writes_on_both_buses)
+{
     firmware_fixture f(tagged_setup(2, "UOROM", 0x40000, 0));
     // Bank 7 at $8000, written where the fixed bank's byte (31) holds its
     // bits: the board has bus conflicts.
@@ -68,7 +76,8 @@ TEST(firmware, reads_and_unmasked_writes_on_both_buses) {
     EXPECT_EQ(f.in(13, 0, 0, 1), (std::vector<uint8_t>{12}));
 }
 
-TEST(firmware, keeps_the_flash_configuration_per_bus) {
+TEST(firmware, keeps_the_flash_configuration_per_bus)
+{
     firmware_fixture f(nrom_flash("SST39SF010A", "AM29F040B"));
     // The host's payload for command addresses 0x8000, 0x2AAA, 0x5555, page
     // size 0x100 and retry on.
@@ -106,11 +115,15 @@ const stall_case stalls[] = {
     {"over_256", 0xC0, 3, 0, 257},
 };
 
-void PrintTo(const stall_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const stall_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class firmware_stall : public ::testing::TestWithParam<stall_case> {};
 
-TEST_P(firmware_stall, malformed_requests_are_stalled) {
+TEST_P(firmware_stall, malformed_requests_are_stalled)
+{
     const stall_case& c = GetParam();
     firmware_fixture f(nrom_flash("SST39SF010A", "AM29F040B"));
     f.configure(1, 0x8000, 0xAAAA, 0xD555);
@@ -121,7 +134,8 @@ TEST_P(firmware_stall, malformed_requests_are_stalled) {
 INSTANTIATE_TEST_SUITE_P(firmware, firmware_stall, ::testing::ValuesIn(stalls),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(firmware, programs_a_block_and_reports_busy_per_bus) {
+TEST(firmware, programs_a_block_and_reports_busy_per_bus)
+{
     firmware_fixture f(nrom_flash("SST39SF010A", "AM29F040B"));
     f.configure(1, 0x8000, 0xAAAA, 0xD555);
     std::vector<uint8_t> block(256);
@@ -141,7 +155,8 @@ TEST(firmware, programs_a_block_and_reports_busy_per_bus) {
     EXPECT_EQ(chip[0x41FE], 0xFE);
 }
 
-TEST(firmware, a_block_sent_while_busy_waits_its_turn) {
+TEST(firmware, a_block_sent_while_busy_waits_its_turn)
+{
     firmware_fixture f(nrom_flash("SST39SF010A", "AM29F040B"));
     f.configure(1, 0x8000, 0xAAAA, 0xD555);
     std::vector<uint8_t> a(256, 0x11), b(256, 0x22);
@@ -152,10 +167,11 @@ TEST(firmware, a_block_sent_while_busy_waits_its_turn) {
     EXPECT_EQ(f.in(3, 0x80FF, 0, 2), (std::vector<uint8_t>{0x11, 0x22}));
 }
 
-TEST(firmware, both_buses_program_at_once) {
+TEST(firmware, both_buses_program_at_once)
+{
     firmware_fixture f(nrom_flash("SST39SF010A", "AM29F040B"));
     f.configure(1, 0x8000, 0xAAAA, 0xD555);
-    f.configure(2, 0x0000, 0x0AAA, 0x1555);  // A10-A0 decoder: 0x2AA and 0x555
+    f.configure(2, 0x0000, 0x0AAA, 0x1555); // A10-A0 decoder: 0x2AA and 0x555
     std::vector<uint8_t> block(256, 0x5A);
     f.out(10, 0x8000, 1, block);
     f.out(10, 0x0000, 2, block);
@@ -168,7 +184,8 @@ TEST(firmware, both_buses_program_at_once) {
     EXPECT_EQ(f.in(3, 0x80FF, 0, 1)[0], 0x5A);
 }
 
-TEST(firmware, erase_is_busy_for_the_chip_erase_time) {
+TEST(firmware, erase_is_busy_for_the_chip_erase_time)
+{
     firmware_fixture f(nrom_flash("SST39SF010A", "AM29F040B"));
     f.configure(1, 0x8000, 0xAAAA, 0xD555);
     std::vector<uint8_t> block(256, 0x00);
@@ -181,7 +198,8 @@ TEST(firmware, erase_is_busy_for_the_chip_erase_time) {
     EXPECT_EQ(f.in(3, 0x8000, 0, 1)[0], 0xFF);
 }
 
-TEST(firmware, flash_id_through_the_configured_addresses) {
+TEST(firmware, flash_id_through_the_configured_addresses)
+{
     firmware_fixture f(nrom_flash("SST39SF010A", "AM29F040B"));
     f.configure(1, 0x8000, 0xAAAA, 0xD555);
     f.configure(2, 0x0000, 0x02AA, 0x0555);
@@ -190,7 +208,8 @@ TEST(firmware, flash_id_through_the_configured_addresses) {
     EXPECT_EQ(f.in(3, 0x8000, 0, 1)[0], 0xFF) << "left ID mode";
 }
 
-TEST(firmware, page_size_selects_page_writes) {
+TEST(firmware, page_size_selects_page_writes)
+{
     sim_cartridge_setup setup = nrom_flash("W29C020", "AM29F040B");
     firmware_fixture f(setup);
     f.configure(1, 0x8000, 0xAAAA, 0xD555, 128);
@@ -209,7 +228,8 @@ TEST(firmware, page_size_selects_page_writes) {
     EXPECT_NE(f.in(3, 0x8100, 0, 256), other);
 }
 
-TEST(firmware, retry_programs_a_failed_byte_once_more) {
+TEST(firmware, retry_programs_a_failed_byte_once_more)
+{
     // The stuck bit reads wrong after both attempts; the retry shows as a
     // second program sequence, i.e. twice the busy time for that byte.
     for (bool retry : {false, true}) {
@@ -224,4 +244,4 @@ TEST(firmware, retry_programs_a_failed_byte_once_more) {
     }
 }
 
-}  // namespace
+} // namespace

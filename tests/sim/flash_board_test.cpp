@@ -12,14 +12,19 @@
 
 namespace {
 
-void cpu_poke(reader_handle* h, uint16_t address, uint8_t value) { usb_reader.cpu.write(h, address, 1, &value); }
+void cpu_poke(reader_handle* h, uint16_t address, uint8_t value)
+{
+    usb_reader.cpu.write(h, address, 1, &value);
+}
 
-void mmc1_poke(reader_handle* h, uint16_t address, uint8_t value) {
-    cpu_poke(h, address, 0x80);  // drops bits a flash block may have left in the shift register
+void mmc1_poke(reader_handle* h, uint16_t address, uint8_t value)
+{
+    cpu_poke(h, address, 0x80); // drops bits a flash block may have left in the shift register
     for (int i = 0; i < 5; ++i) cpu_poke(h, address, static_cast<uint8_t>((value >> i) & 1));
 }
 
-void mmc3_poke(reader_handle* h, uint8_t reg, uint8_t value) {
+void mmc3_poke(reader_handle* h, uint8_t reg, uint8_t value)
+{
     cpu_poke(h, 0x8000, reg);
     cpu_poke(h, 0x8001, value);
 }
@@ -30,15 +35,18 @@ struct flash_board_case {
     const char* variant;
     const char* prg_chip;
     const char* chr_chip;
-    bool ppu;             // the case programs the character side
-    int banks;            // banks to program
-    int32_t window;       // where a bank appears
-    int32_t size;         // bank size
+    bool ppu;       // the case programs the character side
+    int banks;      // banks to program
+    int32_t window; // where a bank appears
+    int32_t size;   // bank size
     int32_t c0000, c2aaa, c5555;
     std::function<void(reader_handle*, int bank)> select;
 };
 
-void PrintTo(const flash_board_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const flash_board_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const flash_board_case cases[] = {
     {"nrom", 0, "", "SST39SF010A", "", false, 1, 0x8000, 0x8000, 0x8000, 0xAAAA, 0xD555,
@@ -83,8 +91,8 @@ const flash_board_case cases[] = {
      [](reader_handle* h, int bank) { cpu_poke(h, 0x5000, static_cast<uint8_t>(bank)); }},
     {"action53", 28, "", "SST39SF040", "", false, 16, 0x8000, 0x8000, 0x8000, 0xAAAA, 0xD555,
      [](reader_handle* h, int bank) {
-         for (auto [address, value] : {std::pair{0x5000, 0x80}, {0x8000, 0x02}, {0x5000, 0x81},
-                                       {0x8000, bank}, {0x5000, 0x00}})
+         for (auto [address, value] :
+              {std::pair{0x5000, 0x80}, {0x8000, 0x02}, {0x5000, 0x81}, {0x8000, bank}, {0x5000, 0x00}})
              cpu_poke(h, static_cast<uint16_t>(address), static_cast<uint8_t>(value));
      }},
 };
@@ -93,7 +101,8 @@ const flash_board_case cases[] = {
 // cycle with its bank latched first (0x5555 in bank 1 at $9555, 0x2AAA in
 // bank 0 at $AAAA), then the data in its own bank; a 4 KiB sector erase the
 // same way. Bus writes only, no flash request of the reader.
-TEST(flash_board_cycles, unrom512_is_flashed_cycle_by_cycle) {
+TEST(flash_board_cycles, unrom512_is_flashed_cycle_by_cycle)
+{
     sim_cartridge_setup setup;
     setup.mapper = 30;
     setup.prg_flash = flash_chip_model_find("SST39SF040");
@@ -138,7 +147,8 @@ TEST(flash_board_cycles, unrom512_is_flashed_cycle_by_cycle) {
 
 class flash_board : public ::testing::TestWithParam<flash_board_case> {};
 
-TEST_P(flash_board, every_bank_programs_and_reads_back) {
+TEST_P(flash_board, every_bank_programs_and_reads_back)
+{
     const flash_board_case& c = GetParam();
     sim_cartridge_setup setup;
     setup.mapper = c.mapper;
@@ -175,7 +185,7 @@ TEST_P(flash_board, every_bank_programs_and_reads_back) {
 INSTANTIATE_TEST_SUITE_P(sim, flash_board, ::testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -184,12 +194,13 @@ namespace {
 // waiting when the chip needs it, one block per request while polling.
 class flash_chip_model_test : public ::testing::TestWithParam<flash_chip_model> {};
 
-TEST_P(flash_chip_model_test, programs_an_nrom_image_through_the_driver) {
+TEST_P(flash_chip_model_test, programs_an_nrom_image_through_the_driver)
+{
     const flash_chip_model& chip = GetParam();
     sim_cartridge_setup setup;
     setup.prg_flash = &chip;
     setup.chr_flash = flash_chip_model_find("AM29F040B");
-    sim_options o;  // datasheet times, on the simulated clock
+    sim_options o; // datasheet times, on the simulated clock
     std::string error;
     auto s = sim_session_build(setup, o, &error);
     ASSERT_TRUE(s) << error;
@@ -200,7 +211,8 @@ TEST_P(flash_chip_model_test, programs_an_nrom_image_through_the_driver) {
     if (!page_write) usb_reader.cpu.flash_erase(h, 0xAAAA, flash_wait::poll);
     std::vector<uint8_t> data = tagged(0x8000, 0x100);
     for (size_t i = 0; i < data.size(); i += 3) data[i] = static_cast<uint8_t>(i >> 3);
-    EXPECT_EQ(usb_reader.cpu.flash_program(h, &null_progress, 0x8000, 0x8000, data.data(), flash_wait::poll, page_write ? 0 : 1),
+    EXPECT_EQ(usb_reader.cpu.flash_program(h, &null_progress, 0x8000, 0x8000, data.data(), flash_wait::poll,
+                                           page_write ? 0 : 1),
               0x8000);
     uint8_t status[2];
     usb_reader.flash_status(h, status);
@@ -215,7 +227,8 @@ TEST_P(flash_chip_model_test, programs_an_nrom_image_through_the_driver) {
     usb_reader.close(h);
 }
 
-std::vector<flash_chip_model> all_models() {
+std::vector<flash_chip_model> all_models()
+{
     size_t n = 0;
     const flash_chip_model* m = flash_chip_models(&n);
     return std::vector<flash_chip_model>(m, m + n);
@@ -226,10 +239,11 @@ INSTANTIATE_TEST_SUITE_P(sim, flash_chip_model_test, ::testing::ValuesIn(all_mod
 
 // Both chips at once, fed the way the program job's scheduler feeds them:
 // every tick, one block to each side whose busy byte reads idle.
-TEST(flash_side_by_side, each_bus_is_fed_when_its_own_chip_is_idle) {
+TEST(flash_side_by_side, each_bus_is_fed_when_its_own_chip_is_idle)
+{
     sim_cartridge_setup setup;
-    setup.prg_flash = flash_chip_model_find("AT49F040");   // 50 us per byte
-    setup.chr_flash = flash_chip_model_find("AM29F040B");  // 7 us per byte
+    setup.prg_flash = flash_chip_model_find("AT49F040");  // 50 us per byte
+    setup.chr_flash = flash_chip_model_find("AM29F040B"); // 7 us per byte
     sim_options o;
     std::string error;
     auto s = sim_session_build(setup, o, &error);
@@ -251,7 +265,8 @@ TEST(flash_side_by_side, each_bus_is_fed_when_its_own_chip_is_idle) {
             cpu_done += usb_reader.cpu.flash_program(h, &null_progress, 0x8000 + cpu_done, 0x100,
                                                      prg.data() + cpu_done, flash_wait::none, 0);
         if (!busy[1] && ppu_done < 0x2000) {
-            ppu_done += usb_reader.ppu.flash_program(h, &null_progress, ppu_done, 0x100, chr.data() + ppu_done, flash_wait::none, 0);
+            ppu_done += usb_reader.ppu.flash_program(h, &null_progress, ppu_done, 0x100,
+                                                     chr.data() + ppu_done, flash_wait::none, 0);
             if (ppu_done == 0x2000) ppu_finished_at = ticks;
         }
         ASSERT_LT(ticks, 100000);
@@ -268,4 +283,4 @@ TEST(flash_side_by_side, each_bus_is_fed_when_its_own_chip_is_idle) {
     usb_reader.close(h);
 }
 
-}  // namespace
+} // namespace

@@ -12,22 +12,26 @@ struct chip_fixture {
     flash_chip chip;
     explicit chip_fixture(const char* name) : chip(*flash_chip_model_find(name), clock) {}
 
-    void unlock(uint8_t command, uint32_t a5555 = 0x5555, uint32_t a2aaa = 0x2AAA) {
+    void unlock(uint8_t command, uint32_t a5555 = 0x5555, uint32_t a2aaa = 0x2AAA)
+    {
         chip.write(a5555, 0xAA);
         chip.write(a2aaa, 0x55);
         chip.write(a5555, command);
     }
-    void program(uint32_t offset, uint8_t value) {
+    void program(uint32_t offset, uint8_t value)
+    {
         unlock(0xA0);
         chip.write(offset, value);
         finish();
     }
-    void finish() {
+    void finish()
+    {
         if (chip.busy()) clock.now_us = chip.busy_until();
     }
 };
 
-TEST(flash_chip, every_model_reports_its_id_through_the_command_sequence) {
+TEST(flash_chip, every_model_reports_its_id_through_the_command_sequence)
+{
     size_t count = 0;
     const flash_chip_model* models = flash_chip_models(&count);
     ASSERT_GE(count, 9u);
@@ -47,14 +51,16 @@ TEST(flash_chip, every_model_reports_its_id_through_the_command_sequence) {
     }
 }
 
-TEST(flash_chip, names_ignore_case_and_revision_letters) {
+TEST(flash_chip, names_ignore_case_and_revision_letters)
+{
     EXPECT_STREQ(flash_chip_model_find("am29f040")->name, "AM29F040B");
     EXPECT_STREQ(flash_chip_model_find("sst39sf010")->name, "SST39SF010A");
     EXPECT_STREQ(flash_chip_model_find("W29c020")->name, "W29C020");
     EXPECT_EQ(flash_chip_model_find("AM29F"), nullptr);
 }
 
-TEST(flash_chip, byte_program_can_only_clear_bits) {
+TEST(flash_chip, byte_program_can_only_clear_bits)
+{
     chip_fixture f("SST39SF010A");
     f.program(0x1234, 0xF0);
     EXPECT_EQ(f.chip.read(0x1234), 0xF0);
@@ -70,11 +76,14 @@ struct sequence_case {
     const char* name;
     const char* chip;
     uint32_t a5555, a2aaa;
-    uint8_t second;  // the second cycle's data
+    uint8_t second; // the second cycle's data
     bool programs;
 };
 
-void PrintTo(const sequence_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const sequence_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const sequence_case sequences[] = {
     {"jedec_addresses", "SST39SF040", 0x5555, 0x2AAA, 0x55, true},
@@ -88,7 +97,8 @@ const sequence_case sequences[] = {
 
 class flash_sequence : public ::testing::TestWithParam<sequence_case> {};
 
-TEST_P(flash_sequence, programs_only_after_the_unlock) {
+TEST_P(flash_sequence, programs_only_after_the_unlock)
+{
     const sequence_case& c = GetParam();
     chip_fixture f(c.chip);
     f.chip.write(c.a5555, 0xAA);
@@ -104,7 +114,8 @@ TEST_P(flash_sequence, programs_only_after_the_unlock) {
 INSTANTIATE_TEST_SUITE_P(chips, flash_sequence, ::testing::ValuesIn(sequences),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(flash_chip, chip_erase_and_sector_erase) {
+TEST(flash_chip, chip_erase_and_sector_erase)
+{
     // The sixth cycle of a sector erase goes to the sector, not to 5555.
     chip_fixture g("SST39SF010A");
     for (uint32_t a : {0x0000u, 0x0FFFu, 0x1000u, 0x1FFFFu}) g.program(a, 0x00);
@@ -126,7 +137,8 @@ TEST(flash_chip, chip_erase_and_sector_erase) {
     EXPECT_EQ(g.chip.read(0x1FFFF), 0xFF);
 }
 
-TEST(flash_chip, chip_without_sectors_ignores_a_sector_erase) {
+TEST(flash_chip, chip_without_sectors_ignores_a_sector_erase)
+{
     chip_fixture f("AT49F040");
     f.program(0x10, 0x00);
     f.unlock(0x80);
@@ -137,7 +149,8 @@ TEST(flash_chip, chip_without_sectors_ignores_a_sector_erase) {
     EXPECT_EQ(f.chip.read(0x10), 0x00);
 }
 
-TEST(flash_chip, busy_for_the_datasheet_time_with_status_reads) {
+TEST(flash_chip, busy_for_the_datasheet_time_with_status_reads)
+{
     chip_fixture f("AM29F040B");
     f.unlock(0xA0);
     f.chip.write(0x4000, 0x12);
@@ -157,7 +170,8 @@ TEST(flash_chip, busy_for_the_datasheet_time_with_status_reads) {
     EXPECT_EQ(f.chip.read(0x4001), 0xFF);
 }
 
-TEST(flash_chip, time_scale_zero_finishes_at_once) {
+TEST(flash_chip, time_scale_zero_finishes_at_once)
+{
     sim_clock clock;
     clock.scale = 0;
     flash_chip chip(*flash_chip_model_find("AT49F040"), clock);
@@ -170,7 +184,8 @@ TEST(flash_chip, time_scale_zero_finishes_at_once) {
     EXPECT_FALSE(chip.busy());
 }
 
-TEST(flash_chip, stuck_bit_survives_program_and_erase) {
+TEST(flash_chip, stuck_bit_survives_program_and_erase)
+{
     chip_fixture f("SST39SF020A");
     f.chip.stick_bits(0x0300, 0x01, 0x01);
     f.program(0x0300, 0x00);
@@ -182,7 +197,8 @@ TEST(flash_chip, stuck_bit_survives_program_and_erase) {
     EXPECT_EQ(f.chip.read(0x0301), 0x7F);
 }
 
-TEST(flash_chip, page_write_chip_replaces_a_whole_page_without_erase) {
+TEST(flash_chip, page_write_chip_replaces_a_whole_page_without_erase)
+{
     chip_fixture f("W29C020");
     // A one-byte load is written when the load window closes; the rest of
     // its page reads erased.
@@ -204,4 +220,4 @@ TEST(flash_chip, page_write_chip_replaces_a_whole_page_without_erase) {
     EXPECT_EQ(f.chip.read(0x00FF), 0xFF);
 }
 
-}  // namespace
+} // namespace

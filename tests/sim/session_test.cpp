@@ -24,7 +24,8 @@ namespace {
 
 class sim_files : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         // One folder per test and process: the normal and the sanitizer
         // builds may run the same test at the same time.
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -38,16 +39,19 @@ protected:
 
     std::string path(const char* name) const { return (m_dir / name).string(); }
 
-    static void write(const std::string& p, const std::vector<uint8_t>& bytes) {
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+    static void write(const std::string& p, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    static std::vector<uint8_t> read(const std::string& p) {
+    static std::vector<uint8_t> read(const std::string& p)
+    {
         std::ifstream in(p, std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    std::unique_ptr<sim_session> open(const std::string& image, double time_scale = 1.0) {
+    std::unique_ptr<sim_session> open(const std::string& image, double time_scale = 1.0)
+    {
         sim_options o;
         o.image_path = image;
         o.time_scale = time_scale;
@@ -60,15 +64,20 @@ protected:
     fs::path m_dir;
 };
 
-reader_handle* reader_open() { return usb_reader.open(error_raise, nullptr); }
+reader_handle* reader_open()
+{
+    return usb_reader.open(error_raise, nullptr);
+}
 
-std::vector<uint8_t> cpu_read(reader_handle* h, int32_t address, int32_t length) {
+std::vector<uint8_t> cpu_read(reader_handle* h, int32_t address, int32_t length)
+{
     std::vector<uint8_t> out(static_cast<size_t>(length));
     usb_reader.cpu.read(h, &null_progress, address, length, out.data());
     return out;
 }
 
-std::vector<uint8_t> pattern(size_t size, unsigned seed) {
+std::vector<uint8_t> pattern(size_t size, unsigned seed)
+{
     std::vector<uint8_t> p(size);
     uint32_t x = seed * 2654435761u + 1;
     for (uint8_t& b : p) {
@@ -78,7 +87,8 @@ std::vector<uint8_t> pattern(size_t size, unsigned seed) {
     return p;
 }
 
-TEST_F(sim_files, driver_dumps_what_the_image_holds) {
+TEST_F(sim_files, driver_dumps_what_the_image_holds)
+{
     std::vector<uint8_t> prg = pattern(0x8000, 1), chr = pattern(0x2000, 2);
     write(path("game.nes"), ines_file(0, prg, chr, 1, false));
     auto s = open(path("game.nes"));
@@ -94,7 +104,8 @@ TEST_F(sim_files, driver_dumps_what_the_image_holds) {
     EXPECT_EQ(s->bus().open_handles(), 0);
 }
 
-TEST_F(sim_files, cartridge_from_a_loaded_image) {
+TEST_F(sim_files, cartridge_from_a_loaded_image)
+{
     std::vector<uint8_t> prg = pattern(0x20000, 16), chr = pattern(0x20000, 17);
     write(path("mmc1.nes"), ines_file(1, prg, chr, 1, true));
     romimage image{};
@@ -110,10 +121,11 @@ TEST_F(sim_files, cartridge_from_a_loaded_image) {
 // Boards that share a mapper number: an NES 2.0 header's submapper picks the
 // board, an iNES header (or submapper 0) the mapper's usual one, and a named
 // variant wins over both.
-TEST_F(sim_files, the_nes2_submapper_picks_the_board) {
+TEST_F(sim_files, the_nes2_submapper_picks_the_board)
+{
     struct row {
         int mapper;
-        int submapper;  // -1: an iNES 1.0 header
+        int submapper; // -1: an iNES 1.0 header
         const char* variant;
         const char* board;
     } rows[] = {
@@ -138,7 +150,8 @@ TEST_F(sim_files, the_nes2_submapper_picks_the_board) {
     }
 }
 
-TEST_F(sim_files, driver_dumps_every_bank_of_a_switched_board) {
+TEST_F(sim_files, driver_dumps_every_bank_of_a_switched_board)
+{
     // MMC3: every 8 KiB bank through R6 at $8000.
     std::vector<uint8_t> prg = pattern(0x40000, 3), chr = pattern(0x20000, 4);
     write(path("mmc3.nes"), ines_file(4, prg, chr, 0, false));
@@ -161,10 +174,13 @@ TEST_F(sim_files, driver_dumps_every_bank_of_a_switched_board) {
 struct fault_case {
     const char* name;
     sim_fault fault;
-    bool reopens;  // a lost device cannot be opened again
+    bool reopens; // a lost device cannot be opened again
 };
 
-void PrintTo(const fault_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const fault_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const fault_case fault_cases[] = {
     {"error", sim_fault::error, true},
@@ -174,7 +190,8 @@ const fault_case fault_cases[] = {
 
 class sim_fault_test : public sim_files, public ::testing::WithParamInterface<fault_case> {};
 
-TEST_P(sim_fault_test, failure_mid_read_ends_the_read_with_a_text) {
+TEST_P(sim_fault_test, failure_mid_read_ends_the_read_with_a_text)
+{
     write(path("game.nes"), ines_file(0, pattern(0x8000, 5), pattern(0x2000, 6), 1, false));
     auto s = open(path("game.nes"));
     reader_handle* h = reader_open();
@@ -212,14 +229,17 @@ INSTANTIATE_TEST_SUITE_P(sim, sim_fault_test, ::testing::ValuesIn(fault_cases),
 // Flash jobs as the program job drives the reader: configure, erase and
 // wait, program in loop mode with waiting.
 void flash_bus(const reader_memory_ops& ops, reader_handle* h, int32_t c0000, int32_t c2aaa, int32_t c5555,
-               int32_t address, const std::vector<uint8_t>& data) {
+               int32_t address, const std::vector<uint8_t>& data)
+{
     ops.flash_config(h, c0000, c2aaa, c5555, 0x100, 0);
     ops.flash_erase(h, c2aaa, flash_wait::poll);
-    EXPECT_EQ(ops.flash_program(h, &null_progress, address, static_cast<int32_t>(data.size()), data.data(), flash_wait::poll, 1),
+    EXPECT_EQ(ops.flash_program(h, &null_progress, address, static_cast<int32_t>(data.size()), data.data(),
+                                flash_wait::poll, 1),
               static_cast<int32_t>(data.size()));
 }
 
-TEST_F(sim_files, flash_round_trip_across_two_sessions) {
+TEST_F(sim_files, flash_round_trip_across_two_sessions)
+{
     sim_blank_cartridge blank;
     blank.path = path("flash.nes");
     blank.mapper = 0;
@@ -228,7 +248,7 @@ TEST_F(sim_files, flash_round_trip_across_two_sessions) {
     std::string error;
     ASSERT_TRUE(sim_flash_cartridge_create(blank, &error)) << error;
     std::vector<uint8_t> prg = pattern(0x8000, 7), chr = pattern(0x2000, 8);
-    for (size_t i = 0x100; i < 0x200; ++i) prg[i] = 0xFF;  // a blank block, skipped
+    for (size_t i = 0x100; i < 0x200; ++i) prg[i] = 0xFF; // a blank block, skipped
     {
         auto s = open(blank.path);
         reader_handle* h = reader_open();
@@ -258,7 +278,8 @@ TEST_F(sim_files, flash_round_trip_across_two_sessions) {
     usb_reader.close(h);
 }
 
-TEST_F(sim_files, waited_erase_polls_until_the_chip_time_has_passed) {
+TEST_F(sim_files, waited_erase_polls_until_the_chip_time_has_passed)
+{
     // SST39SF010A: 70 ms chip erase, seen by the driver's 10 ms polls.
     sim_cartridge_setup setup;
     setup.prg_flash = flash_chip_model_find("SST39SF010A");
@@ -291,7 +312,8 @@ TEST_F(sim_files, waited_erase_polls_until_the_chip_time_has_passed) {
     usb_reader.close(h);
 }
 
-TEST_F(sim_files, driver_and_firmware_agree_on_mask_payload_and_blocks) {
+TEST_F(sim_files, driver_and_firmware_agree_on_mask_payload_and_blocks)
+{
     sim_cartridge_setup setup;
     setup.prg_flash = flash_chip_model_find("SST39SF010A");
     sim_options o;
@@ -316,7 +338,9 @@ TEST_F(sim_files, driver_and_firmware_agree_on_mask_payload_and_blocks) {
     usb_reader.cpu.flash_config(h, 0x8000, 0xAAAA, 0xD555, 0x100, 0);
     s->bus().clear_events();
     std::vector<uint8_t> data = pattern(0x2FF, 18);
-    EXPECT_EQ(usb_reader.cpu.flash_program(h, &null_progress, 0x8000, 0x2FF, data.data(), flash_wait::blocks, 0), 0x200);
+    EXPECT_EQ(
+        usb_reader.cpu.flash_program(h, &null_progress, 0x8000, 0x2FF, data.data(), flash_wait::blocks, 0),
+        0x200);
     sent = s->bus().controls();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].value, 0x8000);
@@ -326,7 +350,8 @@ TEST_F(sim_files, driver_and_firmware_agree_on_mask_payload_and_blocks) {
     usb_reader.close(h);
 }
 
-TEST_F(sim_files, battery_ram_round_trip_across_two_sessions) {
+TEST_F(sim_files, battery_ram_round_trip_across_two_sessions)
+{
     write(path("save.nes"), ines_file(1, pattern(0x20000, 9), {}, 0, true));
     std::vector<uint8_t> ram = pattern(0x2000, 10);
     {
@@ -346,7 +371,8 @@ TEST_F(sim_files, battery_ram_round_trip_across_two_sessions) {
     usb_reader.close(h);
 }
 
-TEST_F(sim_files, without_a_cartridge_the_bus_is_unstable) {
+TEST_F(sim_files, without_a_cartridge_the_bus_is_unstable)
+{
     write(path("game.nes"), ines_file(0, pattern(0x8000, 14), pattern(0x2000, 15), 1, false));
     auto s = open(path("game.nes"));
     s->set_inserted(false);
@@ -361,7 +387,8 @@ TEST_F(sim_files, without_a_cartridge_the_bus_is_unstable) {
     usb_reader.close(h);
 }
 
-TEST_F(sim_files, a_failed_write_back_is_reported_and_can_be_retried) {
+TEST_F(sim_files, a_failed_write_back_is_reported_and_can_be_retried)
+{
     sim_blank_cartridge blank;
     blank.path = path("flash.nes");
     blank.prg_flash = "SST39SF010A";
@@ -384,10 +411,12 @@ TEST_F(sim_files, a_failed_write_back_is_reported_and_can_be_retried) {
     EXPECT_TRUE(s->save(&error)) << error;
     std::vector<uint8_t> after = read(blank.path);
     ASSERT_EQ(after.size(), before.size());
-    EXPECT_TRUE(std::equal(data.begin(), data.end(), after.begin() + 16)) << "the changes were kept for the retry";
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), after.begin() + 16))
+        << "the changes were kept for the retry";
 }
 
-TEST_F(sim_files, session_puts_the_previous_backend_back) {
+TEST_F(sim_files, session_puts_the_previous_backend_back)
+{
     write(path("game.nes"), ines_file(0, pattern(0x4000, 11), pattern(0x2000, 12), 0, false));
     const usb_backend* before = usb_backend_current();
     {
@@ -397,7 +426,8 @@ TEST_F(sim_files, session_puts_the_previous_backend_back) {
     EXPECT_EQ(usb_backend_current(), before);
 }
 
-TEST_F(sim_files, refusals_name_the_problem) {
+TEST_F(sim_files, refusals_name_the_problem)
+{
     write(path("bad.nes"), {'N', 'E', 'S', 0x1A, 2, 1, 0, 0});
     write(path("mapper250.nes"), ines_file(250, pattern(0x4000, 1), {}, 0, false));
     sim_options o;
@@ -419,4 +449,4 @@ TEST_F(sim_files, refusals_name_the_problem) {
     EXPECT_FALSE(fs::exists(blank.path));
 }
 
-}  // namespace
+} // namespace

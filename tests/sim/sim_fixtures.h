@@ -10,14 +10,16 @@
 #include "reader/sim/board_factory.h"
 #include "tests/support/test_data.h"
 
-inline std::vector<uint8_t> tagged(uint32_t size, uint32_t unit) {
+inline std::vector<uint8_t> tagged(uint32_t size, uint32_t unit)
+{
     std::vector<uint8_t> bytes(size);
     for (uint32_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i / unit);
     return bytes;
 }
 
-inline sim_cartridge_setup tagged_setup(int mapper, const std::string& variant, uint32_t prg_size, uint32_t chr_size,
-                                      int mirroring = 0) {
+inline sim_cartridge_setup tagged_setup(int mapper, const std::string& variant, uint32_t prg_size,
+                                        uint32_t chr_size, int mirroring = 0)
+{
     sim_cartridge_setup setup;
     setup.mapper = mapper;
     setup.variant = variant;
@@ -28,6 +30,7 @@ inline sim_cartridge_setup tagged_setup(int mapper, const std::string& variant, 
 }
 
 // Five serial writes of MMC1: bit 0 first.
-inline void mmc1_load(sim_board& b, uint16_t address, uint8_t value) {
+inline void mmc1_load(sim_board& b, uint16_t address, uint8_t value)
+{
     for (int i = 0; i < 5; ++i) b.cpu_write(address, static_cast<uint8_t>((value >> i) & 1));
 }

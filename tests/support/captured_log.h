@@ -13,7 +13,7 @@ struct captured_log {
     // test sees the log and a fake reader's calls in one order.
     std::vector<std::string>* events = nullptr;
 
-    int calls = 0;  // prints, one per call whatever it holds
+    int calls = 0; // prints, one per call whatever it holds
 
     message_sink sink() { return message_sink{this, print, vprint}; }
     // A sink that lives as long as the log (the log must not be copied).
@@ -25,8 +25,7 @@ struct captured_log {
         std::string text = vformat_text(format, args);
         log->text += text;
         ++log->calls;
-        if (log->events)
-            log->events->push_back("print " + text);
+        if (log->events) log->events->push_back("print " + text);
     }
     static void print(void* object, const char* format, ...)
     {

@@ -15,7 +15,7 @@
 
 struct recording_reader {
     bool open_fails = false;
-    uint8_t wiring = 10;  // vram_connection's answer
+    uint8_t wiring = 10; // vram_connection's answer
     // The job's cancel flag, for the faults that set it.
     std::atomic<bool>* cancel = nullptr;
     // Set by the fake.
@@ -27,8 +27,7 @@ struct recording_reader {
     {
         size_t n = 0;
         for (const std::string& e : events)
-            if (e.compare(0, prefix.size(), prefix) == 0)
-                ++n;
+            if (e.compare(0, prefix.size(), prefix) == 0) ++n;
         return n;
     }
 };
@@ -48,8 +47,7 @@ inline recording_handle* recording_handle_of(reader_handle* h)
 inline reader_handle* recording_open(recording_reader* f, error_raise_fn raise)
 {
     f->events.push_back("open");
-    if (f->open_fails)
-        return nullptr;
+    if (f->open_fails) return nullptr;
     ++f->opens;
     return reinterpret_cast<reader_handle*>(new recording_handle{f, raise});
 }

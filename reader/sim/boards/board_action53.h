@@ -20,17 +20,23 @@
 class board_action53 : public sim_board {
 public:
     const char* name() const override { return "Action 53"; }
-    uint8_t wiring() const override {
+    uint8_t wiring() const override
+    {
         switch (m_mode & 3) {
-        case 0: return 0;
-        case 1: return 15;
-        case 2: return 10;
-        default: return 12;
+        case 0:
+            return 0;
+        case 1:
+            return 15;
+        case 2:
+            return 10;
+        default:
+            return 12;
         }
     }
 
 protected:
-    void on_reset() override {
+    void on_reset() override
+    {
         m_select = 0;
         m_chr = 0;
         m_inner = 0x0F;
@@ -38,19 +44,29 @@ protected:
         m_outer = 0xFF;
         update();
     }
-    void low_write(uint16_t address, uint8_t value) override {
+    void low_write(uint16_t address, uint8_t value) override
+    {
         if ((address & 0xF000) == 0x5000) {
             m_select = value & 0x81;
             return;
         }
         sim_board::low_write(address, value);
     }
-    void on_cpu_write(uint16_t, uint8_t value) override {
+    void on_cpu_write(uint16_t, uint8_t value) override
+    {
         switch (m_select) {
-        case 0x00: m_chr = value; break;
-        case 0x01: m_inner = value; break;
-        case 0x80: m_mode = value; break;
-        default: m_outer = value; break;
+        case 0x00:
+            m_chr = value;
+            break;
+        case 0x01:
+            m_inner = value;
+            break;
+        case 0x80:
+            m_mode = value;
+            break;
+        default:
+            m_outer = value;
+            break;
         }
         // In the one-screen modes bit 4 of $00 and $01 picks the screen.
         if (m_select <= 0x01 && (m_mode & 2) == 0)
@@ -59,9 +75,10 @@ protected:
     }
 
 private:
-    void update() {
-        const int size = (m_mode >> 4) & 3;              // outer bank of 32 KiB << size
-        const int inner_mask = (2 << size) - 1;          // 16 KiB banks the inner bank picks
+    void update()
+    {
+        const int size = (m_mode >> 4) & 3;     // outer bank of 32 KiB << size
+        const int inner_mask = (2 << size) - 1; // 16 KiB banks the inner bank picks
         const int outer16 = m_outer << 1;
         switch ((m_mode >> 2) & 3) {
         case 0:

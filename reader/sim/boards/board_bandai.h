@@ -26,11 +26,11 @@
 
 struct bandai_variant {
     const char* name;
-    bool low_registers;   // FCG-1/FCG-2: registers at $6000-$7FFF
-    bool high_registers;  // LZ93D50: registers at $8000-$FFFF
+    bool low_registers;  // FCG-1/FCG-2: registers at $6000-$7FFF
+    bool high_registers; // LZ93D50: registers at $8000-$FFFF
     bool eeprom;
     serial_eeprom::kind chip;
-    bool sram;            // mapper 153
+    bool sram; // mapper 153
 };
 
 class board_bandai : public sim_board {
@@ -43,7 +43,8 @@ protected:
     uint32_t prg_page_size() const override { return 0x4000; }
     uint32_t chr_page_size() const override { return 0x400; }
 
-    void on_reset() override {
+    void on_reset() override
+    {
         for (uint8_t& c : m_chr) c = 0;
         m_prg = 0;
         m_outer = 0;
@@ -53,11 +54,13 @@ protected:
         update();
     }
 
-    void on_cpu_write(uint16_t address, uint8_t value) override {
+    void on_cpu_write(uint16_t address, uint8_t value) override
+    {
         if (m_variant.high_registers) reg(address & 0x0F, value);
     }
 
-    bool low_read(uint16_t address, uint8_t* value) override {
+    bool low_read(uint16_t address, uint8_t* value) override
+    {
         if (address < 0x6000) return false;
         if (m_variant.sram) {
             if (!(m_port & 0x20) || !wram().present()) return false;
@@ -69,10 +72,13 @@ protected:
         return true;
     }
 
-    void low_write(uint16_t address, uint8_t value) override {
+    void low_write(uint16_t address, uint8_t value) override
+    {
         if (address < 0x6000) return;
-        if (m_variant.low_registers) reg(address & 0x0F, value);
-        else if (m_variant.sram && (m_port & 0x20) && wram().present()) wram().write(address & 0x1FFF, value);
+        if (m_variant.low_registers)
+            reg(address & 0x0F, value);
+        else if (m_variant.sram && (m_port & 0x20) && wram().present())
+            wram().write(address & 0x1FFF, value);
     }
 
 private:
@@ -80,11 +86,15 @@ private:
     bool driven() const { return (m_port & 0x80) || (m_port & 0x40); }
     bool line() const { return driven() && m_chip->output(); }
 
-    void reg(int r, uint8_t value) {
+    void reg(int r, uint8_t value)
+    {
         if (r < 4 && m_variant.sram) m_outer = value & 1;
-        if (r < 8) m_chr[r] = value;
-        else if (r == 8) m_prg = value & 0x0F;
-        else if (r == 9) m_mirror = value & 3;
+        if (r < 8)
+            m_chr[r] = value;
+        else if (r == 8)
+            m_prg = value & 0x0F;
+        else if (r == 9)
+            m_mirror = value & 3;
         else if (r == 0x0D) {
             m_port = value;
             if (m_variant.eeprom) m_chip->drive(value & 0x20, driven(), wram());
@@ -92,11 +102,12 @@ private:
         update();
     }
 
-    void update() {
+    void update()
+    {
         if (m_variant.sram) {
             select_prg(0, m_outer * 16 + m_prg);
             select_prg(1, m_outer * 16 + 15);
-            for (int i = 0; i < 8; ++i) select_chr(i, i);  // 8 KiB of character RAM
+            for (int i = 0; i < 8; ++i) select_chr(i, i); // 8 KiB of character RAM
             return;
         }
         select_prg(0, m_prg);

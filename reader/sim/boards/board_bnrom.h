@@ -12,7 +12,8 @@ public:
 
 protected:
     uint32_t prg_page_size() const override { return 0x8000; }
-    void on_reset() override {
+    void on_reset() override
+    {
         select_prg(0, 0);
         select_chr(0, 0);
     }

@@ -10,7 +10,8 @@ public:
     const char* name() const override { return "CNROM"; }
 
 protected:
-    void on_reset() override {
+    void on_reset() override
+    {
         select_prg(0, 0);
         select_prg(1, 1);
         select_chr(0, 0);

@@ -12,7 +12,8 @@ public:
 protected:
     uint32_t prg_page_size() const override { return 0x8000; }
     void on_reset() override { on_cpu_write(0x8000, 0); }
-    void on_cpu_write(uint16_t, uint8_t value) override {
+    void on_cpu_write(uint16_t, uint8_t value) override
+    {
         select_prg(0, value & 0x03);
         select_chr(0, value >> 4);
     }

@@ -18,12 +18,14 @@ public:
 
 protected:
     uint32_t prg_page_size() const override { return 0x8000; }
-    void on_reset() override {
+    void on_reset() override
+    {
         m_register = 0;
         update();
     }
     void on_cpu_write(uint16_t, uint8_t) override {}
-    void low_write(uint16_t address, uint8_t value) override {
+    void low_write(uint16_t address, uint8_t value) override
+    {
         if ((address & 0xF000) == 0x5000 || (address & 0xF000) == 0x7000) {
             m_register = value;
             update();
@@ -33,7 +35,8 @@ protected:
     }
 
 private:
-    void update() {
+    void update()
+    {
         select_prg(0, m_register & 0x0F);
         select_chr(0, (m_register >> 4) & 1);
     }

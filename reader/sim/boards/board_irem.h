@@ -22,7 +22,8 @@ protected:
     uint32_t prg_page_size() const override { return 0x2000; }
     uint32_t chr_page_size() const override { return 0x400; }
 
-    void on_reset() override {
+    void on_reset() override
+    {
         m_prg[0] = 0;
         m_prg[1] = 1;
         m_control = m_mirroring == 1 ? 0 : 1;
@@ -30,19 +31,30 @@ protected:
         update();
     }
 
-    void on_cpu_write(uint16_t address, uint8_t value) override {
+    void on_cpu_write(uint16_t address, uint8_t value) override
+    {
         switch (address & 0xF000) {
-        case 0x8000: m_prg[0] = value & 0x1F; break;
-        case 0x9000: m_control = value; break;
-        case 0xA000: m_prg[1] = value & 0x1F; break;
-        case 0xB000: m_chr[address & 7] = value; break;
-        default: return;
+        case 0x8000:
+            m_prg[0] = value & 0x1F;
+            break;
+        case 0x9000:
+            m_control = value;
+            break;
+        case 0xA000:
+            m_prg[1] = value & 0x1F;
+            break;
+        case 0xB000:
+            m_chr[address & 7] = value;
+            break;
+        default:
+            return;
         }
         update();
     }
 
 private:
-    void update() {
+    void update()
+    {
         bool swapped = m_control & 2;
         select_prg_8k(swapped ? -2 : m_prg[0], m_prg[1], swapped ? m_prg[0] : -2);
         select_chr_1k(m_chr);
@@ -61,7 +73,8 @@ protected:
     uint32_t prg_page_size() const override { return 0x2000; }
     uint32_t chr_page_size() const override { return 0x400; }
 
-    void on_reset() override {
+    void on_reset() override
+    {
         m_prg[0] = 0;
         m_prg[1] = 1;
         m_prg[2] = 0xFE;
@@ -71,24 +84,38 @@ protected:
         update();
     }
 
-    void on_cpu_write(uint16_t address, uint8_t value) override {
+    void on_cpu_write(uint16_t address, uint8_t value) override
+    {
         switch (address & 0xF000) {
-        case 0x8000: m_prg[0] = value; break;
-        case 0x9000:
-            if ((address & 7) == 0) m_mode = value;
-            else if ((address & 7) == 1) m_mirror = value;
-            else return;  // IRQ
+        case 0x8000:
+            m_prg[0] = value;
             break;
-        case 0xA000: m_prg[1] = value; break;
-        case 0xB000: m_chr[address & 7] = value; break;
-        case 0xC000: m_prg[2] = value; break;
-        default: return;
+        case 0x9000:
+            if ((address & 7) == 0)
+                m_mode = value;
+            else if ((address & 7) == 1)
+                m_mirror = value;
+            else
+                return; // IRQ
+            break;
+        case 0xA000:
+            m_prg[1] = value;
+            break;
+        case 0xB000:
+            m_chr[address & 7] = value;
+            break;
+        case 0xC000:
+            m_prg[2] = value;
+            break;
+        default:
+            return;
         }
         update();
     }
 
 private:
-    void update() {
+    void update()
+    {
         bool swapped = m_mode & 0x80;
         select_prg_8k(m_prg[swapped ? 2 : 0], m_prg[1], m_prg[swapped ? 0 : 2]);
         select_chr_1k(m_chr);

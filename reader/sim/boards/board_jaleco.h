@@ -14,7 +14,8 @@
 class board_ss88006 : public sim_board {
 public:
     const char* name() const override { return "SS88006"; }
-    uint8_t wiring() const override {
+    uint8_t wiring() const override
+    {
         static const uint8_t wiring[4] = {12, 10, 0, 15};
         return wiring[m_mirror & 3];
     }
@@ -23,7 +24,8 @@ protected:
     uint32_t prg_page_size() const override { return 0x2000; }
     uint32_t chr_page_size() const override { return 0x400; }
 
-    void on_reset() override {
+    void on_reset() override
+    {
         m_prg[0] = 0;
         m_prg[1] = 1;
         m_prg[2] = 2;
@@ -33,25 +35,34 @@ protected:
         update();
     }
 
-    void on_cpu_write(uint16_t address, uint8_t value) override {
+    void on_cpu_write(uint16_t address, uint8_t value) override
+    {
         int group = address >> 12, reg = address & 3;
         bool high = reg & 1;
         switch (group) {
-        case 0x8: nibble(m_prg[reg >> 1], value, high); break;
+        case 0x8:
+            nibble(m_prg[reg >> 1], value, high);
+            break;
         case 0x9:
-            if (reg < 2) nibble(m_prg[2], value, high);
-            else if (reg == 2) m_ram = value & 3;
-            else return;
+            if (reg < 2)
+                nibble(m_prg[2], value, high);
+            else if (reg == 2)
+                m_ram = value & 3;
+            else
+                return;
             break;
         case 0xA:
         case 0xB:
         case 0xC:
-        case 0xD: nibble(m_chr[(group - 0xA) * 2 + (reg >> 1)], value, high); break;
+        case 0xD:
+            nibble(m_chr[(group - 0xA) * 2 + (reg >> 1)], value, high);
+            break;
         case 0xF:
             if (reg != 2) return;
             m_mirror = value & 3;
             break;
-        default: return;  // IRQ
+        default:
+            return; // IRQ
         }
         update();
     }
@@ -60,12 +71,14 @@ protected:
     bool wram_writable() const override { return m_ram & 2; }
 
 private:
-    static void nibble(uint8_t& bank, uint8_t value, bool high) {
+    static void nibble(uint8_t& bank, uint8_t value, bool high)
+    {
         bank = high ? static_cast<uint8_t>((bank & 0x0F) | (value & 0x0F) << 4)
                     : static_cast<uint8_t>((bank & 0xF0) | (value & 0x0F));
     }
 
-    void update() {
+    void update()
+    {
         select_prg_8k(m_prg[0] & 0x3F, m_prg[1] & 0x3F, m_prg[2] & 0x3F);
         select_chr_1k(m_chr);
     }

@@ -26,9 +26,9 @@
 
 struct mmc1_variant {
     const char* name;
-    bool snrom_ram_disable;  // CHR bank 0 bit 4 disables work RAM
-    bool surom_outer_bank;   // CHR bank 0 bit 4 selects the 256 KiB half
-    int wram_bank_shift;     // CHR bank 0 bit of the work RAM bank; -1 none
+    bool snrom_ram_disable; // CHR bank 0 bit 4 disables work RAM
+    bool surom_outer_bank;  // CHR bank 0 bit 4 selects the 256 KiB half
+    int wram_bank_shift;    // CHR bank 0 bit of the work RAM bank; -1 none
     int wram_bank_mask;
 };
 
@@ -41,7 +41,8 @@ protected:
     uint32_t prg_page_size() const override { return 0x4000; }
     uint32_t chr_page_size() const override { return 0x1000; }
 
-    void on_reset() override {
+    void on_reset() override
+    {
         m_shift = 0;
         m_count = 0;
         m_control = 0x0C;
@@ -49,7 +50,8 @@ protected:
         update();
     }
 
-    void on_cpu_write(uint16_t address, uint8_t value) override {
+    void on_cpu_write(uint16_t address, uint8_t value) override
+    {
         if (value & 0x80) {
             m_shift = 0;
             m_count = 0;
@@ -60,23 +62,33 @@ protected:
         m_shift = static_cast<uint8_t>((m_shift >> 1) | ((value & 1) << 4));
         if (++m_count < 5) return;
         switch ((address >> 13) & 3) {
-        case 0: m_control = m_shift; break;
-        case 1: m_chr0 = m_shift; break;
-        case 2: m_chr1 = m_shift; break;
-        default: m_prg = m_shift; break;
+        case 0:
+            m_control = m_shift;
+            break;
+        case 1:
+            m_chr0 = m_shift;
+            break;
+        case 2:
+            m_chr1 = m_shift;
+            break;
+        default:
+            m_prg = m_shift;
+            break;
         }
         m_shift = 0;
         m_count = 0;
         update();
     }
 
-    bool wram_readable() const override {
+    bool wram_readable() const override
+    {
         if (m_prg & 0x10) return false;
         return !(m_variant.snrom_ram_disable && (m_chr0 & 0x10));
     }
 
 private:
-    void update() {
+    void update()
+    {
         int outer = m_variant.surom_outer_bank && (m_chr0 & 0x10) ? 16 : 0;
         int bank = m_prg & 0x0F;
         switch ((m_control >> 2) & 3) {
@@ -94,7 +106,8 @@ private:
             select_prg(1, outer | 0x0F);
             break;
         }
-        if (m_variant.wram_bank_shift >= 0) select_wram((m_chr0 >> m_variant.wram_bank_shift) & m_variant.wram_bank_mask);
+        if (m_variant.wram_bank_shift >= 0)
+            select_wram((m_chr0 >> m_variant.wram_bank_shift) & m_variant.wram_bank_mask);
         if (m_control & 0x10) {
             select_chr(0, m_chr0);
             select_chr(1, m_chr1);

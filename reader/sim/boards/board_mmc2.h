@@ -19,42 +19,48 @@ class board_latch_chr : public sim_board {
 protected:
     uint32_t chr_page_size() const override { return 0x1000; }
 
-    void reset_latches() {
+    void reset_latches()
+    {
         m_latch[0] = m_latch[1] = 0xFE;
         for (uint8_t& b : m_chr) b = 0;
         update_chr();
     }
 
     // Returns true when the write was a character register.
-    bool write_chr_register(uint16_t address, uint8_t value) {
-        int reg = (address >> 12) - 0xB;  // $B000..$E000 -> 0..3
+    bool write_chr_register(uint16_t address, uint8_t value)
+    {
+        int reg = (address >> 12) - 0xB; // $B000..$E000 -> 0..3
         if (reg < 0 || reg > 3) return false;
         m_chr[reg] = value & 0x1F;
         update_chr();
         return true;
     }
 
-    void latch_on_read(uint16_t address, bool first_half_range) {
+    void latch_on_read(uint16_t address, bool first_half_range)
+    {
         uint16_t tile = address & 0x0FF8;
         uint16_t exact = address & 0x0FFF;
         int half = address >> 12;
         bool range = half == 1 || first_half_range;
         uint8_t value = 0;
-        if (range ? tile == 0x0FD8 : exact == 0x0FD8) value = 0xFD;
-        else if (range ? tile == 0x0FE8 : exact == 0x0FE8) value = 0xFE;
+        if (range ? tile == 0x0FD8 : exact == 0x0FD8)
+            value = 0xFD;
+        else if (range ? tile == 0x0FE8 : exact == 0x0FE8)
+            value = 0xFE;
         if (!value || m_latch[half] == value) return;
         m_latch[half] = value;
         update_chr();
     }
 
 private:
-    void update_chr() {
+    void update_chr()
+    {
         select_chr(0, m_latch[0] == 0xFD ? m_chr[0] : m_chr[1]);
         select_chr(1, m_latch[1] == 0xFD ? m_chr[2] : m_chr[3]);
     }
 
     uint8_t m_latch[2] = {0xFE, 0xFE};
-    uint8_t m_chr[4] = {};  // FD0, FE0, FD1, FE1
+    uint8_t m_chr[4] = {}; // FD0, FE0, FD1, FE1
 };
 
 // MMC2: an 8 KiB PRG bank at $8000, the last three 8 KiB banks fixed.
@@ -64,16 +70,20 @@ public:
 
 protected:
     uint32_t prg_page_size() const override { return 0x2000; }
-    void on_reset() override {
+    void on_reset() override
+    {
         select_prg(0, 0);
         select_prg(1, -3);
         select_prg(2, -2);
         select_prg(3, -1);
         reset_latches();
     }
-    void on_cpu_write(uint16_t address, uint8_t value) override {
-        if ((address & 0xF000) == 0xA000) select_prg(0, value & 0x0F);
-        else write_chr_register(address, value);
+    void on_cpu_write(uint16_t address, uint8_t value) override
+    {
+        if ((address & 0xF000) == 0xA000)
+            select_prg(0, value & 0x0F);
+        else
+            write_chr_register(address, value);
     }
     void on_ppu_read(uint16_t address) override { latch_on_read(address, false); }
 };
@@ -86,14 +96,18 @@ public:
 
 protected:
     uint32_t prg_page_size() const override { return 0x4000; }
-    void on_reset() override {
+    void on_reset() override
+    {
         select_prg(0, 0);
         select_prg(1, -1);
         reset_latches();
     }
-    void on_cpu_write(uint16_t address, uint8_t value) override {
-        if ((address & 0xF000) == 0xA000) select_prg(0, value & 0x0F);
-        else write_chr_register(address, value);
+    void on_cpu_write(uint16_t address, uint8_t value) override
+    {
+        if ((address & 0xF000) == 0xA000)
+            select_prg(0, value & 0x0F);
+        else
+            write_chr_register(address, value);
     }
     void on_ppu_read(uint16_t address) override { latch_on_read(address, true); }
 };

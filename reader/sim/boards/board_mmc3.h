@@ -26,7 +26,8 @@ protected:
     uint32_t prg_page_size() const override { return 0x2000; }
     uint32_t chr_page_size() const override { return 0x400; }
 
-    void on_reset() override {
+    void on_reset() override
+    {
         static const uint8_t initial[8] = {0, 2, 4, 5, 6, 7, 0, 1};
         for (int i = 0; i < 8; ++i) m_r[i] = initial[i];
         m_select = 0;
@@ -34,12 +35,20 @@ protected:
         update();
     }
 
-    void on_cpu_write(uint16_t address, uint8_t value) override {
+    void on_cpu_write(uint16_t address, uint8_t value) override
+    {
         switch (address & 0xE001) {
-        case 0x8000: m_select = value; break;
-        case 0x8001: m_r[m_select & 7] = value; break;
-        case 0xA001: m_protect = value; break;
-        default: return;  // mirroring and IRQ registers
+        case 0x8000:
+            m_select = value;
+            break;
+        case 0x8001:
+            m_r[m_select & 7] = value;
+            break;
+        case 0xA001:
+            m_protect = value;
+            break;
+        default:
+            return; // mirroring and IRQ registers
         }
         update();
     }
@@ -53,7 +62,8 @@ protected:
     uint8_t chr_register(int i) const { return m_r[i]; }
     bool chr_inverted() const { return m_select & 0x80; }
 
-    void update() {
+    void update()
+    {
         if (m_select & 0x40) {
             select_prg(0, -2);
             select_prg(2, m_r[6] & 0x3F);

@@ -24,7 +24,8 @@ public:
     board_tqrom() : board_mmc3("TQROM") {}
 
 protected:
-    void on_reset() override {
+    void on_reset() override
+    {
         if (m_rom_size == 0) {
             // The ROM followed by the 8 KiB of RAM, as one memory.
             m_rom_size = chr().size();
@@ -35,7 +36,8 @@ protected:
         board_mmc3::on_reset();
     }
 
-    int chr_bank(int value) const override {
+    int chr_bank(int value) const override
+    {
         return value & 0x40 ? static_cast<int>(m_rom_size / 0x400) + (value & 7) : value & 0x3F;
     }
     bool chr_writable(uint32_t offset) const override { return offset >= m_rom_size; }
@@ -47,7 +49,8 @@ private:
 class board_txsrom : public board_mmc3 {
 public:
     explicit board_txsrom(const char* name) : board_mmc3(name) {}
-    uint8_t wiring() const override {
+    uint8_t wiring() const override
+    {
         uint8_t w = 0;
         for (int n = 0; n < 4; ++n) {
             uint8_t value = chr_inverted() ? chr_register(2 + n) : chr_register(n / 2);
@@ -65,13 +68,15 @@ public:
     board_mmc6() : board_mmc3("HKROM") {}
 
 protected:
-    void on_reset() override {
+    void on_reset() override
+    {
         m_on = false;
         m_enables = 0;
         board_mmc3::on_reset();
     }
 
-    void on_cpu_write(uint16_t address, uint8_t value) override {
+    void on_cpu_write(uint16_t address, uint8_t value) override
+    {
         if ((address & 0xE001) == 0x8000) {
             m_on = value & 0x20;
             if (!m_on) m_enables = 0;
@@ -82,14 +87,16 @@ protected:
         board_mmc3::on_cpu_write(address, value);
     }
 
-    bool low_read(uint16_t address, uint8_t* value) override {
+    bool low_read(uint16_t address, uint8_t* value) override
+    {
         if (address < 0x7000 || !m_on || !(m_enables & 0xA0) || !wram().present()) return false;
         uint32_t offset = address & 0x3FF;
         *value = (m_enables & (offset >= 0x200 ? 0x80 : 0x20)) ? wram().read(offset) : 0;
         return true;
     }
 
-    void low_write(uint16_t address, uint8_t value) override {
+    void low_write(uint16_t address, uint8_t value) override
+    {
         if (address < 0x7000 || !m_on || !wram().present()) return;
         uint32_t offset = address & 0x3FF;
         uint8_t need = offset >= 0x200 ? 0xC0 : 0x30;

@@ -32,7 +32,8 @@ public:
     explicit board_mmc5(const char* name) : m_name(name) {}
     const char* name() const override { return m_name; }
 
-    uint8_t wiring() const override {
+    uint8_t wiring() const override
+    {
         uint8_t w = 0;
         for (int n = 0; n < 4; ++n)
             if ((m_nametables >> (2 * n)) & 1) w = static_cast<uint8_t>(w | (1 << n));
@@ -43,7 +44,8 @@ protected:
     uint32_t prg_page_size() const override { return 0x2000; }
     uint32_t chr_page_size() const override { return 0x400; }
 
-    void on_reset() override {
+    void on_reset() override
+    {
         m_prg_mode = 3;
         m_chr_mode = 0;
         m_protect1 = m_protect2 = 0;
@@ -58,12 +60,14 @@ protected:
 
     void on_cpu_write(uint16_t, uint8_t) override {}
 
-    bool low_read(uint16_t address, uint8_t* value) override {
+    bool low_read(uint16_t address, uint8_t* value) override
+    {
         if (address < 0x6000) return false;
         return ram_read(m_ram_bank, address, value);
     }
 
-    void low_write(uint16_t address, uint8_t value) override {
+    void low_write(uint16_t address, uint8_t value) override
+    {
         if (address >= 0x6000) {
             ram_write(m_ram_bank, address, value);
             return;
@@ -75,27 +79,44 @@ protected:
             m_prg[address - 0x5114] = address == 0x5117 ? static_cast<uint8_t>(value | 0x80) : value;
         } else {
             switch (address) {
-            case 0x5100: m_prg_mode = value & 3; break;
-            case 0x5101: m_chr_mode = value & 3; break;
-            case 0x5102: m_protect1 = value & 3; break;
-            case 0x5103: m_protect2 = value & 3; break;
-            case 0x5105: m_nametables = value; break;
-            case 0x5113: m_ram_bank = value & 7; break;
-            case 0x5130: m_chr_upper = value & 3; break;
-            default: return;
+            case 0x5100:
+                m_prg_mode = value & 3;
+                break;
+            case 0x5101:
+                m_chr_mode = value & 3;
+                break;
+            case 0x5102:
+                m_protect1 = value & 3;
+                break;
+            case 0x5103:
+                m_protect2 = value & 3;
+                break;
+            case 0x5105:
+                m_nametables = value;
+                break;
+            case 0x5113:
+                m_ram_bank = value & 7;
+                break;
+            case 0x5130:
+                m_chr_upper = value & 3;
+                break;
+            default:
+                return;
             }
         }
         update();
     }
 
-    bool high_read(uint16_t address, uint8_t* value) override {
+    bool high_read(uint16_t address, uint8_t* value) override
+    {
         int bank = 0;
         if (!ram_window(address, &bank)) return false;
         if (!ram_read(bank, address, value)) *value = cpu_bus();
         return true;
     }
 
-    bool high_write(uint16_t address, uint8_t value) override {
+    bool high_write(uint16_t address, uint8_t value) override
+    {
         int bank = 0;
         if (!ram_window(address, &bank)) return false;
         ram_write(bank, address, value);
@@ -105,21 +126,32 @@ protected:
 private:
     // The register that maps the 8 KiB slot of `address` ($8000-$DFFF) in the
     // current PRG mode, and the value's low bits the window ignores.
-    void slot_register(int slot, int* reg, int* ignore) const {
+    void slot_register(int slot, int* reg, int* ignore) const
+    {
         switch (m_prg_mode) {
-        case 0: *reg = 3; *ignore = 3; break;
-        case 1: *reg = slot < 2 ? 1 : 3; *ignore = 1; break;
+        case 0:
+            *reg = 3;
+            *ignore = 3;
+            break;
+        case 1:
+            *reg = slot < 2 ? 1 : 3;
+            *ignore = 1;
+            break;
         case 2:
             *reg = slot < 2 ? 1 : slot;
             *ignore = slot < 2 ? 1 : 0;
             break;
-        default: *reg = slot; *ignore = 0; break;
+        default:
+            *reg = slot;
+            *ignore = 0;
+            break;
         }
     }
 
     // Whether `address` lies in a program window that maps work RAM; its RAM
     // bank.
-    bool ram_window(uint16_t address, int* bank) const {
+    bool ram_window(uint16_t address, int* bank) const
+    {
         int slot = (address - 0x8000) >> 13, reg = 0, ignore = 0;
         slot_register(slot, &reg, &ignore);
         uint8_t v = m_prg[reg];
@@ -129,32 +161,41 @@ private:
     }
 
     // Offset of RAM bank `bank` in the board's RAM, or -1 for an empty socket.
-    long ram_offset(int bank) const {
+    long ram_offset(int bank) const
+    {
         uint32_t size = static_cast<uint32_t>(wram().size());
         int chip = bank >> 2, page = bank & 3;
         switch (size) {
-        case 0x2000: return chip == 0 ? 0 : -1;
-        case 0x4000: return chip * 0x2000L;
-        case 0x8000: return chip == 0 ? page * 0x2000L : -1;
-        case 0x10000: return bank * 0x2000L;
-        default: return -1;
+        case 0x2000:
+            return chip == 0 ? 0 : -1;
+        case 0x4000:
+            return chip * 0x2000L;
+        case 0x8000:
+            return chip == 0 ? page * 0x2000L : -1;
+        case 0x10000:
+            return bank * 0x2000L;
+        default:
+            return -1;
         }
     }
 
-    bool ram_read(int bank, uint16_t address, uint8_t* value) {
+    bool ram_read(int bank, uint16_t address, uint8_t* value)
+    {
         long base = ram_offset(bank);
         if (base < 0) return false;
         *value = wram().read(static_cast<uint32_t>(base) + (address & 0x1FFF));
         return true;
     }
 
-    void ram_write(int bank, uint16_t address, uint8_t value) {
+    void ram_write(int bank, uint16_t address, uint8_t value)
+    {
         long base = ram_offset(bank);
         if (base < 0 || m_protect1 != 2 || m_protect2 != 1) return;
         wram().write(static_cast<uint32_t>(base) + (address & 0x1FFF), value);
     }
 
-    void update() {
+    void update()
+    {
         for (int slot = 0; slot < 4; ++slot) {
             int reg = 0, ignore = 0;
             slot_register(slot, &reg, &ignore);
@@ -162,9 +203,9 @@ private:
         }
         select_wram(0);
         // 1 KiB slots per register, and the registers of each set by mode.
-        int size = 8 >> m_chr_mode;  // slots per bank
+        int size = 8 >> m_chr_mode; // slots per bank
         for (int slot = 0; slot < 8; ++slot) {
-            int index = slot / size;  // bank number within the pattern space
+            int index = slot / size; // bank number within the pattern space
             // Set A: the last register of each bank's slots. Set B: the
             // same inside one 4 KiB pattern table, shown in both.
             int reg = (index + 1) * size - 1;

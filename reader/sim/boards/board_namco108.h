@@ -28,7 +28,8 @@ public:
     board_namco108(const char* name, namco108_kind kind) : m_name(name), m_kind(kind) {}
     const char* name() const override { return m_name; }
 
-    uint8_t wiring() const override {
+    uint8_t wiring() const override
+    {
         if (m_kind == namco108_kind::n154) return m_screen ? 15 : 0;
         if (m_kind == namco108_kind::n95) {
             uint8_t low = (m_r[0] >> 5) & 1, high = (m_r[1] >> 5) & 1;
@@ -41,24 +42,29 @@ protected:
     uint32_t prg_page_size() const override { return 0x2000; }
     uint32_t chr_page_size() const override { return 0x400; }
 
-    void on_reset() override {
+    void on_reset() override
+    {
         for (uint8_t& r : m_r) r = 0;
         m_select = 0;
         m_screen = 0;
         update();
     }
 
-    void on_cpu_write(uint16_t address, uint8_t value) override {
+    void on_cpu_write(uint16_t address, uint8_t value) override
+    {
         if (m_kind == namco108_kind::n154) m_screen = (value >> 6) & 1;
         if (address < 0xA000) {
-            if (address & 1) m_r[m_select & 7] = value;
-            else m_select = value;
+            if (address & 1)
+                m_r[m_select & 7] = value;
+            else
+                m_select = value;
         }
         update();
     }
 
 private:
-    void update() {
+    void update()
+    {
         select_prg(0, m_r[6] & 0x0F);
         select_prg(1, m_r[7] & 0x0F);
         select_prg(2, -2);
@@ -71,7 +77,7 @@ private:
             return;
         }
         uint8_t mask = m_kind == namco108_kind::n95 ? 0x1F : 0x3F;
-        uint8_t low_half = 0, high_half = 0;  // CHR A16 of the two pattern tables
+        uint8_t low_half = 0, high_half = 0; // CHR A16 of the two pattern tables
         if (m_kind == namco108_kind::n88 || m_kind == namco108_kind::n154) high_half = 0x40;
         for (int i = 0; i < 2; ++i) {
             int bank = (m_r[i] & mask & 0xFE) | low_half;

@@ -28,7 +28,8 @@ public:
     board_namco163(const char* name, namco163_kind kind) : m_name(name), m_kind(kind) {}
     const char* name() const override { return m_name; }
 
-    uint8_t wiring() const override {
+    uint8_t wiring() const override
+    {
         if (m_kind != namco163_kind::n340) return sim_board::wiring();
         static const uint8_t by_mode[4] = {0, 10, 15, 12};
         return by_mode[m_prg[0] >> 6];
@@ -38,7 +39,8 @@ protected:
     uint32_t prg_page_size() const override { return 0x2000; }
     uint32_t chr_page_size() const override { return 0x400; }
 
-    void on_reset() override {
+    void on_reset() override
+    {
         for (uint8_t& c : m_chr) c = 0;
         for (uint8_t& p : m_prg) p = 0;
         m_ram_enable = 0;
@@ -46,18 +48,26 @@ protected:
         update();
     }
 
-    void on_cpu_write(uint16_t address, uint8_t value) override {
-        int reg = (address - 0x8000) >> 11;  // 16 registers of $800 bytes
-        if (reg < 8) m_chr[reg] = value;
-        else if (reg == 8 && m_kind == namco163_kind::n175) m_ram_enable = value & 1;
-        else if (reg == 12) m_prg[0] = value;
-        else if (reg == 13) m_prg[1] = value;
-        else if (reg == 14) m_prg[2] = value;
-        else if (reg == 15 && m_kind == namco163_kind::n163) m_protect = value;
+    void on_cpu_write(uint16_t address, uint8_t value) override
+    {
+        int reg = (address - 0x8000) >> 11; // 16 registers of $800 bytes
+        if (reg < 8)
+            m_chr[reg] = value;
+        else if (reg == 8 && m_kind == namco163_kind::n175)
+            m_ram_enable = value & 1;
+        else if (reg == 12)
+            m_prg[0] = value;
+        else if (reg == 13)
+            m_prg[1] = value;
+        else if (reg == 14)
+            m_prg[2] = value;
+        else if (reg == 15 && m_kind == namco163_kind::n163)
+            m_protect = value;
         update();
     }
 
-    bool chr_enabled(uint16_t address) const override {
+    bool chr_enabled(uint16_t address) const override
+    {
         if (m_kind != namco163_kind::n163) return true;
         uint8_t bank = m_chr[address >> 10];
         uint8_t rom_bit = address < 0x1000 ? 0x40 : 0x80;
@@ -65,7 +75,8 @@ protected:
     }
 
     bool wram_readable() const override { return m_kind != namco163_kind::n175 || m_ram_enable; }
-    void low_write(uint16_t address, uint8_t value) override {
+    void low_write(uint16_t address, uint8_t value) override
+    {
         if (m_kind == namco163_kind::n163 && address >= 0x6000) {
             if ((m_protect & 0xF0) != 0x40) return;
             if (m_protect & (1 << ((address - 0x6000) >> 11))) return;
@@ -74,7 +85,8 @@ protected:
     }
 
 private:
-    void update() {
+    void update()
+    {
         for (int i = 0; i < 3; ++i) select_prg(i, m_prg[i] & 0x3F);
         select_prg(3, -1);
         for (int i = 0; i < 8; ++i) select_chr(i, m_chr[i]);

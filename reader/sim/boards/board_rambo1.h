@@ -20,7 +20,8 @@ protected:
     uint32_t prg_page_size() const override { return 0x2000; }
     uint32_t chr_page_size() const override { return 0x400; }
 
-    void on_reset() override {
+    void on_reset() override
+    {
         for (uint8_t& r : m_r) r = 0;
         m_r[7] = 1;
         m_r[15] = 2;
@@ -29,18 +30,27 @@ protected:
         update();
     }
 
-    void on_cpu_write(uint16_t address, uint8_t value) override {
+    void on_cpu_write(uint16_t address, uint8_t value) override
+    {
         switch (address & 0xE001) {
-        case 0x8000: m_select = value; break;
-        case 0x8001: m_r[m_select & 0x0F] = value; break;
-        case 0xA000: m_mirror = value; break;
-        default: return;  // IRQ
+        case 0x8000:
+            m_select = value;
+            break;
+        case 0x8001:
+            m_r[m_select & 0x0F] = value;
+            break;
+        case 0xA000:
+            m_mirror = value;
+            break;
+        default:
+            return; // IRQ
         }
         update();
     }
 
 private:
-    void update() {
+    void update()
+    {
         if (m_select & 0x40) {
             select_prg(0, m_r[15]);
             select_prg(1, m_r[6]);

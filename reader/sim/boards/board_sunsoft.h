@@ -28,7 +28,8 @@ protected:
     uint32_t prg_page_size() const override { return 0x2000; }
     uint32_t chr_page_size() const override { return 0x400; }
 
-    void on_reset() override {
+    void on_reset() override
+    {
         m_command = 0;
         m_low = 0;
         m_prg[0] = 0;
@@ -39,21 +40,32 @@ protected:
         update();
     }
 
-    void on_cpu_write(uint16_t address, uint8_t value) override {
+    void on_cpu_write(uint16_t address, uint8_t value) override
+    {
         switch (address & 0xE000) {
-        case 0x8000: m_command = value & 0x0F; return;
-        case 0xA000: break;
-        default: return;  // sound
+        case 0x8000:
+            m_command = value & 0x0F;
+            return;
+        case 0xA000:
+            break;
+        default:
+            return; // sound
         }
-        if (m_command < 8) m_chr[m_command] = value;
-        else if (m_command == 8) m_low = value;
-        else if (m_command < 0x0C) m_prg[m_command - 9] = value & 0x3F;
-        else if (m_command == 0x0C) m_mirror = value & 3;
-        else return;
+        if (m_command < 8)
+            m_chr[m_command] = value;
+        else if (m_command == 8)
+            m_low = value;
+        else if (m_command < 0x0C)
+            m_prg[m_command - 9] = value & 0x3F;
+        else if (m_command == 0x0C)
+            m_mirror = value & 3;
+        else
+            return;
         update();
     }
 
-    bool low_read(uint16_t address, uint8_t* value) override {
+    bool low_read(uint16_t address, uint8_t* value) override
+    {
         if (address < 0x6000) return false;
         if (!(m_low & 0x40)) {
             *value = prg().read(rom_offset(address));
@@ -64,18 +76,22 @@ protected:
         return true;
     }
 
-    void low_write(uint16_t address, uint8_t value) override {
-        if (address >= 0x6000 && (m_low & 0xC0) == 0xC0 && wram().present()) wram().write(address & 0x1FFF, value);
+    void low_write(uint16_t address, uint8_t value) override
+    {
+        if (address >= 0x6000 && (m_low & 0xC0) == 0xC0 && wram().present())
+            wram().write(address & 0x1FFF, value);
     }
 
 private:
-    uint32_t rom_offset(uint16_t address) {
+    uint32_t rom_offset(uint16_t address)
+    {
         uint32_t banks = prg().size() / 0x2000;
         uint32_t bank = banks ? (m_low & 0x3F) % banks : 0;
         return bank * 0x2000 + (address & 0x1FFF);
     }
 
-    void update() {
+    void update()
+    {
         select_prg_8k(m_prg[0], m_prg[1], m_prg[2]);
         select_chr_1k(m_chr);
     }
@@ -94,26 +110,33 @@ protected:
     uint32_t prg_page_size() const override { return 0x4000; }
     uint32_t chr_page_size() const override { return 0x800; }
 
-    void on_reset() override {
+    void on_reset() override
+    {
         m_prg = 0;
         for (uint8_t& c : m_chr) c = 0;
         m_control = m_mirroring == 1 ? 0 : 1;
         update();
     }
 
-    void on_cpu_write(uint16_t address, uint8_t value) override {
+    void on_cpu_write(uint16_t address, uint8_t value) override
+    {
         int group = address >> 12;
-        if (group < 0xC) m_chr[group - 8] = value;
-        else if (group == 0xE) m_control = value;
-        else if (group == 0xF) m_prg = value;
-        else return;  // nametable ROM banks
+        if (group < 0xC)
+            m_chr[group - 8] = value;
+        else if (group == 0xE)
+            m_control = value;
+        else if (group == 0xF)
+            m_prg = value;
+        else
+            return; // nametable ROM banks
         update();
     }
 
     bool wram_readable() const override { return m_prg & 0x10; }
 
 private:
-    void update() {
+    void update()
+    {
         select_prg(0, m_prg & 0x0F);
         select_prg(1, -1);
         for (int i = 0; i < 4; ++i) select_chr(i, m_chr[i]);
@@ -132,25 +155,32 @@ protected:
     uint32_t prg_page_size() const override { return 0x4000; }
     uint32_t chr_page_size() const override { return 0x800; }
 
-    void on_reset() override {
+    void on_reset() override
+    {
         m_prg = 0;
         for (uint8_t& c : m_chr) c = 0;
         m_mirror = m_mirroring == 1 ? 0 : 1;
         update();
     }
 
-    void on_cpu_write(uint16_t address, uint8_t value) override {
+    void on_cpu_write(uint16_t address, uint8_t value) override
+    {
         if (!(address & 0x0800)) return;
         int group = address >> 12;
-        if (group < 0xC) m_chr[group - 8] = value;
-        else if (group == 0xE) m_mirror = value & 3;
-        else if (group == 0xF) m_prg = value & 0x0F;
-        else return;  // IRQ
+        if (group < 0xC)
+            m_chr[group - 8] = value;
+        else if (group == 0xE)
+            m_mirror = value & 3;
+        else if (group == 0xF)
+            m_prg = value & 0x0F;
+        else
+            return; // IRQ
         update();
     }
 
 private:
-    void update() {
+    void update()
+    {
         select_prg(0, m_prg);
         select_prg(1, -1);
         for (int i = 0; i < 4; ++i) select_chr(i, m_chr[i]);

@@ -31,7 +31,8 @@ protected:
     uint32_t prg_page_size() const override { return 0x2000; }
     uint32_t chr_page_size() const override { return 0x400; }
 
-    void on_reset() override {
+    void on_reset() override
+    {
         for (uint8_t& r : m_reg) r = 0;
         m_mirror = m_mirroring == 1 ? 1 : 0;
         update();
@@ -39,28 +40,35 @@ protected:
 
     void on_cpu_write(uint16_t, uint8_t) override {}
 
-    bool low_read(uint16_t address, uint8_t* value) override {
+    bool low_read(uint16_t address, uint8_t* value) override
+    {
         if (address < 0x7F00 || m_key != 0xA3 || !wram().present()) return false;
         *value = wram().read(address & 0x7F);
         return true;
     }
 
-    void low_write(uint16_t address, uint8_t value) override {
+    void low_write(uint16_t address, uint8_t value) override
+    {
         if (address >= 0x7F00) {
             if (m_key == 0xA3 && wram().present()) wram().write(address & 0x7F, value);
             return;
         }
         if (address < 0x7EF0) return;
         int r = address & 0x0F;
-        if (r == 6 || r == 7) m_mirror = value;
-        else if (r == 8 || r == 9) m_key = value;
-        else if (r >= 0x0A) m_reg[6 + (r - 0x0A) / 2] = value;
-        else m_reg[r] = value;
+        if (r == 6 || r == 7)
+            m_mirror = value;
+        else if (r == 8 || r == 9)
+            m_key = value;
+        else if (r >= 0x0A)
+            m_reg[6 + (r - 0x0A) / 2] = value;
+        else
+            m_reg[r] = value;
         update();
     }
 
 private:
-    void update() {
+    void update()
+    {
         select_prg_8k(m_reg[6], m_reg[7], m_reg[8]);
         select_chr(0, m_reg[0] & 0xFE);
         select_chr(1, m_reg[0] | 1);
@@ -69,7 +77,7 @@ private:
         for (int i = 0; i < 4; ++i) select_chr(4 + i, m_reg[2 + i]);
     }
 
-    uint8_t m_reg[9] = {};  // CHR 0-5, PRG 6-8
+    uint8_t m_reg[9] = {}; // CHR 0-5, PRG 6-8
     uint8_t m_mirror = 0, m_key = 0;
 };
 
@@ -82,7 +90,8 @@ protected:
     uint32_t prg_page_size() const override { return 0x2000; }
     uint32_t chr_page_size() const override { return 0x400; }
 
-    void on_reset() override {
+    void on_reset() override
+    {
         for (uint8_t& r : m_reg) r = 0;
         for (uint8_t& k : m_key) k = 0;
         m_control = m_mirroring == 1 ? 1 : 0;
@@ -91,37 +100,45 @@ protected:
 
     void on_cpu_write(uint16_t, uint8_t) override {}
 
-    bool low_read(uint16_t address, uint8_t* value) override {
+    bool low_read(uint16_t address, uint8_t* value) override
+    {
         int part = ram_part(address);
         if (part < 0) return false;
         *value = wram().read(address - 0x6000u);
         return true;
     }
 
-    void low_write(uint16_t address, uint8_t value) override {
+    void low_write(uint16_t address, uint8_t value) override
+    {
         if (ram_part(address) >= 0) {
             wram().write(address - 0x6000u, value);
             return;
         }
         if (address < 0x7EF0 || address > 0x7EFC) return;
         int r = address & 0x0F;
-        if (r == 6) m_control = value;
-        else if (r >= 7 && r <= 9) m_key[r - 7] = value;
-        else if (r >= 0x0A) m_reg[6 + r - 0x0A] = static_cast<uint8_t>(value >> 2);
-        else m_reg[r] = value;
+        if (r == 6)
+            m_control = value;
+        else if (r >= 7 && r <= 9)
+            m_key[r - 7] = value;
+        else if (r >= 0x0A)
+            m_reg[6 + r - 0x0A] = static_cast<uint8_t>(value >> 2);
+        else
+            m_reg[r] = value;
         update();
     }
 
 private:
     // Which opened part of the RAM `address` hits, or -1.
-    int ram_part(uint16_t address) const {
+    int ram_part(uint16_t address) const
+    {
         static const uint8_t keys[3] = {0xCA, 0x69, 0x84};
         if (address < 0x6000 || address >= 0x7400 || !wram().present()) return -1;
         int part = address < 0x6800 ? 0 : address < 0x7000 ? 1 : 2;
         return m_key[part] == keys[part] ? part : -1;
     }
 
-    void update() {
+    void update()
+    {
         select_prg_8k(m_reg[6], m_reg[7], m_reg[8]);
         int two_k = m_control & 2 ? 4 : 0, one_k = m_control & 2 ? 0 : 4;
         select_chr(two_k + 0, m_reg[0] & 0xFE);
@@ -147,32 +164,38 @@ protected:
     uint32_t prg_page_size() const override { return 0x2000; }
     uint32_t chr_page_size() const override { return 0x400; }
 
-    void on_reset() override {
+    void on_reset() override
+    {
         for (uint8_t& r : m_reg) r = 0;
         m_reg[1] = 1;
         m_horizontal = m_mirroring != 1;
         update();
     }
 
-    void on_cpu_write(uint16_t address, uint8_t value) override {
+    void on_cpu_write(uint16_t address, uint8_t value) override
+    {
         int reg = address & 3;
         switch (address & 0xE000) {
         case 0x8000:
             if (reg == 0 && !m_tc0690) m_horizontal = value & 0x40;
             m_reg[reg] = reg < 2 ? value & 0x3F : value;
             break;
-        case 0xA000: m_reg[4 + reg] = value; break;
+        case 0xA000:
+            m_reg[4 + reg] = value;
+            break;
         case 0xE000:
             if (!m_tc0690 || reg != 0) return;
             m_horizontal = value & 0x40;
             break;
-        default: return;  // TC0690's IRQ
+        default:
+            return; // TC0690's IRQ
         }
         update();
     }
 
 private:
-    void update() {
+    void update()
+    {
         select_prg(0, m_reg[0]);
         select_prg(1, m_reg[1]);
         select_prg(2, -2);

@@ -22,20 +22,26 @@ public:
     enum class screens { solder, one, four };
     board_unrom512(const char* name, screens s) : m_name(name), m_screens(s) {}
     const char* name() const override { return m_name; }
-    uint8_t wiring() const override {
+    uint8_t wiring() const override
+    {
         switch (m_screens) {
-        case screens::one: return m_latch & 0x80 ? 15 : 0;
-        case screens::four: return 0;
-        default: return sim_board::wiring();
+        case screens::one:
+            return m_latch & 0x80 ? 15 : 0;
+        case screens::four:
+            return 0;
+        default:
+            return sim_board::wiring();
         }
     }
 
 protected:
-    void on_reset() override {
+    void on_reset() override
+    {
         m_latch = 0;
         update();
     }
-    void on_cpu_write(uint16_t, uint8_t value) override {
+    void on_cpu_write(uint16_t, uint8_t value) override
+    {
         m_latch = value;
         update();
     }
@@ -43,7 +49,8 @@ protected:
     bool register_write_enabled(uint16_t address) const override { return address >= 0xC000; }
 
 private:
-    void update() {
+    void update()
+    {
         select_prg(0, m_latch & 0x1F);
         select_prg(1, -1);
         select_chr(0, (m_latch >> 5) & 3);

@@ -16,15 +16,20 @@
 class board_uxrom : public sim_board {
 public:
     // Both boards keep the ROM enabled during writes: bus conflicts.
-    board_uxrom(const char* name, uint8_t bank_mask) : m_name(name), m_mask(bank_mask) { set_bus_conflicts(true); }
+    board_uxrom(const char* name, uint8_t bank_mask) : m_name(name), m_mask(bank_mask)
+    {
+        set_bus_conflicts(true);
+    }
     const char* name() const override { return m_name; }
 
 protected:
-    void on_reset() override {
+    void on_reset() override
+    {
         m_bank = 0;
         update();
     }
-    void on_cpu_write(uint16_t, uint8_t value) override {
+    void on_cpu_write(uint16_t, uint8_t value) override
+    {
         m_bank = value & m_mask;
         update();
     }
@@ -32,7 +37,8 @@ protected:
     bool register_write_enabled(uint16_t address) const override { return address >= 0xC000; }
 
 private:
-    void update() {
+    void update()
+    {
         select_prg(0, m_bank);
         select_prg(1, -1);
         select_chr(0, 0);

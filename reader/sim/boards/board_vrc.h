@@ -31,10 +31,10 @@
 
 struct vrc24_variant {
     const char* name;
-    int line0;  // the address line of register bit 0
-    int line1;  // the address line of register bit 1
+    int line0; // the address line of register bit 0
+    int line1; // the address line of register bit 1
     bool vrc4;
-    bool chr_halved;  // VRC2a: bank = value >> 1
+    bool chr_halved; // VRC2a: bank = value >> 1
 };
 
 class board_vrc24 : public sim_board {
@@ -47,7 +47,8 @@ protected:
     uint32_t prg_page_size() const override { return 0x2000; }
     uint32_t chr_page_size() const override { return 0x400; }
 
-    void on_reset() override {
+    void on_reset() override
+    {
         m_prg0 = 0;
         m_prg1 = 1;
         m_control = 0;
@@ -56,16 +57,23 @@ protected:
         update();
     }
 
-    void on_cpu_write(uint16_t address, uint8_t value) override {
+    void on_cpu_write(uint16_t address, uint8_t value) override
+    {
         int reg = ((address >> m_variant.line0) & 1) | (((address >> m_variant.line1) & 1) << 1);
         int group = address >> 12;
         switch (group) {
-        case 0x8: m_prg0 = value & 0x1F; break;
-        case 0x9:
-            if (m_variant.vrc4 && reg >= 2) m_control = value & 3;
-            else m_mirror = value & 3;
+        case 0x8:
+            m_prg0 = value & 0x1F;
             break;
-        case 0xA: m_prg1 = value & 0x1F; break;
+        case 0x9:
+            if (m_variant.vrc4 && reg >= 2)
+                m_control = value & 3;
+            else
+                m_mirror = value & 3;
+            break;
+        case 0xA:
+            m_prg1 = value & 0x1F;
+            break;
         case 0xB:
         case 0xC:
         case 0xD:
@@ -80,7 +88,8 @@ protected:
             }
             break;
         }
-        default: return;  // IRQ
+        default:
+            return; // IRQ
         }
         update();
     }
@@ -88,7 +97,8 @@ protected:
     bool wram_readable() const override { return !m_variant.vrc4 || (m_control & 1); }
 
 private:
-    void update() {
+    void update()
+    {
         bool swap = m_variant.vrc4 && (m_control & 2);
         select_prg(swap ? 2 : 0, m_prg0);
         select_prg(swap ? 0 : 2, -2);
@@ -111,7 +121,8 @@ protected:
     uint32_t prg_page_size() const override { return 0x2000; }
     uint32_t chr_page_size() const override { return 0x1000; }
 
-    void on_reset() override {
+    void on_reset() override
+    {
         m_prg[0] = 0;
         m_prg[1] = 1;
         m_prg[2] = 2;
@@ -120,21 +131,36 @@ protected:
         update();
     }
 
-    void on_cpu_write(uint16_t address, uint8_t value) override {
+    void on_cpu_write(uint16_t address, uint8_t value) override
+    {
         switch (address >> 12) {
-        case 0x8: m_prg[0] = value & 0x0F; break;
-        case 0x9: m_control = value & 7; break;
-        case 0xA: m_prg[1] = value & 0x0F; break;
-        case 0xC: m_prg[2] = value & 0x0F; break;
-        case 0xE: m_chr[0] = value & 0x0F; break;
-        case 0xF: m_chr[1] = value & 0x0F; break;
-        default: return;
+        case 0x8:
+            m_prg[0] = value & 0x0F;
+            break;
+        case 0x9:
+            m_control = value & 7;
+            break;
+        case 0xA:
+            m_prg[1] = value & 0x0F;
+            break;
+        case 0xC:
+            m_prg[2] = value & 0x0F;
+            break;
+        case 0xE:
+            m_chr[0] = value & 0x0F;
+            break;
+        case 0xF:
+            m_chr[1] = value & 0x0F;
+            break;
+        default:
+            return;
         }
         update();
     }
 
 private:
-    void update() {
+    void update()
+    {
         select_prg_8k(m_prg[0], m_prg[1], m_prg[2]);
         select_chr(0, m_chr[0] | ((m_control & 2) << 3));
         select_chr(1, m_chr[1] | ((m_control & 4) << 2));
@@ -153,7 +179,8 @@ protected:
     uint32_t prg_page_size() const override { return 0x2000; }
     uint32_t chr_page_size() const override { return 0x400; }
 
-    void on_reset() override {
+    void on_reset() override
+    {
         m_prg16 = 0;
         m_prg8 = 2;
         m_control = m_mirroring == 1 ? 0x00 : 0x04;
@@ -161,19 +188,29 @@ protected:
         update();
     }
 
-    void on_cpu_write(uint16_t address, uint8_t value) override {
+    void on_cpu_write(uint16_t address, uint8_t value) override
+    {
         int reg = address & 3;
         if (m_swapped) reg = ((reg & 1) << 1) | (reg >> 1);
         switch (address >> 12) {
-        case 0x8: m_prg16 = value & 0x0F; break;
+        case 0x8:
+            m_prg16 = value & 0x0F;
+            break;
         case 0xB:
-            if (reg != 3) return;  // sound
+            if (reg != 3) return; // sound
             m_control = value;
             break;
-        case 0xC: m_prg8 = value & 0x1F; break;
-        case 0xD: m_chr[reg] = value; break;
-        case 0xE: m_chr[4 + reg] = value; break;
-        default: return;  // sound and IRQ
+        case 0xC:
+            m_prg8 = value & 0x1F;
+            break;
+        case 0xD:
+            m_chr[reg] = value;
+            break;
+        case 0xE:
+            m_chr[4 + reg] = value;
+            break;
+        default:
+            return; // sound and IRQ
         }
         update();
     }
@@ -181,7 +218,8 @@ protected:
     bool wram_readable() const override { return m_control & 0x80; }
 
 private:
-    void update() {
+    void update()
+    {
         select_prg(0, m_prg16 * 2);
         select_prg(1, m_prg16 * 2 + 1);
         select_prg(2, m_prg8);
@@ -205,7 +243,8 @@ protected:
     uint32_t prg_page_size() const override { return 0x2000; }
     uint32_t chr_page_size() const override { return 0x400; }
 
-    void on_reset() override {
+    void on_reset() override
+    {
         m_prg[0] = 0;
         m_prg[1] = 1;
         m_prg[2] = 2;
@@ -214,20 +253,21 @@ protected:
         update();
     }
 
-    void on_cpu_write(uint16_t address, uint8_t value) override {
+    void on_cpu_write(uint16_t address, uint8_t value) override
+    {
         int second = (address >> m_pair_line) & 1;
         int group = address >> 12;
         if (group == 0x8) {
             m_prg[second] = value & 0x3F;
         } else if (group == 0x9) {
-            if (second) return;  // sound
+            if (second) return; // sound
             m_prg[2] = value & 0x3F;
         } else if (group >= 0xA && group <= 0xD) {
             m_chr[(group - 0xA) * 2 + second] = value;
         } else if (group == 0xE && !second) {
             m_control = value;
         } else {
-            return;  // IRQ
+            return; // IRQ
         }
         update();
     }
@@ -235,7 +275,8 @@ protected:
     bool wram_readable() const override { return m_control & 0x80; }
 
 private:
-    void update() {
+    void update()
+    {
         select_prg_8k(m_prg[0], m_prg[1], m_prg[2]);
         select_chr_1k(m_chr);
     }

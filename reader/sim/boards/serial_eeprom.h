@@ -33,10 +33,13 @@ public:
 
     // New levels of the lines as the master drives them (true: released,
     // high). `memory` holds the chip's bytes.
-    void drive(bool scl, bool sda, sim_memory& memory) {
+    void drive(bool scl, bool sda, sim_memory& memory)
+    {
         if (scl && m_scl) {
-            if (m_sda && !sda) start();
-            else if (!m_sda && sda) stop(memory);
+            if (m_sda && !sda)
+                start();
+            else if (!m_sda && sda)
+                stop(memory);
         } else if (scl && !m_scl) {
             rising(sda);
         } else if (!scl && m_scl) {
@@ -57,8 +60,9 @@ private:
     uint32_t page() const { return m_kind == kind::c24c02 ? 8 : 4; }
     bool lsb_first() const { return m_kind == kind::x24c01; }
 
-    void start() {
-        m_pending.clear();  // a repeated start drops an unfinished write
+    void start()
+    {
+        m_pending.clear(); // a repeated start drops an unfinished write
         m_state = m_kind == kind::c24c02 ? state::select : state::address;
         m_bit = 0;
         m_shift = 0;
@@ -66,7 +70,8 @@ private:
         m_clocked = false;
     }
 
-    void stop(sim_memory& memory) {
+    void stop(sim_memory& memory)
+    {
         if (!m_pending.empty()) {
             for (auto& p : m_pending) memory.write(p.first, p.second);
             m_pending.clear();
@@ -76,7 +81,8 @@ private:
         m_out = true;
     }
 
-    void rising(bool sda) {
+    void rising(bool sda)
+    {
         if (m_state == state::idle) return;
         m_clocked = true;
         if (m_bit < 8) {
@@ -90,7 +96,8 @@ private:
     }
 
     // Ends a clock; the fall that follows a start ends none.
-    void falling(sim_memory& memory) {
+    void falling(sim_memory& memory)
+    {
         if (m_state == state::idle || !m_clocked) return;
         m_clocked = false;
         if (m_bit < 7) {
@@ -100,8 +107,10 @@ private:
         }
         if (m_bit == 7) {
             m_bit = 8;
-            if (m_state == state::read) m_out = true;  // the master's acknowledge
-            else m_out = !take(m_shift);
+            if (m_state == state::read)
+                m_out = true; // the master's acknowledge
+            else
+                m_out = !take(m_shift);
             return;
         }
         // The acknowledge clock has ended: a read sends its first byte, or
@@ -127,7 +136,8 @@ private:
 
     // A received byte: whether the chip acknowledges it. Sets up what comes
     // next (m_state, and for a read the first byte).
-    bool take(uint8_t value) {
+    bool take(uint8_t value)
+    {
         switch (m_state) {
         case state::select:
             if ((value & 0xFE) != 0xA0 || busy()) {
@@ -155,14 +165,16 @@ private:
             m_pending.emplace_back(m_address, value);
             m_address = (m_address & ~(page() - 1)) | ((m_address + 1) & (page() - 1));
             return true;
-        default: return false;
+        default:
+            return false;
         }
     }
 
     // The read starts at the current address once the acknowledge ends.
     void begin_read() { m_begin_read = true; }
 
-    bool busy() {
+    bool busy()
+    {
         if (m_busy == 0) return false;
         --m_busy;
         return true;

@@ -13,4 +13,4 @@ void run_source(const uint8_t* data, size_t size);
 // Loads the bytes as a compiled script file (load_file) and runs the result.
 void run_bytecode(const uint8_t* data, size_t size);
 
-}  // namespace fuzz
+} // namespace fuzz

@@ -9,7 +9,8 @@
 
 #include "tests/engine/fuzz/harness.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 3 || (std::strcmp(argv[1], "source") != 0 && std::strcmp(argv[1], "bytecode") != 0)) {
         std::fprintf(stderr, "usage: %s source|bytecode FILE\n", argv[0]);
         return 2;

@@ -18,8 +18,7 @@ void replay_folder(const char* name, void (*target)(const uint8_t*, size_t))
     ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
     size_t replayed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (!entry.is_regular_file() || entry.path().filename() == "README.md")
-            continue;
+        if (!entry.is_regular_file() || entry.path().filename() == "README.md") continue;
         SCOPED_TRACE(entry.path().filename().string());
         std::ifstream in(entry.path(), std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -39,4 +38,4 @@ TEST(image_fuzz_regressions, cartridge_database)
     replay_folder("cartridge_database", fuzz_cartridge_database);
 }
 
-}  // namespace
+} // namespace

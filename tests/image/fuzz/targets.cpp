@@ -33,12 +33,11 @@ struct quiet_sink {
 uint8_t* exact_copy(const uint8_t* data, size_t size)
 {
     auto* copy = new uint8_t[size ? size : 1];
-    if (size)
-        std::memcpy(copy, data, size);
+    if (size) std::memcpy(copy, data, size);
     return copy;
 }
 
-}  // namespace
+} // namespace
 
 void fuzz_nes_image(const uint8_t* data, size_t size)
 {
@@ -48,18 +47,15 @@ void fuzz_nes_image(const uint8_t* data, size_t size)
     if (nes_image_parse(&log.sink, bytes, size, &image)) {
         image.prg.name = "Program";
         image.chr.name = "Charcter";
-        if (image.prg.size > 0x3FFF)
-            rom_mirror_fix(&log.sink, &image.prg, 0x4000);
-        if (image.chr.size != 0)
-            rom_mirror_fix(&log.sink, &image.chr, 0x2000);
+        if (image.prg.size > 0x3FFF) rom_mirror_fix(&log.sink, &image.prg, 0x4000);
+        if (image.chr.size != 0) rom_mirror_fix(&log.sink, &image.chr, 0x2000);
         memory_report(&log.sink, &image.prg);
         memory_report(&log.sink, &image.chr);
         romimage_free(&image);
     }
     delete[] bytes;
 
-    if (size == 0)
-        return;
+    if (size == 0) return;
     memory_image m{};
     m.name = "Raw";
     m.size = static_cast<int32_t>(size - 1);

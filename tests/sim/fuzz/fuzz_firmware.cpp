@@ -9,7 +9,8 @@
 #include "reader/sim/board_factory.h"
 #include "reader/sim/sim_firmware.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     if (size < 2) return 0;
     static const std::vector<int> mappers = sim_board_mappers();
     size_t count = 0;
