@@ -1,6 +1,8 @@
 // boards and lookup: what is in the scripts folder, and what an NES image
 // file holds.
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -13,6 +15,85 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// What a board script's table says of itself: its mapper and its board's
+// name. Read from the text (the first `mapper = N` and `name = "..."` outside
+// comments), not by running the script, so that listing shared scripts runs
+// none of their code. -1 and empty when the text does not say.
+struct board_facts {
+    int mapper = -1;
+    std::string name;
+};
+
+board_facts board_facts_read(const std::string& path)
+{
+    board_facts f;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return f;
+    std::string text(64 * 1024, '\0');
+    text.resize(std::fread(&text[0], 1, text.size(), file));
+    std::fclose(file);
+    std::string code;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        size_t comment = line.find("//");
+        code += line.substr(0, comment) + "\n";
+        at = end + 1;
+    }
+    auto value_after = [&](const std::string& key) -> size_t {
+        for (size_t at = code.find(key); at != std::string::npos; at = code.find(key, at + 1)) {
+            bool starts =
+                at == 0 || !(std::isalnum(static_cast<unsigned char>(code[at - 1])) || code[at - 1] == '_');
+            size_t p = at + key.size();
+            while (p < code.size() && (code[p] == ' ' || code[p] == '\t')) ++p;
+            if (!starts || p >= code.size()) continue;
+            if (code[p] == '=' && (p + 1 >= code.size() || code[p + 1] != '='))
+                ++p;
+            else if (code.compare(p, 2, "<-") == 0)
+                p += 2;
+            else
+                continue;
+            while (p < code.size() && (code[p] == ' ' || code[p] == '\t')) ++p;
+            return p;
+        }
+        return std::string::npos;
+    };
+    size_t m = value_after("mapper");
+    if (m != std::string::npos && std::isdigit(static_cast<unsigned char>(code[m]))) {
+        int n = 0;
+        while (m < code.size() && std::isdigit(static_cast<unsigned char>(code[m])) && n < 1000)
+            n = n * 10 + (code[m++] - '0');
+        if (n <= 255) f.mapper = n;
+    }
+    size_t q = value_after("name");
+    if (q != std::string::npos && code[q] == '"') {
+        size_t close = code.find('"', q + 1);
+        if (close != std::string::npos && close - q - 1 <= 64) f.name = code.substr(q + 1, close - q - 1);
+    }
+    return f;
+}
+
+// The board scripts of `folder`, by name.
+bool board_scripts_of(const std::string& folder, std::vector<std::string>* names, std::string* error)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        board_kind kind;
+        std::error_code fec;
+        if (name.empty() || name[0] == '.' || !it->is_regular_file(fec) || !board_kind_of(name, &kind))
+            continue;
+        names->push_back(name);
+    }
+    if (ec) *error = "cannot list " + folder + ": " + ec.message();
+    return !ec;
+}
+
+} // namespace
+
 int command_boards(command_context& c, const command_args& args)
 {
     const std::vector<option_def> options = {
@@ -21,8 +102,11 @@ int command_boards(command_context& c, const command_args& args)
     };
     const std::string usage = "Usage: romulet-cli boards [--scripts DIR] [--json]\n"
                               "\n"
-                              "Lists the board scripts of the scripts folder with the jobs each serves:\n"
-                              "*.ad dump; *.ae dump and work RAM; *.af dump and flash; *.ag all three.\n"
+                              "Lists the board scripts of the scripts folder with the mapper and the board\n"
+                              "each one's table names, and the jobs each serves: *.ad dump; *.ae dump and\n"
+                              "work RAM; *.af dump and flash; *.ag all three. Board scripts of the folder\n"
+                              "the command runs in come first, as ./NAME: a bare --board name finds them\n"
+                              "before the scripts folder's.\n"
                               "\n"
                               "Options:\n";
     parsed_args a;
@@ -33,37 +117,55 @@ int command_boards(command_context& c, const command_args& args)
     std::string folder = scripts_folder(c, a, "dumpcore.nut", &error);
     if (folder.empty()) return c.fail(exit_usage, error);
 
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        board_kind kind;
-        std::error_code fec;
-        if (name.empty() || name[0] == '.' || !it->is_regular_file(fec) || !board_kind_of(name, &kind))
-            continue;
-        names.push_back(name);
+    // (shown name, path) of every script: the working folder's first.
+    std::vector<std::pair<std::string, std::string>> scripts;
+    if (fs::path(c.working_dir).lexically_normal() != fs::path(folder).lexically_normal()) {
+        std::vector<std::string> here;
+        if (board_scripts_of(c.working_dir, &here, &error)) {
+            std::sort(here.begin(), here.end());
+            for (const std::string& n : here)
+                scripts.emplace_back("./" + n, (fs::path(c.working_dir) / n).string());
+        }
     }
-    if (ec) return c.fail(exit_usage, "cannot list " + folder + ": " + ec.message());
-    if (names.empty()) return c.fail(exit_usage, "no board scripts (*.ad *.ae *.af *.ag) in " + folder);
+    std::vector<std::string> names;
+    if (!board_scripts_of(folder, &names, &error)) return c.fail(exit_usage, error);
+    if (names.empty() && scripts.empty())
+        return c.fail(exit_usage, "no board scripts (*.ad *.ae *.af *.ag) in " + folder);
     // Character codes order, as the pages list them: upper case first.
     std::sort(names.begin(), names.end());
-    size_t width = 0;
-    for (const std::string& n : names) width = std::max(width, n.size());
+    for (const std::string& n : names) scripts.emplace_back(n, (fs::path(folder) / n).string());
+
+    std::vector<board_facts> facts;
+    size_t width = 0, name_width = 0;
+    for (const auto& [shown, path] : scripts) {
+        facts.push_back(board_facts_read(path));
+        width = std::max(width, shown.size());
+        name_width = std::max(name_width, facts.back().name.size());
+    }
     message_sink log = c.out->log();
     std::vector<std::string> listed;
-    for (const std::string& n : names) {
+    for (size_t i = 0; i < scripts.size(); ++i) {
+        const std::string& n = scripts[i].first;
+        const board_facts& f = facts[i];
         board_kind kind;
         board_kind_of(n, &kind);
         if (c.json) {
-            listed.push_back(json_object()
-                                 .text("file", n)
-                                 .boolean("dump", kind.dump)
-                                 .boolean("workram", kind.workram)
-                                 .boolean("flash", kind.flash)
-                                 .str());
+            json_object o;
+            o.text("file", n).text("path", scripts[i].second);
+            if (f.mapper >= 0)
+                o.number("mapper", f.mapper);
+            else
+                o.null("mapper");
+            o.text("name", f.name)
+                .boolean("dump", kind.dump)
+                .boolean("workram", kind.workram)
+                .boolean("flash", kind.flash);
+            listed.push_back(o.str());
             continue;
         }
-        std::string line = n + std::string(width - n.size() + 2, ' ') + board_kind_text(kind) + "\n";
+        std::string mapper = f.mapper >= 0 ? format_text("mapper %3d", f.mapper) : std::string("mapper   ?");
+        std::string line = n + std::string(width - n.size() + 2, ' ') + mapper + "  " + f.name +
+                           std::string(name_width - f.name.size() + 2, ' ') + board_kind_text(kind) + "\n";
         log.print(log.object, "%s", line.c_str());
     }
     if (c.json)

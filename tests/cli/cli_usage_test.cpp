@@ -268,6 +268,15 @@ TEST_F(cli_usage, boards_lists_every_script_of_the_folder_with_its_kinds)
     cli_result elsewhere = run({"boards"});
     EXPECT_EQ(elsewhere.status, 0);
     EXPECT_EQ(elsewhere.out, r.out);
+    EXPECT_TRUE(contains(r.out, "txrom.ad")) << r.out;
+    for (const std::string& line : {std::string("nrom.ad "), std::string("txrom.ae ")}) {
+        size_t at = r.out.find("\n" + line);
+        ASSERT_NE(at, std::string::npos) << r.out;
+        ++at;
+        EXPECT_TRUE(contains(r.out.substr(at, r.out.find('\n', at) - at),
+                             line == "nrom.ad " ? "mapper   0  NROM" : "mapper   4  TxROM"))
+            << r.out;
+    }
 
     // Only board scripts, sorted by character codes (upper case first);
     // hidden files and other names left out.
@@ -275,10 +284,25 @@ TEST_F(cli_usage, boards_lists_every_script_of_the_folder_with_its_kinds)
         file_write(here / name, std::string("return {};\n"));
     cli_result own = run({"boards", "--scripts", here.path()});
     EXPECT_EQ(own.status, 0);
-    EXPECT_EQ(own.out, "A.ag  dump, flash, work RAM\na.ae  dump, work RAM\nb.ad  dump\n");
+    EXPECT_EQ(own.out, "A.ag  mapper   ?    dump, flash, work RAM\na.ae  mapper   ?    dump, work RAM\n"
+                       "b.ad  mapper   ?    dump\n");
+
+    // Each script's mapper and board name come from its table's text (no
+    // code of it runs); the working folder's scripts come first, before the
+    // scripts folder's (here the one beside the program).
+    std::filesystem::remove(here / "dumpcore.nut");
+    for (const char* name : {"b.ad", "A.ag", "a.ae"}) std::filesystem::remove(here / name);
+    file_write(here / "mine.ae", std::string("// mapper = 9 in a comment does not count\n"
+                                             "return { name = \"My board\", mapper = 4,\n"
+                                             "  cpu_rom = { size = 0x8000 } };\n"));
+    cli_result mine = run({"boards"});
+    EXPECT_EQ(mine.status, 0);
+    EXPECT_EQ(mine.out.rfind("./mine.ae", 0), 0u) << mine.out;
+    EXPECT_TRUE(contains(mine.out.substr(0, mine.out.find('\n')), "mapper   4  My board")) << mine.out;
+    EXPECT_TRUE(contains(mine.out, "txrom.ad")) << mine.out;
 
     temp_folder empty;
-    cli_result none = run({"boards", "--scripts", empty.path()});
+    cli_result none = cli_run({"boards", "--scripts", empty.path()}, empty.path());
     EXPECT_EQ(none.status, 1);
     EXPECT_TRUE(one_line(none.err)) << none.err;
     EXPECT_TRUE(contains(none.err, "no board scripts")) << none.err;
