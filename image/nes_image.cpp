@@ -11,6 +11,7 @@ namespace {
 
 const uint8_t nes_magic[4] = {0x4E, 0x45, 0x53, 0x1A};
 constexpr size_t header_size = 16;
+constexpr size_t trainer_size = 512;
 constexpr int32_t prg_bank = 0x4000;
 constexpr int32_t chr_bank = 0x2000;
 // Shorter than a header plus one program bank: not an image at all.
@@ -156,17 +157,28 @@ bool nes_image_parse(const message_sink* log, const uint8_t* bytes, size_t lengt
     }
     const size_t prg_size = static_cast<size_t>(bytes[4]) * prg_bank;
     const size_t chr_size = static_cast<size_t>(bytes[5]) * chr_bank;
-    if (header_size + prg_size + chr_size != length) {
+    // A trainer (flag 6, bit 2) is 512 bytes between the header and the
+    // program ROM: skipped, as every reader of images does. Bytes after the
+    // ROM data (a title some tools append) are no part of the image: noted,
+    // not refused. A file shorter than its header says is refused.
+    const size_t trainer = (bytes[6] & 0x04) ? trainer_size : 0;
+    const size_t needed = header_size + trainer + prg_size + chr_size;
+    if (length < needed) {
         sink_print(log, "NES header filesize error\n");
         return false;
     }
+    if (length > needed)
+        sink_print(log,
+                   "note: the last %zu bytes of the file follow the ROM data the header counts; ignored\n",
+                   length - needed);
 
+    const uint8_t* data = bytes + header_size + trainer;
     uint8_t* prg = new uint8_t[prg_size];
-    std::memcpy(prg, bytes + header_size, prg_size);
+    std::memcpy(prg, data, prg_size);
     uint8_t* chr = nullptr;
     if (chr_size != 0) {
         chr = new uint8_t[chr_size];
-        std::memcpy(chr, bytes + header_size + prg_size, chr_size);
+        std::memcpy(chr, data + prg_size, chr_size);
     }
     image->mirroring = (bytes[6] & 0x01) ? nes_mirroring::vertical : nes_mirroring::horizontal;
     image->mapper = (bytes[6] >> 4) | (bytes[7] & 0xF0);

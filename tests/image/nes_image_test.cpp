@@ -384,9 +384,8 @@ TEST_F(nes_image_load_test, every_malformed_file_is_refused_with_its_message)
         {"empty", {}, ""},
         {"one byte short of a bank", only_header, ""},
         {"bad magic", bad_magic, "NES header identify error\n"},
-        {"one byte too long", nes_file(1, 1, 0, 0, 1), "NES header filesize error\n"},
         {"one byte too short", nes_file(2, 1, 0, 0, -1), "NES header filesize error\n"},
-        {"trainer", nes_file(1, 1, 0x04, 0, 512), "NES header filesize error\n"},
+        {"trainer flag without its 512 bytes", nes_file(1, 1, 0x04, 0, 0), "NES header filesize error\n"},
         {"character banks missing", nes_file(1, 2, 0, 0, -0x2000), "NES header filesize error\n"},
     };
     for (const auto& c : cases) {
@@ -399,6 +398,48 @@ TEST_F(nes_image_load_test, every_malformed_file_is_refused_with_its_message)
         EXPECT_EQ(log.text, c.text);
         EXPECT_EQ(t.image.mapper, -1) << "a refused file leaves the image as it was";
         EXPECT_EQ(t.image.prg.data, nullptr);
+    }
+}
+
+// A trainer between the header and the program ROM is skipped; bytes after
+// the ROM data are noted and left out.
+TEST_F(nes_image_load_test, a_trainer_is_skipped_and_trailing_bytes_are_noted)
+{
+    struct extra_case {
+        const char* label;
+        bool trainer;
+        size_t trailing;
+        const char* text;
+    };
+    const extra_case cases[] = {
+        {"trainer", true, 0, ""},
+        {"one trailing byte", false, 1,
+         "note: the last 1 bytes of the file follow the ROM data the header counts; ignored\n"},
+        {"trainer and a title", true, 128,
+         "note: the last 128 bytes of the file follow the ROM data the header counts; ignored\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<uint8_t> prg(0x4000), chr(0x2000);
+        for (size_t i = 0; i < prg.size(); ++i) prg[i] = static_cast<uint8_t>(i * 3 + 1);
+        for (size_t i = 0; i < chr.size(); ++i) chr[i] = static_cast<uint8_t>(i * 5 + 2);
+        std::vector<uint8_t> bytes = {'N', 'E', 'S', 0x1A, 1, 1, static_cast<uint8_t>(c.trainer ? 0x04 : 0),
+                                      0};
+        bytes.resize(16, 0);
+        if (c.trainer) bytes.insert(bytes.end(), 512, 0xEE);
+        bytes.insert(bytes.end(), prg.begin(), prg.end());
+        bytes.insert(bytes.end(), chr.begin(), chr.end());
+        bytes.insert(bytes.end(), c.trailing, 0x77);
+        const std::string file = path("extra.nes");
+        write_bytes(file, bytes);
+        test_image t({}, {}, -1, -1);
+        captured_log log;
+        ASSERT_TRUE(nes_image_load(log.get(), file.c_str(), &t.image));
+        EXPECT_EQ(log.text, c.text);
+        ASSERT_EQ(t.image.prg.size, 0x4000);
+        EXPECT_EQ(std::vector<uint8_t>(t.image.prg.data, t.image.prg.data + 0x4000), prg);
+        ASSERT_EQ(t.image.chr.size, 0x2000);
+        EXPECT_EQ(std::vector<uint8_t>(t.image.chr.data, t.image.chr.data + 0x2000), chr);
     }
 }
 
@@ -422,7 +463,7 @@ TEST_F(nes_image_load_test, header_gives_mapper_mirroring_and_sizes)
         {1, 1, 0x41, 0x00, 4, 1},
         {2, 0, 0x10, 0x00, 1, 0},
         {1, 2, 0xF3, 0xFF, 0xFF, 1},
-        {2, 1, 0x0E, 0x0F, 0, 0},
+        {2, 1, 0x0A, 0x0F, 0, 0},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> bytes = nes_file(c.prg_banks, c.chr_banks, c.flags6, c.flags7);
