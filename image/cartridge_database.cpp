@@ -1,5 +1,6 @@
 #include "cartridge_database.h"
 
+#include <cstring>
 #include <unordered_map>
 
 #include <pugixml.hpp>
@@ -54,6 +55,10 @@ struct cartridge_database::state {
     // CRC-32 of the first program and character chip to the ROM-set element.
     std::unordered_map<uint32_t, pugi::xml_node> prg_index;
     std::unordered_map<uint32_t, pugi::xml_node> chr_index;
+    // The regions of a cartridge that the database lists once per region
+    // (the same title and ROM set sold in several countries), in file
+    // order: "USA, Canada". Only CRCs listed more than once are here.
+    std::unordered_map<uint32_t, std::string> regions;
     std::string load_error;
 
     explicit state(size_t room)
@@ -107,11 +112,44 @@ cartridge_database& cartridge_database::operator=(cartridge_database&& other)
     return *this;
 }
 
+namespace {
+
+// Before `set` takes `crc` over in the index: when the set it replaces
+// belongs to a title of the same name, the regions of both are kept, each
+// once. A set of another title starts its own list, as it wins the rest.
+void region_merge(const std::unordered_map<uint32_t, pugi::xml_node>& index,
+                  std::unordered_map<uint32_t, std::string>& regions, uint32_t crc, const pugi::xml_node& set)
+{
+    const std::string region = set.parent().attribute("region").value();
+    auto before = index.find(crc);
+    if (before == index.end() || region.empty()) return;
+    const pugi::xml_node old_title = before->second.parent();
+    if (std::strcmp(old_title.attribute("name").value(), set.parent().attribute("name").value()) != 0) {
+        regions.erase(crc);
+        return;
+    }
+    auto it = regions.find(crc);
+    std::string list = it != regions.end() ? it->second : std::string(old_title.attribute("region").value());
+    if (list.empty()) list = region;
+    bool listed = false;
+    for (size_t at = 0; at <= list.size();) {
+        size_t end = list.find(", ", at);
+        if (end == std::string::npos) end = list.size();
+        listed = listed || list.compare(at, end - at, region) == 0;
+        at = end + 2;
+    }
+    if (!listed) list += ", " + region;
+    regions[crc] = list;
+}
+
+} // namespace
+
 bool cartridge_database::build_index()
 {
     m_state->index.clear();
     m_state->prg_index.clear();
     m_state->chr_index.clear();
+    m_state->regions.clear();
     pugi::xml_node root = m_state->document.document_element();
     if (!root) return false;
     bool has_title = false;
@@ -121,7 +159,10 @@ bool cartridge_database::build_index()
         for (pugi::xml_node set = title.first_child(); set; set = set.next_sibling()) {
             if (set.type() != pugi::node_element) continue;
             uint32_t crc;
-            if (crc_parse(set.attribute("crc").value(), &crc)) m_state->index[crc] = set;
+            if (crc_parse(set.attribute("crc").value(), &crc)) {
+                region_merge(m_state->index, m_state->regions, crc, set);
+                m_state->index[crc] = set;
+            }
             const pugi::xml_node board = set.child("board");
             if (crc_parse(board.child("prg").attribute("crc").value(), &crc)) m_state->prg_index[crc] = set;
             if (crc_parse(board.child("chr").attribute("crc").value(), &crc)) m_state->chr_index[crc] = set;
@@ -173,7 +214,10 @@ std::string size_text(int32_t bytes)
 
 bool cartridge_database::find(uint32_t crc, cartridge_entry* out) const
 {
-    return entry_of(m_state->index, crc, out);
+    if (!entry_of(m_state->index, crc, out)) return false;
+    auto it = m_state->regions.find(crc);
+    if (it != m_state->regions.end()) out->region = it->second;
+    return true;
 }
 
 bool cartridge_database::find_program(uint32_t crc, cartridge_entry* out) const

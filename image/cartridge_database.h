@@ -6,7 +6,10 @@
 //     title      name, altname, region, catalog
 //       rom set  crc (hexadecimal CRC-32), revision
 // Only the third level is indexed; name, region and catalog come from its
-// parent. Among rom sets with the same crc the last one in the file wins.
+// parent. Among rom sets with the same crc the last one in the file wins,
+// except that when the titles of two such sets have the same name (one
+// cartridge listed once per country it was sold in), the region lists them
+// all, each once: "Japan, USA".
 #pragma once
 
 #include <cstddef>

@@ -38,6 +38,15 @@ const char* const fixture_xml = R"(<?xml version="1.0" encoding="utf-8"?>
   <game altname="Only Alt" catalog="C-1">
     <cartridge crc="ABCDEF01"/>
   </game>
+  <game name="Sold Twice" region="USA" catalog="S-USA">
+    <cartridge crc="C0FFEE00"/>
+  </game>
+  <game name="Sold Twice" region="Canada" catalog="S-CAN">
+    <cartridge crc="C0FFEE00" revision="A"/>
+  </game>
+  <game name="Sold Twice" region="USA" catalog="S-USA2">
+    <cartridge crc="C0FFEE00" revision="A"/>
+  </game>
   <orphan crc="99998888"/>
 </database>
 )";
@@ -59,6 +68,7 @@ const lookup_case lookups[] = {
     {"leading zeros beyond eight digits", 0x00000003, "Plain Name", "USA", "NES-XY-USA", "(none)"},
     {"every title attribute missing", 0x0BADF00D, "*error*", "*error*", "*error*", "(none)"},
     {"altname without name, region missing", 0xABCDEF01, "Only Alt", "*error*", "C-1", "(none)"},
+    {"one title in several regions lists each once", 0xC0FFEE00, "Sold Twice", "USA, Canada", "S-USA2", "A"},
 };
 
 // CRCs that are present in the text but must not be indexed.
@@ -91,7 +101,7 @@ TEST(cartridge_database, lookups_follow_the_rules)
         EXPECT_EQ(e.catalog, c.catalog);
         EXPECT_EQ(e.revision, c.revision);
     }
-    EXPECT_EQ(db.size(), 7u);
+    EXPECT_EQ(db.size(), 8u);
 }
 
 TEST(cartridge_database, other_levels_and_unparsable_crcs_are_not_indexed)

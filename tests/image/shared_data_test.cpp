@@ -25,13 +25,13 @@ struct real_lookup {
 };
 
 // Read off the file itself: the first entry, a revision, two CRCs that
-// several titles share (the last title in the file names them), and a
-// Japanese altname.
+// several regions' listings of one title share (the last one in the file
+// names them, each region is listed once), and a Japanese altname.
 const real_lookup real_lookups[] = {
     {0xBA58ED29, "神宮館’８９電脳九星占い", "Japan", "IPC-J1-01", "(none)"},
     {0x44D21F83, "１０ヤードファイト", "Japan", "IF-02", "1.1"},
-    {0x171251E3, "1942", "USA", "NES-NF-USA", "(none)"},
-    {0xBF700470, "Addams Family, The", "Spain", "NES-6Z-ESP", "(none)"},
+    {0x171251E3, "1942", "Japan, USA", "NES-NF-USA", "(none)"},
+    {0xBF700470, "Addams Family, The", "France, Scandinavia, Spain", "NES-6Z-ESP", "(none)"},
     {0x18B249E5, "Barbie", "USA", "NES-8V-USA", "A"},
 };
 
