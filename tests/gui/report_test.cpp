@@ -166,8 +166,11 @@ TEST(gui_counter_text, speed_and_time_left_once_the_transfer_moves)
         const char* text;
     };
     const row rows[] = {
-        {0x10000, 0x40000, true, 0, 1.0, " 25%  64.0/256.0 KiB  64.0 KiB/s  0:03 left"},
-        {0x30000, 0x40000, true, 0x10000, 2.0, " 75%  192.0/256.0 KiB  64.0 KiB/s  0:01 left"},
+        // Long enough ago, with speeds and times off their rounding edges,
+        // that the moments between here and the counter's own clock reading
+        // change no digit, even in a slow build.
+        {0x10000, 0x40000, true, 0, 40.0, " 25%  64.0/256.0 KiB  1.6 KiB/s  2:00 left"},
+        {0x30000, 0x40000, true, 0x10000, 50.0, " 75%  192.0/256.0 KiB  2.6 KiB/s  0:25 left"},
         // Too soon to tell a speed, or not moving at all.
         {0x10000, 0x40000, true, 0, 0.1, " 25%  64.0/256.0 KiB"},
         {0x10000, 0x40000, false, 0, 5.0, " 25%  64.0/256.0 KiB"},
