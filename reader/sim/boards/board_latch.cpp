@@ -27,7 +27,7 @@ void prg16_low(latch_banks& b, int bank)
 
 // NINA-03/06: the register answers where (address & $E100) == $4100: bit 3
 // the 32 KiB program bank, bits 0-2 the 8 KiB character bank.
-const latch_spec latch_nina_03_06 = {
+const latch_layout latch_nina_03_06 = {
     "NINA-06", 0x4020, 0x5FFF, false, 0x2000, [](latch_banks& b, uint16_t a, uint8_t v) {
         if ((a & 0xE100) != 0x4100) return;
         prg32(b, (v >> 3) & 1);
@@ -36,7 +36,7 @@ const latch_spec latch_nina_03_06 = {
 
 // Jaleco/Konami 74*139/74 (87): $6000-$7FFF, the 8 KiB character bank with
 // its two bits swapped (bit 0 is CHR A14, bit 1 CHR A13).
-const latch_spec latch_jaleco_87 = {
+const latch_layout latch_jaleco_87 = {
     "J87", 0x6000, 0x7FFF, false, 0x2000, [](latch_banks& b, uint16_t, uint8_t v) {
         b.prg[1] = 1;
         chr8(b, ((v & 1) << 1) | ((v >> 1) & 1));
@@ -44,7 +44,7 @@ const latch_spec latch_jaleco_87 = {
 
 // Sunsoft-1 (184): $6000-$7FFF, bits 0-2 the 4 KiB bank at $0000, bits 4-6
 // the one at $1000, whose top bit the board always sets (banks 4-7).
-const latch_spec latch_sunsoft1 = {
+const latch_layout latch_sunsoft1 = {
     "Sunsoft-1", 0x6000, 0x7FFF, false, 0x2000, [](latch_banks& b, uint16_t, uint8_t v) {
         b.prg[1] = 1;
         b.chr[0] = v & 7;
@@ -53,7 +53,7 @@ const latch_spec latch_sunsoft1 = {
 
 // 74*161/161/32 with single screen (152): bit 7 the screen, bits 4-6 the
 // 16 KiB bank at $8000, bits 0-3 the 8 KiB character bank. Bus conflicts.
-const latch_spec latch_74161_152 = {
+const latch_layout latch_74161_152 = {
     "74161-152", 0x8000, 0xFFFF, true, 0x2000, [](latch_banks& b, uint16_t, uint8_t v) {
         prg16_low(b, (v >> 4) & 7);
         chr8(b, v & 0x0F);
@@ -62,7 +62,7 @@ const latch_spec latch_74161_152 = {
 
 // Jaleco JF-11/JF-14 (140): $6000-$7FFF, bits 4-5 the 32 KiB bank, bits 0-3
 // the 8 KiB character bank.
-const latch_spec latch_jaleco_140 = {
+const latch_layout latch_jaleco_140 = {
     "JF-11", 0x6000, 0x7FFF, false, 0x2000, [](latch_banks& b, uint16_t, uint8_t v) {
         prg32(b, (v >> 4) & 3);
         chr8(b, v & 0x0F);
@@ -71,7 +71,7 @@ const latch_spec latch_jaleco_140 = {
 // Jaleco JF-13 (86): $6000-$6FFF, bits 4-5 the 32 KiB bank; the 8 KiB
 // character bank from bits 0-1 and bit 6 (as its bit 2). $7000 is the
 // speech chip.
-const latch_spec latch_jaleco_86 = {
+const latch_layout latch_jaleco_86 = {
     "JF-13", 0x6000, 0x6FFF, false, 0x2000, [](latch_banks& b, uint16_t, uint8_t v) {
         prg32(b, (v >> 4) & 3);
         chr8(b, (v & 3) | ((v >> 4) & 4));
@@ -80,7 +80,7 @@ const latch_spec latch_jaleco_86 = {
 // Camerica Quattro (232): $8000-$BFFF bits 3-4 the 64 KiB block, $C000-$FFFF
 // bits 0-1 the 16 KiB bank of the block at $8000; $C000 holds the block's
 // last bank. 8 KiB character RAM.
-const latch_spec latch_quattro = {
+const latch_layout latch_quattro = {
     "Quattro", 0x8000, 0xFFFF, false, 0x2000, [](latch_banks& b, uint16_t a, uint8_t v) {
         int block = a < 0xC000 ? (v >> 3) & 3 : (b.prg[1] < 0 ? 0 : b.prg[1] >> 2);
         int inner = a < 0xC000 ? (b.prg[0] & 3) : v & 3;
@@ -91,7 +91,7 @@ const latch_spec latch_quattro = {
 // Camerica BF9093/BF9097 (71): $C000-$FFFF bits 0-3 the 16 KiB bank at
 // $8000, the last bank fixed; on BF9097 $9000-$9FFF bit 4 is the single
 // screen. 8 KiB character RAM.
-const latch_spec latch_camerica = {
+const latch_layout latch_camerica = {
     "BF9093", 0x8000, 0xFFFF, false, 0x2000, [](latch_banks& b, uint16_t a, uint8_t v) {
         if (a >= 0xC000)
             prg16_low(b, v & 0x0F);
@@ -101,7 +101,7 @@ const latch_spec latch_camerica = {
 
 // Irem 74HC161/Jaleco JF-16 (78): bits 0-2 the 16 KiB bank at $8000, bit 3
 // the mirroring, bits 4-7 the 8 KiB character bank. Bus conflicts.
-const latch_spec latch_irem_78 = {
+const latch_layout latch_irem_78 = {
     "JF-16", 0x8000, 0xFFFF, true, 0x2000, [](latch_banks& b, uint16_t, uint8_t v) {
         prg16_low(b, v & 7);
         chr8(b, v >> 4);
@@ -110,7 +110,7 @@ const latch_spec latch_irem_78 = {
 
 // Jaleco JF-17 (72): bit 7 rising loads bits 0-3 as the 16 KiB bank at
 // $8000, bit 6 rising loads them as the 8 KiB character bank. Bus conflicts.
-const latch_spec latch_jaleco_72 = {
+const latch_layout latch_jaleco_72 = {
     "JF-17", 0x8000, 0xFFFF, true, 0x2000, [](latch_banks& b, uint16_t, uint8_t v) {
         if ((v & 0x80) && !(b.last & 0x80)) prg16_low(b, v & 0x0F);
         if ((v & 0x40) && !(b.last & 0x40)) chr8(b, v & 0x0F);
@@ -118,7 +118,7 @@ const latch_spec latch_jaleco_72 = {
 
 // 74*161/161/32 (70): bits 4-7 the 16 KiB bank at $8000, bits 0-3 the 8 KiB
 // character bank. Bus conflicts.
-const latch_spec latch_74161_70 = {
+const latch_layout latch_74161_70 = {
     "74161-70", 0x8000, 0xFFFF, true, 0x2000, [](latch_banks& b, uint16_t, uint8_t v) {
         prg16_low(b, v >> 4);
         chr8(b, v & 0x0F);
@@ -127,7 +127,7 @@ const latch_spec latch_74161_70 = {
 // Sunsoft-2 on the Sunsoft-3 board (89): bits 4-6 the 16 KiB bank at $8000,
 // bit 3 the single screen, bits 0-2 and bit 7 (as bit 3) the 8 KiB
 // character bank. Bus conflicts.
-const latch_spec latch_sunsoft2_89 = {
+const latch_layout latch_sunsoft2_89 = {
     "Sunsoft-2 (89)", 0x8000, 0xFFFF, true, 0x2000, [](latch_banks& b, uint16_t, uint8_t v) {
         prg16_low(b, (v >> 4) & 7);
         chr8(b, (v & 7) | ((v >> 4) & 8));
@@ -136,7 +136,7 @@ const latch_spec latch_sunsoft2_89 = {
 
 // Jaleco JF-19 (92): as JF-17, but the switched 16 KiB bank sits at $C000
 // and the first bank is fixed at $8000. Bus conflicts.
-const latch_spec latch_jaleco_92 = {
+const latch_layout latch_jaleco_92 = {
     "JF-19", 0x8000, 0xFFFF, true, 0x2000, [](latch_banks& b, uint16_t, uint8_t v) {
         b.prg[0] = 0;
         if ((v & 0x80) && !(b.last & 0x80)) b.prg[1] = v & 0x0F;
@@ -145,14 +145,14 @@ const latch_spec latch_jaleco_92 = {
 
 // Sunsoft-2 on the Sunsoft-3R board (93): bits 4-6 the 16 KiB bank at
 // $8000, bit 0 enables the character RAM. Bus conflicts.
-const latch_spec latch_sunsoft2_93 = {
+const latch_layout latch_sunsoft2_93 = {
     "Sunsoft-2 (93)", 0x8000, 0xFFFF, true, 0x2000, [](latch_banks& b, uint16_t, uint8_t v) {
         prg16_low(b, (v >> 4) & 7);
         b.chr_on = v & 1;
     }};
 
 // UN1ROM (94): bits 2-4 the 16 KiB bank at $8000. Bus conflicts.
-const latch_spec latch_un1rom = {
+const latch_layout latch_un1rom = {
     "UN1ROM", 0x8000, 0xFFFF,
     true,     0x2000, [](latch_banks& b, uint16_t, uint8_t v) {
     prg16_low(b, (v >> 2) & 7); }};
@@ -160,7 +160,7 @@ const latch_spec latch_un1rom = {
 // Irem TAM-S1 (97): $8000-$BFFF bits 0-3 the 16 KiB bank at $C000, the last
 // bank fixed at $8000; bits 6-7 the mirroring. The chip keeps the ROM off
 // during writes.
-const latch_spec latch_irem_97 = {
+const latch_layout latch_irem_97 = {
     "TAM-S1", 0x8000, 0xBFFF, false, 0x2000, [](latch_banks& b, uint16_t, uint8_t v) {
         b.prg[0] = -1;
         b.prg[1] = v & 0x0F;
@@ -168,7 +168,7 @@ const latch_spec latch_irem_97 = {
 
 // UNROM with a 74HC08 (180): bits 0-2 the 16 KiB bank at $C000, the first
 // bank fixed at $8000. Bus conflicts.
-const latch_spec latch_unrom_180 = {
+const latch_layout latch_unrom_180 = {
     "UNROM-180", 0x8000, 0xFFFF, true, 0x2000, [](latch_banks& b, uint16_t, uint8_t v) {
         b.prg[0] = 0;
         b.prg[1] = v & 7;
@@ -176,7 +176,7 @@ const latch_spec latch_unrom_180 = {
 
 // CPROM (13): 32 KiB of program ROM, 16 KiB of character RAM: the first
 // 4 KiB fixed at $0000, bits 0-1 the 4 KiB at $1000. Bus conflicts.
-const latch_spec latch_cprom = {
+const latch_layout latch_cprom = {
     "CPROM", 0x8000, 0xFFFF, true, 0x4000, [](latch_banks& b, uint16_t, uint8_t v) {
         b.prg[1] = 1;
         b.chr[0] = 0;

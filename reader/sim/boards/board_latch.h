@@ -1,7 +1,7 @@
 // Discrete latch boards: one or two registers made of 74-series latches (or
 // a chip that acts like them), decoded in one address range.
 //
-// Each board is a latch_spec: the range its latch answers in, whether the
+// Each board is a latch_layout: the range its latch answers in, whether the
 // program ROM stays enabled during the write (bus conflicts), its character
 // RAM size, and a decode function that turns a write into the banks. The
 // banks are 16 KiB of program memory at $8000 and $C000 (negative: counted
@@ -18,7 +18,7 @@ struct latch_banks {
     uint8_t last = 0;   // the previous value written (edge-latching boards)
 };
 
-struct latch_spec {
+struct latch_layout {
     const char* name;
     uint16_t first, last; // the addresses the latch answers (inclusive)
     bool conflicts;
@@ -28,9 +28,12 @@ struct latch_spec {
 
 class board_latch : public sim_board {
 public:
-    explicit board_latch(const latch_spec& spec) : m_spec(spec) { set_bus_conflicts(spec.conflicts); }
-    const char* name() const override { return m_spec.name; }
-    uint32_t chr_ram_size() const override { return m_spec.chr_ram; }
+    explicit board_latch(const latch_layout& layout) : m_layout(layout)
+    {
+        set_bus_conflicts(layout.conflicts);
+    }
+    const char* name() const override { return m_layout.name; }
+    uint32_t chr_ram_size() const override { return m_layout.chr_ram; }
     uint8_t wiring() const override
     {
         if (m_banks.screen < 0) return sim_board::wiring();
@@ -55,8 +58,8 @@ protected:
 private:
     void latch(uint16_t address, uint8_t value)
     {
-        if (address < m_spec.first || address > m_spec.last) return;
-        m_spec.decode(m_banks, address, value);
+        if (address < m_layout.first || address > m_layout.last) return;
+        m_layout.decode(m_banks, address, value);
         m_banks.last = value;
         update();
     }
@@ -68,26 +71,26 @@ private:
         select_chr(1, m_banks.chr[1]);
     }
 
-    latch_spec m_spec;
+    latch_layout m_layout;
     latch_banks m_banks;
 };
 
 // The boards, by the mapper number they are known by.
-extern const latch_spec latch_nina_03_06;  // 79
-extern const latch_spec latch_jaleco_87;   // 87
-extern const latch_spec latch_sunsoft1;    // 184
-extern const latch_spec latch_74161_152;   // 152
-extern const latch_spec latch_jaleco_140;  // 140
-extern const latch_spec latch_jaleco_86;   // 86
-extern const latch_spec latch_quattro;     // 232
-extern const latch_spec latch_camerica;    // 71
-extern const latch_spec latch_irem_78;     // 78
-extern const latch_spec latch_jaleco_72;   // 72
-extern const latch_spec latch_74161_70;    // 70
-extern const latch_spec latch_sunsoft2_89; // 89
-extern const latch_spec latch_jaleco_92;   // 92
-extern const latch_spec latch_sunsoft2_93; // 93
-extern const latch_spec latch_un1rom;      // 94
-extern const latch_spec latch_irem_97;     // 97
-extern const latch_spec latch_unrom_180;   // 180
-extern const latch_spec latch_cprom;       // 13
+extern const latch_layout latch_nina_03_06;  // 79
+extern const latch_layout latch_jaleco_87;   // 87
+extern const latch_layout latch_sunsoft1;    // 184
+extern const latch_layout latch_74161_152;   // 152
+extern const latch_layout latch_jaleco_140;  // 140
+extern const latch_layout latch_jaleco_86;   // 86
+extern const latch_layout latch_quattro;     // 232
+extern const latch_layout latch_camerica;    // 71
+extern const latch_layout latch_irem_78;     // 78
+extern const latch_layout latch_jaleco_72;   // 72
+extern const latch_layout latch_74161_70;    // 70
+extern const latch_layout latch_sunsoft2_89; // 89
+extern const latch_layout latch_jaleco_92;   // 92
+extern const latch_layout latch_sunsoft2_93; // 93
+extern const latch_layout latch_un1rom;      // 94
+extern const latch_layout latch_irem_97;     // 97
+extern const latch_layout latch_unrom_180;   // 180
+extern const latch_layout latch_cprom;       // 13
