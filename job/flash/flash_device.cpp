@@ -60,18 +60,24 @@ bool flash_device_find(const std::string& name, flash_device* device, const mess
     return true;
 }
 
+// The table's number of devices, at most list_limit; 0 when it cannot tell.
+// Leaves the stack at `top`.
+static int32_t device_count(engine::vm* v, int top)
+{
+    int32_t count = 0;
+    if (!script_call_result(v, "flash_device_number_get", nullptr, nullptr) || !script_top_int(v, &count))
+        count = 0;
+    script_stack_restore(v, top);
+    return count > list_limit ? list_limit : count;
+}
+
 std::vector<std::string> flash_device_list(const message_sink* sink, const char* script)
 {
     std::vector<std::string> names;
     script_instance v = table_open(sink, script);
     if (!v) return names;
     int top = script_stack_top(v.get());
-    int32_t count = 0;
-    if (!script_call_result(v.get(), "flash_device_number_get", nullptr, nullptr) ||
-        !script_top_int(v.get(), &count))
-        count = 0;
-    if (count > list_limit) count = list_limit;
-    script_stack_restore(v.get(), top);
+    const int32_t count = device_count(v.get(), top);
     for (int32_t i = 0; i < count; ++i) {
         std::string name;
         if (script_call_result(v.get(), "flash_device_name_get", &i, nullptr) &&
@@ -97,12 +103,7 @@ bool flash_device_find_id(uint8_t manufacturer, uint8_t device_id, flash_device*
     script_instance v = table_open(sink, script);
     if (!v) return false;
     int top = script_stack_top(v.get());
-    int32_t count = 0;
-    if (!script_call_result(v.get(), "flash_device_number_get", nullptr, nullptr) ||
-        !script_top_int(v.get(), &count))
-        count = 0;
-    if (count > list_limit) count = list_limit;
-    script_stack_restore(v.get(), top);
+    const int32_t count = device_count(v.get(), top);
     for (int32_t i = 0; i < count; ++i) {
         std::string name;
         bool named = script_call_result(v.get(), "flash_device_name_get", &i, nullptr) &&
