@@ -486,18 +486,7 @@ bool raw_in(vm* v, const value& obj, const value& key)
 
 bool truth(const value& a)
 {
-    switch (a.type) {
-    case vt::null:
-        return false;
-    case vt::integer:
-        return a.i != 0;
-    case vt::real:
-        return a.f != 0;
-    case vt::boolean:
-        return a.b;
-    default:
-        return true;
-    }
+    return is_true(a);
 }
 
 bool equal(const value& a, const value& b)
